@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds every test and runs them: once with
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded areas
+# again with ThreadSanitizer. Window tests run under a private Xvfb display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+
+jobs=$(nproc)
+
+xvfb_pid=""
+cleanup() {
+  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+# A display of our own, whatever the caller has.
+for n in $(seq 90 120); do
+  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    break
+  fi
+done
+for _ in $(seq 1 50); do
+  [[ -e "/tmp/.X11-unix/X${DISPLAY#:}" ]] && break
+  sleep 0.1
+done
+
+cmake --preset test
+cmake --build --preset test -j "$jobs"
+ctest --preset test
+
+cmake --preset tsan
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan
