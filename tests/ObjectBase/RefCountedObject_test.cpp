@@ -98,10 +98,13 @@ TEST_F(RefCountedObjectTest, NestedReleaseDuringBreakOnlyDecrements)
 {
     // A cycle member whose override releases another reference to the object
     // while the guard is raised must not re-enter the override.
+    static int overrideCalls = 0;
+    overrideCalls = 0;
     struct Reentrant : Cyclic {
         QL::ConstRCPtr<Reentrant> extra;
         QLRESULT ReleaseInternalReferences() override
         {
+            ++overrideCalls;
             extra = nullptr;  // nested Release: guard raised, count drops only
             AddInternalReferences(-1);
             return Cyclic::ReleaseInternalReferences();
@@ -113,7 +116,7 @@ TEST_F(RefCountedObjectTest, NestedReleaseDuringBreakOnlyDecrements)
     object->AddInternalReferences(1);
     object->Link(1);
     EXPECT_EQ(object->Release(), 0);
-    EXPECT_EQ(object->releaseCalls, 1);
+    EXPECT_EQ(overrideCalls, 1);
 }
 
 TEST_F(RefCountedObjectTest, SetUnshareableAllowedOnlyWithOneHolder)
