@@ -1,0 +1,160 @@
+#include "FilesTestSupport.h"
+
+#include <ql/QLFile.h>
+#include <ql/StringArrayT.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+using QL::File;
+using namespace files_test;
+
+namespace {
+
+struct PathCase
+{
+    const char* path;
+    const char* expected;
+};
+
+TEST(PathParts, GetDirectoryTakesTheTextBeforeTheLastSeparator)
+{
+    const PathCase cases[] = {
+        {"D:\\a\\b.txt", "D:\\a"}, {"b.txt", "b.txt"},   {"/tmp/x/y.txt", "/tmp/x"}, {"a/b\\c", "a/b"},
+        {"a\\b/c", "a\\b"},        {"/fw.syx", "/"},     {"dir/", "dir"},           {"", ""},
+    };
+    for (const PathCase& c : cases)
+        EXPECT_EQ(c.expected, U8(File::GetDirectory(W(c.path)))) << c.path;
+}
+
+TEST(PathParts, GetFileNameTakesTheTextAfterTheLastSeparator)
+{
+    const PathCase cases[] = {
+        {"D:/a\\b/c.txt", "c.txt"}, {"D:\\a\\", "D:\\a\\"}, {"c.txt", "c.txt"},
+        {"/tmp/x/", "/tmp/x/"},    {"/x", "x"},            {"a\\b", "b"},
+    };
+    for (const PathCase& c : cases)
+        EXPECT_EQ(c.expected, U8(File::GetFileName(W(c.path)))) << c.path;
+}
+
+TEST(PathParts, MakeValidFileNameReplacesTheFifteenCharacters)
+{
+    EXPECT_EQ("a_b_c _1_", U8(File::MakeValidFileName(u"a:b/c (1)")));
+    EXPECT_EQ("_______________", U8(File::MakeValidFileName(u"\\/:*?\"<>|&;,^()")));
+    EXPECT_EQ("Grüße-[x]{y}.~!@#$%='`", U8(File::MakeValidFileName(W("Grüße-[x]{y}.~!@#$%='`"))));
+}
+
+TEST(PathParts, TheProgramFolderHoldsTheRunningProgram)
+{
+    const QL::WString folder = File::GetProgramFolder();
+    ASSERT_FALSE(folder.IsEmpty());
+    EXPECT_NE(u'/', folder.GetAt(folder.GetLength() - 1));
+    EXPECT_TRUE(File::DirectoryExists(folder));
+    EXPECT_TRUE(File::Exists(folder + QL::WString(u"/test_files")));
+}
+
+TEST(PathParts, TheLongFormIsThePathItself)
+{
+    EXPECT_EQ("/no/such/Path.PNG", U8(File::GetLongPathName(u"/no/such/Path.PNG")));
+}
+
+class FolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { folder.WriteFile("file.txt", "x"); }
+
+    static std::string Backslashed(std::string path)
+    {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(FolderTest, ExistsAndDirectoryExistsTellFilesFromFolders)
+{
+    EXPECT_TRUE(File::Exists(W(folder / "file.txt")));
+    EXPECT_TRUE(File::Exists(W(Backslashed(folder / "file.txt"))));
+    EXPECT_FALSE(File::Exists(W(folder.Path())));
+    EXPECT_FALSE(File::Exists(W(folder / "missing")));
+    EXPECT_FALSE(File::Exists(QL::WString()));
+
+    for (const std::string& path : {folder.Path(), folder.Path() + "/", Backslashed(folder.Path()) + "\\"})
+        EXPECT_TRUE(File::DirectoryExists(W(path))) << path;
+    EXPECT_TRUE(File::DirectoryExists(u"/"));
+    EXPECT_FALSE(File::DirectoryExists(W(folder / "file.txt")));
+    EXPECT_FALSE(File::DirectoryExists(W(folder / "missing/")));
+    EXPECT_FALSE(File::DirectoryExists(QL::WString()));
+}
+
+TEST_F(FolderTest, EnsureDirectoryCreatesEveryLevel)
+{
+    EXPECT_EQ(S_FALSE, File::EnsureDirectory(W(folder.Path())));
+    EXPECT_EQ(E_FAIL, File::EnsureDirectory(W(folder / "file.txt")));
+
+    const std::string nested = folder / "a\\b/c";
+    EXPECT_EQ(S_OK, File::EnsureDirectory(W(nested)));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "a/b/c"));
+    EXPECT_EQ(S_FALSE, File::EnsureDirectory(W(nested)));
+
+    // A file in the way of a level.
+    EXPECT_EQ(E_FAIL, File::EnsureDirectory(W(folder / "file.txt/sub")));
+}
+
+TEST_F(FolderTest, CreateDirectoryChainForAFileCreatesOnlyItsFolders)
+{
+    const std::string file = folder / "p/q/data.bin";
+    EXPECT_TRUE(File::CreateDirectoryChain(W(file), true));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "p/q"));
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    EXPECT_TRUE(File::CreateDirectoryChain(u"data.bin", true));  // no folder part
+    EXPECT_FALSE(File::CreateDirectoryChain(W(folder / "file.txt/x/y"), true));
+}
+
+TEST_F(FolderTest, ListFilesGivesTheFullPathsOfMatchingFilesOnly)
+{
+    for (const char* name : {"A.TTF", "b.ttf", "c.ttc", "d.txt"})
+        folder.WriteFile(name, "");
+    std::filesystem::create_directory(folder / "e.ttf");  // a folder never counts
+    std::filesystem::create_symlink(folder / "b.ttf", folder / "link.ttf");
+
+    QL::StringArrayT<char16_t, char> out;
+    out.AddItem(u"stale");
+    ASSERT_EQ(3, File::ListFiles(W(folder.Path()), u"*.ttf", out));
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < out.GetCount(); ++i)
+        names.push_back(U8(out.GetAt(i)));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{folder / "A.TTF", folder / "b.ttf", folder / "link.ttf"}), names);
+
+    EXPECT_EQ(1, File::ListFiles(W(folder.Path()), u"?.TtC", out));
+    EXPECT_EQ(folder / "c.ttc", U8(out.GetAt(0)));
+    EXPECT_EQ(0, File::ListFiles(W(folder.Path()), u"*.png", out));
+    EXPECT_EQ(0u, out.GetCount());
+}
+
+TEST_F(FolderTest, ListFilesOfAMissingFolderIsNotImplemented)
+{
+    QL::StringArrayT<char16_t, char> out;
+    out.AddItem(u"stale");
+    EXPECT_EQ(E_NOTIMPL, File::ListFiles(W(folder / "missing"), u"*", out));
+    EXPECT_EQ(0u, out.GetCount());
+    EXPECT_EQ(E_NOTIMPL, File::ListFiles(W(folder / "file.txt"), u"*", out));
+}
+
+TEST_F(FolderTest, ListFilesWithTwoFilesAndOneSubFolder)
+{
+    folder.WriteFile("second.txt", "");
+    std::filesystem::create_directory(folder / "sub");
+    folder.WriteFile("sub/inner.txt", "");
+    QL::StringArrayT<char16_t, char> out;
+    EXPECT_EQ(2, File::ListFiles(W(Backslashed(folder.Path())), u"*", out));
+    for (uint32_t i = 0; i < out.GetCount(); ++i)
+        EXPECT_TRUE(File::Exists(out.GetAt(i))) << U8(out.GetAt(i));
+}
+
+} // namespace
