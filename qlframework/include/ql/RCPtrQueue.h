@@ -1,0 +1,97 @@
+#pragma once
+// A first-in, first-out queue of shared objects kept in a ring of slots that
+// grows by one slot whenever it is full and never shrinks. One slot always
+// stays empty, so head == tail means empty: N slots hold N - 1 elements.
+//
+// With a mutex every operation runs under it; any thread may enqueue while one
+// thread (the owner) dequeues. The mutex must let its holder enter again.
+#include <ql/Exception.h>
+#include <ql/Mutex.h>
+#include <ql/RCPtr.h>
+#include <ql/RCPtrArray.h>
+#include <ql/TypeName.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace QL {
+
+template <class T, unsigned int N>
+class RCPtrQueue : public RCPtrArray<T, N, N>
+{
+    static_assert(N >= 2, "a ring needs room for one element and the empty slot");
+    using Base = RCPtrArray<T, N, N>;
+
+public:
+    // N null slots; the queue does not own the mutex, which may be null.
+    explicit RCPtrQueue(Mutex* mutex = nullptr) : Base(N, N), m_mutex(mutex) {}
+
+    // Queues a reference of its own to item. Always S_OK.
+    QLRESULT Enqueue(const RCPtr<T>& item)
+    {
+        MutexLock lock(m_mutex);
+        if (GetSlotCount() == 0) {
+            Base::SetCount(2);
+            m_head = m_tail = 0;
+        }
+        if (GetSlotCount() == QueuedCount() + 1)
+            Grow();
+        const uint32_t slot = m_tail;
+        m_tail = (m_tail + 1) % GetSlotCount();
+        this->GetAt(slot) = item;
+        return S_OK;
+    }
+
+    // Takes out the oldest element; its reference passes to the result.
+    // Throws a runtime error, changing nothing, when the queue is empty.
+    RCPtr<T> Dequeue()
+    {
+        if (GetCount() < 1) {
+            const std::string method = "QL::RCPtrQueue<" + TypeName<T>() + "," + std::to_string(N) + ">::Dequeue";
+            throw Exception<std::runtime_error>(ComposeExceptionText(
+                ExceptionKind::Runtime, "", method, "qlframework\\utilities\\Storage/RCPtrQueue", 104));
+        }
+        MutexLock lock(m_mutex);
+        RCPtr<T> result = std::move(this->GetAt(m_head));
+        m_head = (m_head + 1) % GetSlotCount();
+        return result;
+    }
+
+    // The number of queued elements. (Not the base array's GetCount, which
+    // counts slots: this one is not const, so it hides rather than overrides.)
+    int32_t GetCount()
+    {
+        MutexLock lock(m_mutex);
+        return static_cast<int32_t>(QueuedCount());
+    }
+
+    // The number of slots in the ring, empty ones included.
+    uint32_t GetSlotCount() const { return Base::GetCount(); }
+
+private:
+    uint32_t QueuedCount() const
+    {
+        const uint32_t slots = GetSlotCount();
+        if (slots == 0)
+            return 0;
+        return m_tail >= m_head ? m_tail - m_head : m_tail + slots - m_head;
+    }
+
+    // Opens one empty slot at head: the slots from head on move up one place,
+    // so the new slot lies between the newest element and the oldest.
+    void Grow()
+    {
+        if (m_tail > m_head)
+            ++m_tail;
+        Base::InsertItems(m_head, 1);
+        m_head = (m_head + 1) % GetSlotCount();
+    }
+
+    uint32_t m_tail = 0;  // the slot the next enqueue writes
+    uint32_t m_head = 0;  // the slot the next dequeue reads
+    Mutex* m_mutex;
+};
+
+} // namespace QL

@@ -1,0 +1,191 @@
+// The ring queue of shared objects under the notification queues.
+#include "NotificationTestSupport.h"
+
+#include <ql/Exception.h>
+#include <ql/Mutex.h>
+#include <ql/Notification.h>
+#include <ql/NotificationIds.h>
+#include <ql/RCPtrQueue.h>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+using namespace QL;
+using QLTest::TrackedData;
+
+namespace {
+
+using NotificationRing = RCPtrQueue<LNotification, 256>;
+
+std::vector<RCPtr<TrackedData>> MakeItems(int n)
+{
+    std::vector<RCPtr<TrackedData>> items;
+    for (int i = 0; i < n; ++i)
+        items.push_back(TrackedData::Make(i));
+    return items;
+}
+
+TEST(RCPtrQueue, NewQueueIsEmptyWithNullSlots)
+{
+    Mutex mutex;
+    NotificationRing ring(&mutex);
+    EXPECT_EQ(ring.GetCount(), 0);
+    ASSERT_EQ(ring.GetSlotCount(), 256u);
+    for (uint32_t i = 0; i < ring.GetSlotCount(); ++i)
+        EXPECT_FALSE(ring.GetAt(i)) << i;
+}
+
+TEST(RCPtrQueue, DequeueFromEmptyThrowsAndChangesNothing)
+{
+    NotificationRing ring;
+    try {
+        ring.Dequeue();
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Runtime Error : QL::RCPtrQueue<class QL::LNotification,256>::Dequeue : "
+                                   "qlframework\\utilities\\Storage/RCPtrQueue : Line 104");
+        EXPECT_NE(dynamic_cast<const ExceptionBase*>(&error), nullptr);
+    }
+    EXPECT_EQ(ring.GetCount(), 0);
+    EXPECT_EQ(ring.GetSlotCount(), 256u);
+}
+
+TEST(RCPtrQueue, FullAt255ThenGrowsOneSlotPerEnqueue)
+{
+    Mutex mutex;
+    RCPtrQueue<TrackedData, 256> ring(&mutex);
+    const std::vector<RCPtr<TrackedData>> items = MakeItems(257);
+    for (int i = 0; i < 255; ++i)
+        ring.Enqueue(items[i]);
+    EXPECT_EQ(ring.GetCount(), 255);
+    EXPECT_EQ(ring.GetSlotCount(), 256u);
+    ring.Enqueue(items[255]);
+    EXPECT_EQ(ring.GetSlotCount(), 257u);
+    ring.Enqueue(items[256]);
+    EXPECT_EQ(ring.GetSlotCount(), 258u);
+    EXPECT_EQ(ring.GetCount(), 257);
+    for (int i = 0; i < 257; ++i) {
+        const RCPtr<TrackedData> item = ring.Dequeue();
+        ASSERT_EQ(item.Get(), items[i].Get()) << i;
+        EXPECT_EQ(item->GetRefCount(), 2);  // the test's and this one: the ring let go
+    }
+    EXPECT_EQ(ring.GetCount(), 0);
+    EXPECT_EQ(ring.GetSlotCount(), 258u);  // never shrinks
+}
+
+// Growth while the ring is wrapped (tail below head) and while it is not.
+struct WrapCase {
+    const char* name;
+    int dequeueFirst;  // how far head moves before the ring is filled
+};
+
+class RCPtrQueueWrap : public ::testing::TestWithParam<WrapCase>
+{
+};
+
+TEST_P(RCPtrQueueWrap, KeepsFirstInFirstOutThroughGrowth)
+{
+    RCPtrQueue<TrackedData, 4> ring;
+    std::deque<const TrackedData*> model;
+    const std::vector<RCPtr<TrackedData>> items = MakeItems(40);
+    int next = 0;
+    auto enqueue = [&] {
+        ring.Enqueue(items[next]);
+        model.push_back(items[next].Get());
+        ++next;
+    };
+    auto dequeue = [&] {
+        ASSERT_FALSE(model.empty());
+        EXPECT_EQ(ring.Dequeue().Get(), model.front());
+        model.pop_front();
+    };
+    for (int i = 0; i < GetParam().dequeueFirst; ++i) {
+        enqueue();
+        dequeue();
+    }
+    // Fill past full: every further enqueue grows the ring.
+    for (int i = 0; i < 6; ++i)
+        enqueue();
+    EXPECT_EQ(ring.GetSlotCount(), 7u);
+    // Mixed traffic across the wrap point.
+    for (int i = 0; i < 10; ++i) {
+        enqueue();
+        dequeue();
+        dequeue();
+        enqueue();
+        enqueue();
+    }
+    EXPECT_EQ(ring.GetCount(), static_cast<int32_t>(model.size()));
+    while (!model.empty())
+        dequeue();
+    // The ring holds exactly one reference per queued element: none now.
+    for (const RCPtr<TrackedData>& item : items)
+        EXPECT_EQ(item->GetRefCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RCPtrQueueWrap,
+                         ::testing::Values(WrapCase{"HeadAtZero", 0}, WrapCase{"Wrapped", 3},
+                                           WrapCase{"HeadInTheMiddle", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RCPtrQueue, RandomTrafficMatchesAModel)
+{
+    RCPtrQueue<TrackedData, 4> ring;
+    std::deque<RCPtr<TrackedData>> model;
+    std::mt19937 random(12345);
+    for (int step = 0; step < 2000; ++step) {
+        if (model.empty() || random() % 3 != 0) {
+            const RCPtr<TrackedData> item = TrackedData::Make(step);
+            ring.Enqueue(item);
+            model.push_back(item);
+        } else {
+            ASSERT_EQ(ring.Dequeue().Get(), model.front().Get()) << step;
+            model.pop_front();
+        }
+        ASSERT_EQ(ring.GetCount(), static_cast<int32_t>(model.size()));
+    }
+}
+
+TEST(RCPtrQueue, DequeuedSlotIsEmptied)
+{
+    RCPtrQueue<TrackedData, 4> ring;
+    const RCPtr<TrackedData> item = TrackedData::Make();
+    ring.Enqueue(item);
+    EXPECT_EQ(item->GetRefCount(), 2);
+    ring.Dequeue();
+    EXPECT_EQ(item->GetRefCount(), 1);
+    EXPECT_FALSE(ring.GetAt(0));
+}
+
+TEST(RCPtrQueue, EmptiedStorageRestartsWithTwoSlots)
+{
+    RCPtrQueue<TrackedData, 4> ring;
+    ring.SetCount(0);
+    EXPECT_EQ(ring.GetCount(), 0);
+    const std::vector<RCPtr<TrackedData>> items = MakeItems(3);
+    ring.Enqueue(items[0]);
+    EXPECT_EQ(ring.GetSlotCount(), 2u);
+    ring.Enqueue(items[1]);
+    ring.Enqueue(items[2]);
+    EXPECT_EQ(ring.GetSlotCount(), 4u);
+    for (const RCPtr<TrackedData>& item : items)
+        EXPECT_EQ(ring.Dequeue().Get(), item.Get());
+}
+
+TEST(RCPtrQueue, DestructionReleasesQueuedElements)
+{
+    const RCPtr<TrackedData> item = TrackedData::Make();
+    {
+        RCPtrQueue<TrackedData, 4> ring;
+        ring.Enqueue(item);
+        ring.Enqueue(item);
+        EXPECT_EQ(item->GetRefCount(), 3);
+    }
+    EXPECT_EQ(item->GetRefCount(), 1);
+}
+
+} // namespace
