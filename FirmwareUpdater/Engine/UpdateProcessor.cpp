@@ -1,0 +1,162 @@
+#include "Engine/UpdateProcessor.h"
+
+#include "Engine/ProgramFolder.h"
+
+#include <ql/Exception.h>
+
+using QL::WString;
+
+namespace {
+
+const char16_t kAlwaysUpdate[] = u"-ALWAYS_UPDATE";
+const char16_t kSilentIfUpdateNotNeeded[] = u"-SILENT_IF_UPDATE_NOT_NEEDED";
+const char16_t kSilent[] = u"-SILENT";
+const char16_t kStartUpdateAutomatically[] = u"-START_UPDATE_AUTOMATICALLY";
+const char16_t kAbsoluteFirmwareFilePath[] = u"-ABSOLUTE_FIRMWARE_FILE_PATH=";
+const char16_t kFirmwareImageName[] = u"-FIRMWARE_IMAGE_NAME=";
+
+const char16_t kDefaultFirmwareImageName[] = u"KQ27DSP_FULL.syx";
+const char16_t kProductName[] = u"Valtro DJ T4500 Crest";
+
+// How long a silent run waits for its update.
+constexpr uint32_t kSilentUpdateWaitMs = 600000;
+
+// The throw site's line, as the exception text has always read.
+constexpr int kEngineInitializeFailedLine = 119;
+
+} // namespace
+
+LUpdateProcessor::LUpdateProcessor() = default;
+
+LUpdateProcessor::~LUpdateProcessor() = default;
+
+bool LUpdateProcessor::ParseCommandLineOption(const WString& commandLine, const WString& option, WString& value)
+{
+    value.Clear();
+    if (option.GetLength() <= 1 || option.GetAt(0) != u'-')
+        return false;
+    // Options are written in upper case; upper-casing keeps every index.
+    const int32_t found = commandLine.ToUpper().Find(option);
+    if (found < 0)
+        return false;
+    const int32_t length = commandLine.GetLength();
+    const int32_t at = found + option.GetLength();
+    const char16_t next = at < length ? commandLine.GetAt(at) : u'\0';
+
+    if (option.GetAt(option.GetLength() - 1) != u'=')
+        return at == length || next == u' ';  // a switch, not the start of a longer word
+
+    if (next == u' ')
+        return false;  // no value
+    if (next == u'"') {
+        // Without its quotes: a quoted value is how a path with blanks is given.
+        const int32_t close = commandLine.Find(u'"', at + 1);
+        value = close < 0 ? commandLine.Mid(at + 1) : commandLine.Mid(at + 1, close - at - 1);
+        return true;
+    }
+    const int32_t blank = commandLine.Find(u' ', at);
+    value = blank < 0 ? commandLine.Mid(at) : commandLine.Mid(at, blank - at);
+    return true;
+}
+
+bool LUpdateProcessor::HasOption(const char16_t* option) const
+{
+    WString value;
+    return ParseCommandLineOption(m_commandLine, option, value);
+}
+
+QLRESULT LUpdateProcessor::SetAlwaysUpdate(bool alwaysUpdate)
+{
+    if (m_alwaysUpdate == alwaysUpdate)
+        return S_FALSE;
+    m_alwaysUpdate = alwaysUpdate;
+    return S_OK;
+}
+
+QLRESULT LUpdateProcessor::Reinitialize()
+{
+    // A copy: Initialize must not read the text it may replace.
+    const WString commandLine = m_commandLine;
+    return Initialize(commandLine);
+}
+
+QLRESULT LUpdateProcessor::Initialize(const WString& commandLine)
+{
+    // The first command line is kept for every re-initialisation, and the
+    // menu's later changes to the flag survive them.
+    if (m_commandLine.IsEmpty()) {
+        m_commandLine = commandLine;
+        if (HasOption(kAlwaysUpdate))
+            m_alwaysUpdate = true;
+    }
+
+    m_engine = LUpdateEngineInterface::Create();
+    const QLRESULT result = m_engine->Initialize(commandLine);
+    if (QL::Failed(result)) {
+        QL::ThrowException(QL::ExceptionKind::FailedResult, QL::ResultToString(result), "LUpdateProcessor::Initialize",
+                           __FILE__, kEngineInitializeFailedLine);
+    }
+    if (m_engine->GetDeviceState() == LUpdateEngineInterface::CannotBeUpdated)
+        return result;
+
+    SetFirmwareFileFromOptions();
+    if (m_engine->GetDeviceState() == LUpdateEngineInterface::NoDeviceDefined)
+        BuildDeviceDefinitions();
+    if (m_engine->GetDeviceState() == LUpdateEngineInterface::NoDeviceFound)
+        m_engine->ScanForDevices();
+
+    if (m_engine->GetDeviceState() > LUpdateEngineInterface::CannotBeUpdated &&
+        m_engine->GetFirmwareFileState() == LUpdateEngineInterface::FileFoundVersionKnown) {
+        const bool wanted = m_engine->IsUpdateNeeded() || m_alwaysUpdate;
+        if (!wanted && HasOption(kSilentIfUpdateNotNeeded))
+            return QL::QLRESULT_QUIT_QUIETLY;
+        const bool silent = HasOption(kSilent);
+        const bool automatic = HasOption(kStartUpdateAutomatically);
+        if (wanted && (silent || automatic)) {
+            if (m_engine->GetDeviceState() == LUpdateEngineInterface::NotInUpdateMode) {
+                m_engine->EnterUpdateMode();
+                if (m_engine->GetDeviceState() == LUpdateEngineInterface::InUpdateMode)
+                    m_engine->StartUpdate();
+            } else {
+                m_engine->StartUpdate();  // refused unless the device is in update mode
+            }
+        }
+        if (silent) {
+            m_engine->WaitForUpdate(kSilentUpdateWaitMs);
+            return QL::QLRESULT_QUIT_QUIETLY;
+        }
+    }
+    return S_OK;
+}
+
+void LUpdateProcessor::SetFirmwareFileFromOptions()
+{
+    ApplyFirmwareFileOptions(kDefaultFirmwareImageName);
+}
+
+void LUpdateProcessor::ApplyFirmwareFileOptions(const WString& defaultImageName)
+{
+    WString path;
+    if (!ParseCommandLineOption(m_commandLine, kAbsoluteFirmwareFilePath, path)) {
+        WString folder;
+        GetProgramFolder(folder, 0);  // without a folder the file is not found, and the window says so
+        WString name;
+        if (!ParseCommandLineOption(m_commandLine, kFirmwareImageName, name))
+            name = defaultImageName;
+        path = folder + WString(u"/") + name;
+    }
+    if (!path.IsEmpty())
+        m_engine->SetFirmwareFilePath(path);  // a missing file shows as file state 1
+}
+
+void LUpdateProcessor::BuildDeviceDefinitions()
+{
+    LUpdateEngineInterface::DeviceDefinition definition;
+    definition.normalModeCapturePortName = kProductName;
+    definition.updateModeCapturePortName = kProductName;
+    definition.normalModeRenderPortName = kProductName;
+    definition.updateModeRenderPortName = kProductName;
+    QL::Array<LUpdateEngineInterface::DeviceDefinition> definitions;
+    definitions.AddItem(definition);
+    m_engine->SetDeviceDefinitions(definitions);
+}

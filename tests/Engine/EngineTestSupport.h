@@ -1,0 +1,168 @@
+#pragma once
+// A concrete engine for the tests (its devices and its transfer are scripted),
+// the factory the update processor creates it through, a recorder of what the
+// engine posts to the application center, and a temporary folder.
+#include "Engine/UpdateEngineInterface.h"
+
+#include <ql/NotificationClient.h>
+#include <ql/RCPtr.h>
+#include <ql/StringT.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace engine_test {
+
+using Engine = LUpdateEngineInterface;
+
+inline QL::WString W(const std::string& utf8)
+{
+    return QL::WString(utf8.c_str());
+}
+
+inline std::string U8(const QL::WString& text)
+{
+    return std::string(text.ToUTF8().c_str());
+}
+
+// A one-way gate a job waits at until the test opens it.
+class Gate
+{
+public:
+    void Open();
+    // false when the gate stayed shut for the whole (generous) time.
+    bool WaitOpen(int milliseconds = 10000);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+// One device as the fake finds it.
+struct FakeDevice
+{
+    Engine::DeviceDefinition definition;
+    bool inUpdateMode = false;
+    Engine::FailureReason reason = Engine::NoReason;
+    bool reasonQueryFails = false;
+    Engine::FirmwareVersion version;
+    bool versionQueryFails = false;
+};
+
+class FakeEngine : public Engine
+{
+public:
+    static QL::RCPtr<FakeEngine> Make() { return QL::RCPtr<FakeEngine>(new FakeEngine()); }
+
+    // Scripted behaviour; set before the engine is used.
+    QLRESULT initializeResult = S_OK;
+    DeviceState stateAfterInitialize = NoDeviceDefined;  // 4: cannot be updated
+    std::vector<FakeDevice> devices;                     // what a scan finds
+    QLRESULT enumerateResult = S_OK;
+    DeviceState stateAfterEnterUpdateMode = TransitioningToUpdateMode;
+    // The transfer, run on the job thread; the default marks the update
+    // running and finishes it.
+    std::function<QLRESULT(FakeEngine&)> perform;
+
+    // What happened.
+    std::atomic<int> enumerateCalls{0};
+    std::atomic<int> performCalls{0};
+    std::atomic<int> performsFinished{0};
+    std::atomic<int> enterUpdateModeCalls{0};
+    QL::WString initializeCommandLine;
+
+    QLRESULT Initialize(const QL::WString& commandLine) override;
+    QLRESULT GetFoundDevices(QL::IArray<DeviceDefinition>& out) override;
+    QLRESULT RefreshSelectedDeviceState() override { return S_OK; }
+    QLRESULT EnterUpdateMode() override;
+    QLRESULT AbortUpdate() override { return Engine::AbortUpdate(); }
+    QLRESULT EnumerateDevices() override;
+    uint32_t GetFoundDeviceCount() override { return static_cast<uint32_t>(m_found.size()); }
+    bool IsDeviceInUpdateMode(int32_t index) override;
+    QLRESULT GetDeviceErrorReason(int32_t index, FailureReason& reason) override;
+    QLRESULT GetDeviceFirmwareVersion(int32_t index, FirmwareVersion& version) override;
+    QLRESULT PerformUpdate() override;
+
+    // The protected helpers, for scripted transfers.
+    using Engine::GetDeviceDefinitions;
+    using Engine::IsAbortRequested;
+    using Engine::SetUpdateState;
+
+private:
+    FakeEngine() = default;
+    ~FakeEngine() override = default;
+
+    const FakeDevice* Found(int32_t index) const;
+
+    std::vector<FakeDevice> m_found;
+};
+
+// What LUpdateEngineInterface::Create makes in this test program: a fake
+// engine, configured by the current test.
+struct EngineFactory
+{
+    static inline std::function<void(FakeEngine&)> configure;
+    // Every engine made so far (the processor replaces its engine).
+    static inline std::vector<QL::RCPtr<FakeEngine>> made;
+
+    static void Reset()
+    {
+        configure = nullptr;
+        made.clear();
+    }
+};
+
+// One notification as the window would receive it.
+struct Posted
+{
+    std::u16string id;
+    QL::RCPtr<QL::LRefCountedObject> data;
+};
+
+// Listens to the application center for the engine's notifications; Drain
+// delivers what is queued, as the UI thread does at idle.
+class PostedRecorder
+{
+public:
+    PostedRecorder();
+    ~PostedRecorder();
+
+    std::vector<Posted> Drain();
+    // (new, old) of the device-state changes among what Drain delivers.
+    std::vector<std::pair<int, int>> DrainDeviceStateChanges();
+
+private:
+    class Client;
+    QL::RCPtr<Client> m_client;
+};
+
+// (new, old) pairs of every notification of that id in the list.
+std::vector<std::pair<int, int>> StateChanges(const std::vector<Posted>& posted, const char16_t* id);
+int CountOf(const std::vector<Posted>& posted, const char16_t* id);
+
+// A fresh folder, removed with its contents afterwards.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    void WriteFile(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::string m_path;
+};
+
+// A device with the given version, found in normal or update mode.
+FakeDevice MakeDevice(int32_t majorValue, int32_t minorValue, int32_t build, int32_t revision, bool inUpdateMode);
+
+} // namespace engine_test
