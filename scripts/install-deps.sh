@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  cmake ninja-build g++ pkg-config git
+  cmake ninja-build g++ pkg-config git clang libclang-rt-14-dev
   # the programs' own dependencies
   libexpat1-dev libfreetype-dev
   # platform layer backends

@@ -29,6 +29,13 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 
+# The parsers' fuzz targets, built with clang and run briefly as a smoke test.
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+for fuzzer in build/fuzz/fuzz/*_fuzz; do
+  "$fuzzer" -runs=200000 -seed=1 2>&1 | tail -1
+done
+
 cmake --preset test
 cmake --build --preset test -j "$jobs"
 ctest --preset test

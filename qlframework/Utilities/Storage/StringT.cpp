@@ -327,15 +327,6 @@ int32_t StringT<C, O>::Find(C character, int32_t start) const noexcept
     return found ? static_cast<int32_t>(found - text) : -1;
 }
 
-template <class C, class O>
-int32_t StringT<C, O>::Find(char character, int32_t start) const noexcept
-    requires IsWide
-{
-    // A lone byte of a multi-byte UTF-8 character is no character at all.
-    if (static_cast<unsigned char>(character) >= 0x80)
-        return -1;
-    return Find(static_cast<C>(character), start);
-}
 
 template <class C, class O>
 int32_t StringT<C, O>::ReverseFind(C character) const noexcept
@@ -347,14 +338,6 @@ int32_t StringT<C, O>::ReverseFind(C character) const noexcept
     return found ? static_cast<int32_t>(found - text) : -1;
 }
 
-template <class C, class O>
-int32_t StringT<C, O>::ReverseFind(char character) const noexcept
-    requires IsWide
-{
-    if (static_cast<unsigned char>(character) >= 0x80)
-        return -1;
-    return ReverseFind(static_cast<C>(character));
-}
 
 // ---- substrings -----------------------------------------------------------------
 
@@ -422,14 +405,6 @@ StringT<C, O>& StringT<C, O>::Append(C character)
     return *this;
 }
 
-template <class C, class O>
-StringT<C, O>& StringT<C, O>::Append(char character)
-    requires IsWide
-{
-    const char text[2] = {character, 0};
-    Insert(GetLength(), text);
-    return *this;
-}
 
 template <class C, class O>
 QLRESULT StringT<C, O>::Insert(int32_t position, const StringT& text)
@@ -457,7 +432,7 @@ QLRESULT StringT<C, O>::Insert(int32_t position, const C* text, int32_t count)
 
 template <class C, class O>
 QLRESULT StringT<C, O>::Insert(int32_t position, const char* utf8)
-    requires IsWide
+    requires std::is_same_v<C, char16_t>
 {
     return Insert(position, StringT(utf8));
 }
@@ -619,19 +594,25 @@ void StringT<C, O>::AssignFormatted(const C* format, const FormatArg* args, size
 
 template <class C, class O>
 QLRESULT StringT<C, O>::AssignUTF8(const char* text, int32_t length)
-    requires IsWide
+    requires std::is_same_v<C, char16_t>
 {
-    if (!text || text[0] == 0 || length == 0) {
-        Clear();
-        return S_OK;
+    // Some compilers instantiate constrained members for the narrow string too.
+    if constexpr (IsWide) {
+        if (!text || text[0] == 0 || length == 0) {
+            Clear();
+            return S_OK;
+        }
+        const size_t bound = static_cast<uint32_t>(length);
+        return AssignConverted(*this, text,
+                               static_cast<int32_t>(StrNLen(text, bound < size_t(MaxLength) ? bound : size_t(MaxLength))));
+    } else {
+        return E_NOTIMPL;
     }
-    const size_t bound = static_cast<uint32_t>(length);
-    return AssignConverted(*this, text, static_cast<int32_t>(StrNLen(text, bound < size_t(MaxLength) ? bound : size_t(MaxLength))));
 }
 
 template <class C, class O>
 typename StringT<C, O>::Other StringT<C, O>::ToUTF8() const
-    requires IsWide
+    requires std::is_same_v<C, char16_t>
 {
     return Other(*this);
 }

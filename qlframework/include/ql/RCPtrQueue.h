@@ -59,8 +59,9 @@ public:
         return result;
     }
 
-    // The number of queued elements. (Not the base array's GetCount, which
-    // counts slots: this one is not const, so it hides rather than overrides.)
+    // The base array's const GetCount counts slots; this non-const one, which
+    // holders of the queue call, counts queued elements.
+    using Base::GetCount;
     int32_t GetCount()
     {
         MutexLock lock(m_mutex);

@@ -15,6 +15,7 @@
 #include <ql/StringFwd.h>
 
 #include <cstddef>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -70,7 +71,7 @@ public:
     // At most `length` bytes of UTF-8 text; S_OK or E_FAIL (the converted
     // prefix is kept).
     QLRESULT AssignUTF8(const char* text, int32_t length)
-        requires IsWide;
+        requires std::is_same_v<C, char16_t>;
     void Clear();
 
     // printf-style formatting, type-checked (see <ql/Format.h>); at most
@@ -128,11 +129,22 @@ public:
     int32_t Find(const StringT& sub, int32_t start = 0) const noexcept;
     int32_t Find(C character, int32_t start = 0) const noexcept;
     // A narrow (UTF-8) character; only ASCII can be found in wide text.
-    int32_t Find(char character, int32_t start = 0) const noexcept
-        requires IsWide;
+    // (Templates, so that the narrow string, whose own characters are char,
+    // never gets a second member of the same signature.)
+    template <std::same_as<char> N>
+        requires std::is_same_v<C, char16_t>
+    int32_t Find(N character, int32_t start = 0) const noexcept
+    {
+        // A lone byte of a multi-byte UTF-8 character is no character at all.
+        return static_cast<unsigned char>(character) >= 0x80 ? -1 : Find(static_cast<C>(character), start);
+    }
     int32_t ReverseFind(C character) const noexcept;
-    int32_t ReverseFind(char character) const noexcept
-        requires IsWide;
+    template <std::same_as<char> N>
+        requires std::is_same_v<C, char16_t>
+    int32_t ReverseFind(N character) const noexcept
+    {
+        return static_cast<unsigned char>(character) >= 0x80 ? -1 : ReverseFind(static_cast<C>(character));
+    }
 
     // count characters from start; a negative start counts from the end, a
     // negative count runs to the end; out of range gives what lies inside.
@@ -144,8 +156,14 @@ public:
     // Grows in place when this string holds its buffer alone.
     StringT& Append(const StringT& other);
     StringT& Append(C character);
-    StringT& Append(char character)
-        requires IsWide;
+    template <std::same_as<char> N>
+        requires std::is_same_v<C, char16_t>
+    StringT& Append(N character)
+    {
+        const char text[2] = {character, 0};
+        Insert(GetLength(), text);
+        return *this;
+    }
     StringT& operator+=(const StringT& other) { return Append(other); }
     StringT& operator+=(C character) { return Append(character); }
     friend StringT operator+(const StringT& a, const StringT& b)
@@ -160,7 +178,7 @@ public:
     // The first count characters of text (all when count is not below its length).
     QLRESULT Insert(int32_t position, const C* text, int32_t count);
     QLRESULT Insert(int32_t position, const char* utf8)
-        requires IsWide;
+        requires std::is_same_v<C, char16_t>;
     // Removes count characters from start (a negative count: to the end).
     // E_INVALIDARG, changing nothing, for a start beyond the end.
     QLRESULT Remove(int32_t start, int32_t count = -1);
@@ -192,7 +210,7 @@ public:
     static StringT FromDouble(double value, int32_t decimals);
 
     Other ToUTF8() const
-        requires IsWide;
+        requires std::is_same_v<C, char16_t>;
 
     // Fills target from text in the other encoding; length -1: up to and
     // including the NUL. S_OK, or E_FAIL with the text before the fault kept.
@@ -217,6 +235,7 @@ private:
 
     ConstRCPtr<LIBuffer> m_buffer;
 };
+
 
 // The text function of the stringable text wrapper: a copy of the string.
 WString StringToString(const WString& text);

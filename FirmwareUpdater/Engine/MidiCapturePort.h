@@ -1,0 +1,94 @@
+#pragma once
+// A MIDI input device opened by the port manager (LMidiComm). It keeps three
+// 256-byte buffers with the driver for system-exclusive data and joins a
+// message that spans several of them; each complete message becomes one
+// LMidiCaptureNotificationData, dispatched to the manager's pool thread.
+//
+// Its device is open and started from a successful LMidiComm::OpenCapturePort
+// until the last reference from outside the manager goes.
+#include "Engine/MidiCaptureNotificationData.h"
+
+#include <ql/QLResult.h>
+#include <ql/RCPtr.h>
+#include <ql/RefCountedObject.h>
+#include <ql/StringT.h>
+
+#include <platform/midi/MidiApi.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace QL {
+
+class LMidiComm;
+
+class LMidiCapturePort : public virtual LRefCountedObject
+{
+public:
+    static constexpr uint32_t kBufferCount = 3;
+    static constexpr uint32_t kBufferSize = 256;
+
+    // One input buffer: its header points at its own data area and carries
+    // the buffer's own address as user value.
+    struct InputBuffer {
+        InputBuffer();
+        InputBuffer(const InputBuffer&) = delete;
+        InputBuffer& operator=(const InputBuffer&) = delete;
+
+        platform::midi::MidiHeader header;
+        uint8_t data[kBufferSize] = {};
+        platform::midi::InHandle preparedWith = nullptr;  // null while unprepared
+    };
+
+    // The name given to OpenCapturePort.
+    const WString& GetRequestedName() const noexcept { return m_requestedName; }
+    // The device opened (the last one examined when none matched).
+    const WString& GetDeviceName() const noexcept { return m_deviceName; }
+    bool IsOpen() const noexcept { return m_handle.load() != nullptr; }
+
+    // Releases under the manager's open lock: two holders letting go at once
+    // must not both miss being the last one, which would leave the port in
+    // the list with its device open and nobody to close it.
+    int32_t Release() const override;
+    // Leaves the manager's list, which closes the device, once only the list
+    // and the caller hold the port.
+    QLRESULT ReleaseInternalReferences() override;
+
+protected:
+    LMidiCapturePort(const WString& requestedName, LMidiComm* owner);
+    ~LMidiCapturePort() override;
+
+private:
+    friend class LMidiComm;
+
+    // With the manager's open lock held. 0 or the driver's error (6: no
+    // device of that name).
+    platform::midi::Result OpenDevice();
+    platform::midi::Result PrepareBuffers();
+    platform::midi::Result Start();
+    // Without the manager's list lock: stopping and resetting wait for the
+    // driver's callbacks, which take it.
+    void CloseDevice();
+
+    // Driver callbacks, with the manager's list lock held.
+    void OnShortData(uint32_t packed, int32_t timestamp);
+    void OnLongData(const uint8_t* data, uint32_t count, bool complete);
+    void OnLongError();
+    platform::midi::Result ReAddBuffer(platform::midi::MidiHeader* header);
+
+    // Gives a finished message to the manager's pool.
+    void Dispatch(const RCPtr<LMidiCaptureNotificationData>& data);
+    platform::midi::MidiApi& Api() const;
+
+    WString m_requestedName;
+    WString m_deviceName;
+    // Written under the manager's list lock (and its open lock); the driver's
+    // callbacks find the port by it.
+    std::atomic<platform::midi::InHandle> m_handle{nullptr};
+    RCPtr<LMidiComm> m_owner;
+    InputBuffer m_buffers[kBufferCount];
+    bool m_closing = false;
+    RCPtr<LMidiCaptureNotificationData> m_pending;
+};
+
+} // namespace QL
