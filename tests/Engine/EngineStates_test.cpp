@@ -75,7 +75,7 @@ TEST_F(EngineStatesTest, SetDeviceDefinitionsIsRefusedOnlyWhileBusy)
         ForceState(from);
 
         const QLRESULT result = engine->SetDeviceDefinitions(definitions);
-        const Pairs posted = recorder.DrainDeviceStateChanges();
+        const Pairs posted = DeviceStateChanges(recorder.Drain());
         if (IsBusy(from)) {
             EXPECT_EQ(result, E_FAIL);
             EXPECT_EQ(engine->GetDeviceState(), from);
@@ -132,7 +132,7 @@ TEST_F(EngineStatesTest, ScanSetsTheStateFromWhatItFinds)
         EXPECT_EQ(engine->ScanForDevices(), c.enumerateResult);
         EXPECT_EQ(engine->GetDeviceState(), c.expected);
         EXPECT_EQ(engine->GetSelectedDeviceIndex(), c.selected);
-        EXPECT_EQ(recorder.DrainDeviceStateChanges(), c.posted);
+        EXPECT_EQ(DeviceStateChanges(recorder.Drain()), c.posted);
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(EngineStatesTest, SelectDeviceFollowsTheDevicesReasonAndMode)
             EXPECT_EQ(engine->SelectDevice(c.index), c.result);
             EXPECT_EQ(engine->GetDeviceState(), c.expected);
             EXPECT_EQ(engine->GetSelectedDeviceIndex(), c.selected);
-            const Pairs posted = recorder.DrainDeviceStateChanges();
+            const Pairs posted = DeviceStateChanges(recorder.Drain());
             EXPECT_EQ(posted, (from == c.expected ? Pairs{} : Pairs{{c.expected, from}}));
         }
     }

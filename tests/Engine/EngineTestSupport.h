@@ -2,6 +2,7 @@
 // A concrete engine for the tests (its devices and its transfer are scripted),
 // the factory the update processor creates it through, a recorder of what the
 // engine posts to the application center, and a temporary folder.
+#include "PostedRecorder.h"
 #include "Engine/UpdateEngineInterface.h"
 
 #include <ql/NotificationClient.h>
@@ -16,6 +17,12 @@
 #include <vector>
 
 namespace engine_test {
+
+using qltest::CountOf;
+using qltest::DeviceStateChanges;
+using qltest::Posted;
+using qltest::PostedRecorder;
+using qltest::StateChanges;
 
 using Engine = LUpdateEngineInterface;
 
@@ -117,33 +124,6 @@ struct EngineFactory
     }
 };
 
-// One notification as the window would receive it.
-struct Posted
-{
-    std::u16string id;
-    QL::RCPtr<QL::LRefCountedObject> data;
-};
-
-// Listens to the application center for the engine's notifications; Drain
-// delivers what is queued, as the UI thread does at idle.
-class PostedRecorder
-{
-public:
-    PostedRecorder();
-    ~PostedRecorder();
-
-    std::vector<Posted> Drain();
-    // (new, old) of the device-state changes among what Drain delivers.
-    std::vector<std::pair<int, int>> DrainDeviceStateChanges();
-
-private:
-    class Client;
-    QL::RCPtr<Client> m_client;
-};
-
-// (new, old) pairs of every notification of that id in the list.
-std::vector<std::pair<int, int>> StateChanges(const std::vector<Posted>& posted, const char16_t* id);
-int CountOf(const std::vector<Posted>& posted, const char16_t* id);
 
 // A fresh folder, removed with its contents afterwards.
 class TempFolder

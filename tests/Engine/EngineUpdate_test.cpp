@@ -182,7 +182,7 @@ TEST_F(EngineUpdateTest, ARefusedStartLeavesTheDeviceReadyAndTheRunningJobPendin
 
     EXPECT_EQ(engine->StartUpdate(), E_FAIL);  // the job thread is busy
     EXPECT_EQ(engine->GetDeviceState(), Engine::InUpdateMode);
-    EXPECT_EQ(recorder.DrainDeviceStateChanges(), (Pairs{{8, 7}, {7, 8}}));
+    EXPECT_EQ(DeviceStateChanges(recorder.Drain()), (Pairs{{8, 7}, {7, 8}}));
 
     EXPECT_EQ(engine->WaitForUpdate(30), E_FAIL);
     gate.Open();
@@ -344,5 +344,5 @@ TEST_F(EngineUpdateTest, NothingIsPostedWithPostingSwitchedOff)
 
     engine->SetPostingEnabled(true);
     engine->SetDeviceState(Engine::InUpdateMode);
-    EXPECT_EQ(recorder.DrainDeviceStateChanges(), (Pairs{{7, 5}}));
+    EXPECT_EQ(DeviceStateChanges(recorder.Drain()), (Pairs{{7, 5}}));
 }

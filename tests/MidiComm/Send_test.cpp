@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SendPath,
     ::testing::Values(SendCase{"NoteOn", {0x90, 0x3C, 0x7F}, true, {}},
                       SendCase{"ProgramChange", {0xC0, 0x05}, true, {}},
-                      SendCase{"ShortNoteOnIsPadded", {0x90, 0x3C}, true, {0x90, 0x3C, 0x00}},
+                      // Shorter than its status asks for: sent unchanged, never padded.
+                      SendCase{"IncompleteNoteOnGoesUnchanged", {0x90, 0x3C}, false, {}},
                       SendCase{"RealTime", {0xF8}, true, {}},
                       SendCase{"IdentityRequest", kRequest, false, {}},
                       SendCase{"EndOfExclusiveAlone", {0xF7}, false, {}},

@@ -1,0 +1,632 @@
+#include "Engine/UpdateEngine.h"
+
+#include "Engine/MidiCaptureNotificationData.h"
+#include "Engine/MidiCapturePort.h"
+#include "Engine/MidiComm.h"
+#include "Engine/MidiRenderPort.h"
+
+#include <ql/DebugOutput.h>
+#include <ql/NotificationIds.h>
+#include <ql/QLFile.h>
+
+#include <platform/clock/Clock.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <string>
+
+using QL::RCPtr;
+using QL::WString;
+
+namespace {
+
+constexpr auto kSysExStart = static_cast<signed char>(0xF0);
+constexpr auto kSysExEnd = static_cast<signed char>(0xF7);
+constexpr auto kCarriageReturn = static_cast<signed char>(0x0D);
+
+// Reply bytes 11 to 14 hold the firmware version.
+constexpr uint32_t kVersionOffset = 11;
+
+const char16_t kUnknownVersion[] = u"Unknown";
+
+std::atomic<uint32_t> g_defaultReplyTimeoutMs{LUpdateEngine::kDefaultReplyTimeoutMs};
+
+std::string Utf8(const WString& text)
+{
+    return std::string(text.ToUTF8().c_str());
+}
+
+uint8_t ByteAt(const QL::IArray<signed char>& bytes, uint32_t index)
+{
+    return static_cast<uint8_t>(bytes.GetAt(index));
+}
+
+const char* ReasonText(LUpdateEngineInterface::FailureReason reason)
+{
+    switch (reason) {
+    case LUpdateEngineInterface::FileAccessFailure:
+        return "the firmware file cannot be read";
+    case LUpdateEngineInterface::DeviceAccessFailure:
+        return "the device cannot be written";
+    default:
+        return "no reason given";
+    }
+}
+
+} // namespace
+
+// ----- creation and set-up -----
+
+RCPtr<LUpdateEngine> LUpdateEngine::Create()
+{
+    return RCPtr<LUpdateEngine>(new LUpdateEngine());
+}
+
+LUpdateEngine::LUpdateEngine() : m_replyTimeoutMs(g_defaultReplyTimeoutMs.load())
+{
+}
+
+LUpdateEngine::~LUpdateEngine() = default;
+
+void LUpdateEngine::SetDefaultReplyTimeout(uint32_t milliseconds) noexcept
+{
+    g_defaultReplyTimeoutMs.store(milliseconds);
+}
+
+uint32_t LUpdateEngine::GetDefaultReplyTimeout() noexcept
+{
+    return g_defaultReplyTimeoutMs.load();
+}
+
+QLRESULT LUpdateEngine::Initialize(const WString& /*commandLine*/)
+{
+    m_sliceSize.store(kSliceSize);
+    m_interMessageDelay.store(kInterMessageDelayMs);
+    {
+        QL::MutexLock lock(m_lock);
+        if (!m_handlerTable)
+            m_handlerTable = HandlerTable::Create(this);
+    }
+    return ReplaceMidiManager() ? S_OK : E_FAIL;
+}
+
+RCPtr<QL::LMidiCommInterface> LUpdateEngine::GetMidiManager() const
+{
+    QL::MutexLock lock(m_lock);
+    return m_midiManager;
+}
+
+bool LUpdateEngine::ReplaceMidiManager()
+{
+    // The transfer sends through the current manager; replacing it would
+    // also open the device a second time.
+    if (m_transferActive.load())
+        return false;
+    RCPtr<QL::LMidiCommInterface> old;
+    {
+        QL::MutexLock lock(m_lock);
+        // From here on, what the old manager still delivers is ignored.
+        old = std::move(m_midiManager);
+        m_midiManager = nullptr;
+    }
+    if (old)
+        LeaveMidiManager(old);
+
+    const RCPtr<QL::LMidiCommInterface> fresh = QL::LMidiCommInterface::Create();
+    QL::MutexLock lock(m_lock);
+    if (!m_handlerTable)
+        return false;
+    // No port is open on the new manager yet, so nothing is delivered while
+    // the registration is made.
+    if (QL::Failed(m_handlerTable->AddHandler(&LUpdateEngine::OnMidiDataCaptured,
+                                              RCPtr<QL::LNotificationDistributor>(fresh),
+                                              QL::NID_MIDI_DATA_CAPTURED, 0)))
+        return false;
+    m_midiManager = fresh;
+    return true;
+}
+
+void LUpdateEngine::LeaveMidiManager(const RCPtr<QL::LMidiCommInterface>& manager)
+{
+    // Its ports are closed (nobody holds one between operations), so once
+    // the messages it queued are delivered none follows, and leaving its
+    // client lists races with no delivery.
+    if (auto* comm = dynamic_cast<QL::LMidiComm*>(manager.Get()))
+        comm->FlushCapturedData(kManagerFlushTimeoutMs);
+    UnregisterForNotification(RCPtr<QL::LNotificationDistributor>(manager), QL::NID_MIDI_DATA_CAPTURED);
+}
+
+bool LUpdateEngine::OpenMidiPorts(const WString& captureName, const WString& renderName)
+{
+    if (!ReplaceMidiManager())
+        return false;
+    const RCPtr<QL::LMidiCommInterface> manager = GetMidiManager();
+    RCPtr<QL::LMidiCapturePort> capturePort;
+    RCPtr<QL::LMidiRenderPort> renderPort;
+    const bool captured = QL::Succeeded(manager->OpenCapturePort(captureName, capturePort));
+    const bool rendered = QL::Succeeded(manager->OpenRenderPort(renderName, renderPort));
+    // Both ports close again as they go out of scope: this only tests them.
+    return captured && rendered;
+}
+
+// ----- notifications -----
+
+void LUpdateEngine::Receive(const RCPtr<QL::LNotificationDistributor>& sender,
+                            const RCPtr<QL::LNotification>& notification)
+{
+    QL::MutexLock lock(m_lock);
+    if (m_handlerTable)
+        m_handlerTable->HandleNotification(sender, notification);
+}
+
+QLRESULT LUpdateEngine::UnregisterForNotification(const RCPtr<QL::LNotificationDistributor>& distributor,
+                                                  const char16_t* idText)
+{
+    {
+        QL::MutexLock lock(m_lock);
+        if (m_handlerTable)
+            m_handlerTable->RemoveHandler(distributor, idText);
+    }
+    return RemoveNotificationRegistration(distributor, idText);
+}
+
+QLRESULT LUpdateEngine::ReleaseInternalReferences()
+{
+    // Only our registration with the manager holds us now. Whatever it still
+    // has queued is delivered first, so that leaving it races with nothing.
+    if (const RCPtr<QL::LMidiCommInterface> manager = GetMidiManager()) {
+        if (auto* comm = dynamic_cast<QL::LMidiComm*>(manager.Get()))
+            comm->FlushCapturedData(kManagerFlushTimeoutMs);
+    }
+    return LNotificationClient::ReleaseInternalReferences();
+}
+
+int32_t LUpdateEngine::OnMidiDataCaptured(const RCPtr<QL::LNotificationDistributor>& sender,
+                                          const RCPtr<QL::LNotification>& notification)
+{
+    // On the MIDI layer's pool thread, with the engine's lock held (Receive).
+    const QL::ConstRCPtr<QL::LMidiCaptureNotificationData> data =
+        QL::DynamicCast<QL::LMidiCaptureNotificationData>(notification->GetData());
+    const QL::LNotificationDistributor* current = m_midiManager.Get();
+    if (!data || current == nullptr || sender.Get() != current)
+        return 0;
+    if (IsIdentityReply(data->GetBytes())) {
+        ParseIdentityReply(data->GetBytes(), m_probedDevice.version);
+        m_replyLight.Set();
+    }
+    return 0;
+}
+
+// ----- identity -----
+
+const QL::SimpleFixedArray<signed char, 6>& LUpdateEngine::GetIdentityRequest()
+{
+    static const QL::SimpleFixedArray<signed char, 6> request = [] {
+        QL::SimpleFixedArray<signed char, 6> bytes;
+        const uint8_t values[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+        for (const uint8_t value : values)
+            bytes.AddItem(static_cast<signed char>(value));
+        return bytes;
+    }();
+    return request;
+}
+
+bool LUpdateEngine::IsIdentityReply(const QL::IArray<signed char>& bytes)
+{
+    return bytes.GetCount() == kIdentityReplyLength && ByteAt(bytes, 0) == 0xF0 && ByteAt(bytes, 1) == 0x7E &&
+           ByteAt(bytes, 3) == 0x06 && ByteAt(bytes, 4) == 0x02;
+}
+
+void LUpdateEngine::ParseIdentityReply(const QL::IArray<signed char>& bytes, FirmwareVersion& version)
+{
+    if (bytes.GetCount() < kVersionOffset + 4)
+        return;
+    version.majorNumber = bytes.GetAt(kVersionOffset);
+    version.minorNumber = bytes.GetAt(kVersionOffset + 1);
+    version.buildNumber = bytes.GetAt(kVersionOffset + 2);
+    version.revisionNumber = bytes.GetAt(kVersionOffset + 3);
+    // Every 1.1.0 build up to revision 7 is shown as "1.0".
+    if (version.majorNumber == 1 && version.minorNumber == 1 && version.buildNumber == 0 &&
+        static_cast<uint32_t>(version.revisionNumber) <= 7)
+        version.text = u"1.0";
+    else
+        version.text = WString::Format(u"%d.%d", version.majorNumber, version.minorNumber);
+}
+
+QLRESULT LUpdateEngine::SendIdentityRequest(const RCPtr<QL::LMidiRenderPort>& port)
+{
+    const RCPtr<QL::LMidiCommInterface> manager = GetMidiManager();
+    if (!port || !manager)
+        return E_FAIL;
+    const int32_t sent = manager->Send(port, GetIdentityRequest());
+    return sent < 0 ? sent : S_OK;
+}
+
+QLRESULT LUpdateEngine::QueryDeviceIdentity(DeviceDefinitionEx& /*record*/,
+                                            const RCPtr<QL::LMidiCapturePort>& /*capturePort*/,
+                                            const RCPtr<QL::LMidiRenderPort>& renderPort)
+{
+    // A reply to an earlier query may have set the light after its wait.
+    m_replyLight.Reset();
+    SendIdentityRequest(renderPort);
+    return m_replyLight.Wait(m_replyTimeoutMs) == WAIT_OBJECT_0 ? S_OK : E_FAIL;
+}
+
+QLRESULT LUpdateEngine::ProbeDevice(DeviceDefinitionEx& record)
+{
+    const DeviceDefinition& names = record.definition;
+    if (OpenMidiPorts(names.normalModeCapturePortName, names.normalModeRenderPortName)) {
+        record.inUpdateMode = false;
+        record.failureReason = NoReason;
+        {
+            QL::MutexLock lock(m_lock);
+            m_probedDevice = record;
+        }
+        const RCPtr<QL::LMidiCommInterface> manager = GetMidiManager();
+        RCPtr<QL::LMidiCapturePort> capturePort;
+        RCPtr<QL::LMidiRenderPort> renderPort;
+        if (manager) {
+            manager->OpenCapturePort(names.normalModeCapturePortName, capturePort);
+            manager->OpenRenderPort(names.normalModeRenderPortName, renderPort);
+        }
+        const QLRESULT queried = QueryDeviceIdentity(record, capturePort, renderPort);
+        {
+            // The reply wrote the version into the probed copy.
+            QL::MutexLock lock(m_lock);
+            record = m_probedDevice;
+        }
+        capturePort = nullptr;
+        renderPort = nullptr;
+        if (QL::Succeeded(queried)) {
+            QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: \"" << Utf8(names.normalModeCapturePortName)
+                                             << "\" answers, firmware version " << record.version.majorNumber << "."
+                                             << record.version.minorNumber << "." << record.version.buildNumber << "."
+                                             << record.version.revisionNumber << std::endl;
+            return queried;
+        }
+    }
+    // Ports that exist but stay silent: the device waits in update mode.
+    if (OpenMidiPorts(names.updateModeCapturePortName, names.updateModeRenderPortName)) {
+        record.version.text = kUnknownVersion;
+        record.inUpdateMode = true;
+        record.failureReason = NoReason;
+        QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: \"" << Utf8(names.updateModeCapturePortName)
+                                         << "\" is silent: taken to be in update mode" << std::endl;
+        return S_OK;
+    }
+    QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: no MIDI ports named \"" << Utf8(names.normalModeCapturePortName)
+                                     << "\"" << std::endl;
+    return E_FAIL;
+}
+
+// ----- found devices -----
+
+QLRESULT LUpdateEngine::EnumerateDevices()
+{
+    if (m_transferActive.load())
+        return E_FAIL;
+    {
+        QL::MutexLock lock(m_lock);
+        m_foundDevices.RemoveAll();
+    }
+    const QL::Array<DeviceDefinition>& definitions = GetDeviceDefinitions();
+    for (uint32_t i = 0; i < definitions.GetCount(); ++i) {
+        DeviceDefinitionEx record(definitions.GetAt(i));
+        if (QL::Succeeded(ProbeDevice(record))) {
+            QL::MutexLock lock(m_lock);
+            m_foundDevices.AddItem(record);
+        }
+    }
+    return S_OK;
+}
+
+QLRESULT LUpdateEngine::GetFoundDevices(QL::IArray<DeviceDefinition>& out)
+{
+    out.RemoveAll();
+    QL::MutexLock lock(m_lock);
+    for (uint32_t i = 0; i < m_foundDevices.GetCount(); ++i)
+        out.AddItem(m_foundDevices.GetAt(i).definition);
+    return S_OK;
+}
+
+uint32_t LUpdateEngine::GetFoundDeviceCount()
+{
+    QL::MutexLock lock(m_lock);
+    return m_foundDevices.GetCount();
+}
+
+bool LUpdateEngine::GetFoundDevice(int32_t index, DeviceDefinitionEx& record) const
+{
+    QL::MutexLock lock(m_lock);
+    if (index < 0 || static_cast<uint32_t>(index) >= m_foundDevices.GetCount())
+        return false;
+    record = m_foundDevices.GetAt(static_cast<uint32_t>(index));
+    return true;
+}
+
+void LUpdateEngine::SetFoundDevice(int32_t index, const DeviceDefinitionEx& record)
+{
+    QL::MutexLock lock(m_lock);
+    if (index >= 0 && static_cast<uint32_t>(index) < m_foundDevices.GetCount())
+        m_foundDevices.GetAt(static_cast<uint32_t>(index)) = record;
+}
+
+void LUpdateEngine::SetFoundDeviceReason(int32_t index, FailureReason reason)
+{
+    QL::MutexLock lock(m_lock);
+    if (index >= 0 && static_cast<uint32_t>(index) < m_foundDevices.GetCount())
+        m_foundDevices.GetAt(static_cast<uint32_t>(index)).failureReason = reason;
+}
+
+bool LUpdateEngine::IsDeviceInUpdateMode(int32_t index)
+{
+    DeviceDefinitionEx record;
+    return GetFoundDevice(index, record) && record.inUpdateMode;
+}
+
+QLRESULT LUpdateEngine::GetDeviceErrorReason(int32_t index, FailureReason& reason)
+{
+    DeviceDefinitionEx record;
+    if (!GetFoundDevice(index, record)) {
+        reason = NoReason;
+        return E_FAIL;
+    }
+    reason = record.failureReason;
+    return S_OK;
+}
+
+QLRESULT LUpdateEngine::GetDeviceFirmwareVersion(int32_t index, FirmwareVersion& version)
+{
+    DeviceDefinitionEx record;
+    if (!GetFoundDevice(index, record))
+        return E_FAIL;
+    version = record.version;
+    return S_OK;
+}
+
+bool LUpdateEngine::IsUpdateNeeded()
+{
+    return IsFileVersionNewer(true);
+}
+
+// ----- device state -----
+
+QLRESULT LUpdateEngine::RefreshSelectedDeviceState()
+{
+    const int32_t index = GetSelectedDeviceIndex();
+    if (GetDeviceState() <= DevicesAvailableNoneSelected || static_cast<uint32_t>(index) >= GetFoundDeviceCount())
+        return E_FAIL;
+    // A probe would replace the manager the running transfer sends through.
+    if (m_transferActive.load())
+        return E_FAIL;
+    DeviceDefinitionEx record;
+    if (!GetFoundDevice(index, record))
+        return E_FAIL;
+    if (QL::Succeeded(ProbeDevice(record))) {
+        SetFoundDevice(index, record);
+        if (record.inUpdateMode)
+            SetDeviceState(InUpdateMode);
+        else
+            SetDeviceState(GetDeviceState() == TransitioningToUpdateMode ? TransitioningToUpdateMode : NotInUpdateMode);
+    } else if (GetDeviceState() != TransitioningToUpdateMode) {
+        SetFoundDeviceReason(index, DeviceAccessFailure);
+        SetDeviceState(CannotBeUpdated);
+    }
+    return S_OK;
+}
+
+QLRESULT LUpdateEngine::EnterUpdateMode()
+{
+    const DeviceState state = GetDeviceState();
+    if (state == InUpdateMode)
+        return S_FALSE;
+    if (state != NotInUpdateMode)
+        return E_FAIL;
+    SetDeviceState(TransitioningToUpdateMode);
+    // Nothing is sent: the user switches the mixer into update mode, and a
+    // refresh notices. Opening the ports only touches them.
+    DeviceDefinitionEx record;
+    const RCPtr<QL::LMidiCommInterface> manager = GetMidiManager();
+    if (manager && GetFoundDevice(GetSelectedDeviceIndex(), record)) {
+        RCPtr<QL::LMidiCapturePort> capturePort;
+        RCPtr<QL::LMidiRenderPort> renderPort;
+        manager->OpenCapturePort(record.definition.normalModeCapturePortName, capturePort);
+        manager->OpenRenderPort(record.definition.normalModeRenderPortName, renderPort);
+    }
+    return S_OK;
+}
+
+// ----- update -----
+
+QLRESULT LUpdateEngine::StartUpdate()
+{
+    // Marked before the job can begin, so that no probe replaces the manager
+    // from the hand-over on.
+    m_transferActive.store(true);
+    const QLRESULT result = LUpdateEngineInterface::StartUpdate();
+    if (QL::Failed(result))
+        m_transferActive.store(false);
+    return result;
+}
+
+QLRESULT LUpdateEngine::AbortUpdate()
+{
+    return LUpdateEngineInterface::AbortUpdate();
+}
+
+QLRESULT LUpdateEngine::PerformUpdate()
+{
+    struct TransferMark {
+        std::atomic<bool>& active;
+        ~TransferMark() { active.store(false); }
+    } const mark{m_transferActive};
+
+    SetUpdateState(InProgress);
+    const int32_t index = GetSelectedDeviceIndex();
+    DeviceDefinitionEx record;
+    if (!GetFoundDevice(index, record))
+        return FailUpdate(index, DeviceAccessFailure, E_FAIL);
+    const WString captureName = record.definition.updateModeCapturePortName;
+    const WString renderName = record.definition.updateModeRenderPortName;
+    // Held to the end of the transfer, whatever happens to the engine's own.
+    const RCPtr<QL::LMidiCommInterface> manager = GetMidiManager();
+
+    ByteArray bytes;
+    FailureReason failure = NoReason;
+    {
+        RCPtr<QL::LMidiCapturePort> capturePort;
+        RCPtr<QL::LMidiRenderPort> renderPort;
+        if (!manager || QL::Failed(manager->OpenCapturePort(captureName, capturePort)) ||
+            QL::Failed(manager->OpenRenderPort(renderName, renderPort)))
+            failure = DeviceAccessFailure;
+        else if (!ReadFirmwareFile(bytes))
+            failure = FileAccessFailure;
+    } // both ports close here
+    if (failure != NoReason)
+        return FailUpdate(index, failure, E_FAIL);
+
+    const QLRESULT result = SendFirmwareSlices(bytes, captureName, renderName);
+    if (result == E_ABORT) {
+        SetUpdateState(Aborted);
+        SetDeviceState(InUpdateMode);
+        PostUpdateCompleted(false);
+        QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: update aborted" << std::endl;
+        return E_ABORT;
+    }
+    if (QL::Failed(result))
+        return FailUpdate(index, DeviceAccessFailure, result);
+    SetUpdateState(Finished);
+    QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: update finished, " << bytes.GetCount() << " bytes sent"
+                                     << std::endl;
+    return S_OK;
+}
+
+QLRESULT LUpdateEngine::FailUpdate(int32_t index, FailureReason reason, QLRESULT result)
+{
+    SetFoundDeviceReason(index, reason);
+    SetUpdateState(Failed);
+    SetDeviceState(CannotBeUpdated);
+    QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: update failed: " << ReasonText(reason) << std::endl;
+    return result;
+}
+
+bool LUpdateEngine::ReadFirmwareFile(ByteArray& bytes)
+{
+    WString path;
+    if (QL::Failed(GetFirmwareFilePath(path)))
+        return false;
+    const WString folder = QL::File::GetDirectory(path);
+    const WString name = QL::File::GetFileName(path);
+    if (folder.IsEmpty() || name.IsEmpty())
+        return false;
+    try {
+        QL::File file;
+        if (QL::Failed(file.Open(folder, name, QL::File::flagRead)))
+            return false;
+        const int32_t length = file.GetLength();
+        // An empty file would end as a finished update with nothing sent.
+        if (length <= 0)
+            return false;
+        if (bytes.SetCount(static_cast<uint32_t>(length)) != length)
+            return false;
+        int32_t done = 0;
+        while (done < length) {
+            const int32_t read = file.Read(bytes.GetData() + done, length - done, done);
+            if (read <= 0)
+                return false;  // shorter than it was a moment ago
+            done += read;
+        }
+        return true;
+    } catch (const std::exception& error) {
+        QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: " << error.what() << std::endl;
+        return false;
+    }
+}
+
+void LUpdateEngine::PostTransferProgress(uint64_t sent, uint64_t size)
+{
+    const double progress = size == 0 ? 1.0 : std::min(1.0, static_cast<double>(sent) / static_cast<double>(size));
+    PostUpdateProgress(0, progress, true, -1, false);
+}
+
+QLRESULT LUpdateEngine::SendFirmwareSlices(const QL::IArray<signed char>& file, const WString& /*captureName*/,
+                                           const WString& renderName)
+{
+    const RCPtr<QL::LMidiCommInterface> manager = GetMidiManager();
+    RCPtr<QL::LMidiRenderPort> port;
+    if (!manager || QL::Failed(manager->OpenRenderPort(renderName, port)))
+        return E_FAIL;
+
+    const uint32_t size = file.GetCount();
+    const uint32_t sliceSize = std::max<uint32_t>(1, m_sliceSize.load());
+    const uint32_t count = size / sliceSize + (size % sliceSize != 0 ? 1 : 0);
+    const uint32_t delay = m_interMessageDelay.load();
+    QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: sending " << size << " bytes in " << count << " slices to \""
+                                     << Utf8(port->GetDeviceName()) << "\"" << std::endl;
+
+    ByteArray slice;
+    uint32_t sent = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        if (IsAbortRequested())
+            break;
+        const uint32_t length = std::min(sliceSize, size - sent);
+        if (slice.SetCount(length) != static_cast<int32_t>(length))
+            return E_OUTOFMEMORY;
+        std::memcpy(slice.GetData(), file.GetData() + sent, length);
+        if (manager->Send(port, slice) < 0) {
+            QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: slice " << k + 1 << " of " << count
+                                             << " was not taken" << std::endl;
+            return E_FAIL;
+        }
+        sent += length;
+        PostTransferProgress(sent, size);
+        platform::clock::SleepMs(delay);
+    }
+    return IsAbortRequested() ? E_ABORT : S_OK;
+}
+
+QLRESULT LUpdateEngine::SendSysExMessage(const QL::IArray<signed char>& bytes, const RCPtr<QL::LMidiRenderPort>& port)
+{
+    const RCPtr<QL::LMidiCommInterface> manager = GetMidiManager();
+    if (!port || !manager)
+        return E_FAIL;
+    const uint32_t count = bytes.GetCount();
+    ByteArray framed;
+    if (framed.SetCount(count + 2) != static_cast<int32_t>(count + 2))
+        return E_OUTOFMEMORY;
+    framed.GetAt(0) = kSysExStart;
+    if (count > 0)
+        std::memcpy(framed.GetData() + 1, bytes.GetData(), count);
+    framed.GetAt(count + 1) = kSysExEnd;
+    return manager->Send(port, framed) < 0 ? E_FAIL : S_OK;
+}
+
+QLRESULT LUpdateEngine::SendFirmwareMessages(const QL::IArray<signed char>& file, const WString& /*captureName*/,
+                                             const WString& renderName)
+{
+    const RCPtr<QL::LMidiCommInterface> manager = GetMidiManager();
+    RCPtr<QL::LMidiRenderPort> port;
+    if (!manager || QL::Failed(manager->OpenRenderPort(renderName, port)))
+        return E_FAIL;
+
+    const uint32_t size = file.GetCount();
+    const uint32_t delay = m_interMessageDelay.load();
+    ByteArray message;
+    for (uint32_t position = 0; position < size && !IsAbortRequested(); ++position) {
+        const signed char byte = file.GetAt(position);
+        if (byte != kSysExEnd && byte != kCarriageReturn) {
+            if (byte != kSysExStart)
+                message.AddItem(byte);
+            continue;
+        }
+        if (message.GetCount() == 0 || QL::Failed(SendSysExMessage(message, port)))
+            return E_FAIL;
+        PostTransferProgress(position + 1, size);
+        message.RemoveAll();
+        platform::clock::SleepMs(delay);
+        if (byte == kCarriageReturn)
+            message.AddItem(byte);
+    }
+    return IsAbortRequested() ? E_ABORT : S_OK;
+}

@@ -1,0 +1,111 @@
+#include "Vornick/HeadlessUpdater.h"
+
+#include "Vornick/UpdateLog.h"
+
+#include <ql/DebugOutput.h>
+#include <ql/Exception.h>
+#include <ql/NotificationCenterManager.h>
+#include <ql/Version.h>
+
+#include <exception>
+#include <iostream>
+
+namespace {
+
+// Results that ask the application to end quietly: the quiet-exit request
+// and its relatives.
+constexpr uint32_t kQuietResults[] = {0x8000A020u, 0x8000A000u, 0x8000A001u, 0x8000A002u, 0x8000A003u, 0x8000A010u};
+
+constexpr int kDrainPasses = 3;
+
+std::string Utf8(const QL::WString& text)
+{
+    return std::string(text.ToUTF8().c_str());
+}
+
+void ReportStartupFailure(const std::string& why)
+{
+    QL::LDebugOutput::Get().Narrow() << "Vornick: start-up failed: " << why << std::endl;
+    // Stands in for the start-up error message box, which needs the window.
+    std::cerr << "Vornick: the application encountered problems during startup and will now close (" << why << ")"
+              << std::endl;
+}
+
+} // namespace
+
+LHeadlessUpdater::~LHeadlessUpdater() = default;
+
+bool LHeadlessUpdater::IsQuietExit(QLRESULT result)
+{
+    for (const uint32_t quiet : kQuietResults) {
+        if (static_cast<uint32_t>(result) == quiet)
+            return true;
+    }
+    return false;
+}
+
+int LHeadlessUpdater::ExitCodeFor(QLRESULT result)
+{
+    return QL::Succeeded(result) || IsQuietExit(result) ? kExitNormal : kExitStartupFailed;
+}
+
+void LHeadlessUpdater::DrainNotifications()
+{
+    const QL::RCPtr<QL::LNotificationCenterManager> manager = QL::LNotificationCenterManager::GetInstance();
+    for (int pass = 0; pass < kDrainPasses; ++pass) {
+        if (!manager->ProcessNotifications(pass == 0))
+            break;
+    }
+}
+
+void LHeadlessUpdater::LogStart(const QL::WString& commandLine)
+{
+    std::string program = "Vornick";
+    try {
+        const QL::Version version;
+        program = Utf8(version.GetProductName()) + " " + Utf8(version.GetProductVersion()) + " (" +
+                  Utf8(version.GetCompanyName()) + ")";
+    } catch (const std::exception&) {
+        // A build without its version record; the name will do.
+    }
+    QL::LDebugOutput::Get().Narrow() << "Vornick: " << program << " started, command line \"" << Utf8(commandLine)
+                                     << "\"" << std::endl;
+}
+
+void LHeadlessUpdater::FollowRunningUpdate()
+{
+    const QL::RCPtr<LUpdateEngineInterface> engine = m_processor->GetEngine();
+    if (!engine)
+        return;
+    while (QL::Failed(engine->WaitForUpdate(kIdlePeriodMs)))
+        DrainNotifications();
+}
+
+int LHeadlessUpdater::Run(const QL::WString& commandLine)
+{
+    LogStart(commandLine);
+    m_processor = QL::RCPtr<LUpdateProcessor>(new LUpdateProcessor());
+    const QL::RCPtr<LUpdateLog> log = LUpdateLog::Create(m_processor);
+
+    int exitCode = kExitNormal;
+    try {
+        const QLRESULT result = m_processor->Initialize(commandLine);
+        exitCode = ExitCodeFor(result);
+        if (exitCode == kExitStartupFailed)
+            ReportStartupFailure(QL::ResultToString(result));
+        else if (result == S_OK)
+            FollowRunningUpdate();  // the window would open now and show the update
+    } catch (const std::exception& error) {
+        ReportStartupFailure(error.what());
+        exitCode = kExitStartupFailed;
+    }
+    DrainNotifications();
+    if (exitCode == kExitNormal)
+        log->LogSummary();
+
+    log->Detach();
+    m_processor = nullptr;
+    // As the application does on its way out.
+    QL::LNotificationCenterManager::ReleaseInstance();
+    return exitCode;
+}

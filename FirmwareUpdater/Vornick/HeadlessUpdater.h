@@ -1,0 +1,53 @@
+#pragma once
+// The updater without its window: the start-up the application will do (the
+// update processor on the command line), then the idle work of its message
+// loop, which here only drains the application's notification center so that
+// the engine's reports reach the log on this thread, while an update started
+// at once still runs.
+#include "Engine/UpdateProcessor.h"
+
+#include <ql/QLResult.h>
+#include <ql/RCPtr.h>
+#include <ql/StringT.h>
+
+#include <cstdint>
+
+class LHeadlessUpdater
+{
+public:
+    // The process's exit codes: a start-up failure, and every other end
+    // (quiet ones included).
+    static constexpr int kExitStartupFailed = -1;
+    static constexpr int kExitNormal = 1;
+    // How long one pass of the loop waits for a running update, as the
+    // window's redraw timer would.
+    static constexpr uint32_t kIdlePeriodMs = 33;
+
+    LHeadlessUpdater() = default;
+    ~LHeadlessUpdater();
+    LHeadlessUpdater(const LHeadlessUpdater&) = delete;
+    LHeadlessUpdater& operator=(const LHeadlessUpdater&) = delete;
+
+    // Runs the processor on the command line and follows an update it
+    // started; the exit code.
+    int Run(const QL::WString& commandLine);
+
+    // A result with which the application ends without an error report.
+    static bool IsQuietExit(QLRESULT result);
+    // The exit code after the processor's Initialize returned `result`.
+    static int ExitCodeFor(QLRESULT result);
+
+    // Delivers what the application center holds, as the idle processing
+    // does (at most three passes).
+    static void DrainNotifications();
+
+    // The processor of the run (null before Run).
+    QL::RCPtr<LUpdateProcessor> GetProcessor() const { return m_processor; }
+
+private:
+    // Drains while an update started by the processor runs.
+    void FollowRunningUpdate();
+    static void LogStart(const QL::WString& commandLine);
+
+    QL::RCPtr<LUpdateProcessor> m_processor;
+};

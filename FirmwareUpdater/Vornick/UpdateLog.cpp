@@ -1,0 +1,232 @@
+#include "Vornick/UpdateLog.h"
+
+#include "Engine/UpdateNotificationData.h"
+
+#include <ql/DebugOutput.h>
+#include <ql/Notification.h>
+#include <ql/NotificationCenterManager.h>
+#include <ql/NotificationIds.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+
+using Engine = LUpdateEngineInterface;
+
+namespace {
+
+const char16_t* const kLoggedIds[] = {QL::NID_DEVICE_STATE_CHANGE, QL::NID_FIRMWARE_FILE_STATE_CHANGE,
+                                      QL::NID_FIRMWARE_UPDATE_PROGRESS, QL::NID_FIRMWARE_UPDATE_COMPLETED};
+
+std::string Utf8(const QL::WString& text)
+{
+    return std::string(text.ToUTF8().c_str());
+}
+
+bool Is(const QL::RCPtr<QL::LNotification>& notification, const char16_t* idText)
+{
+    return notification->GetId() == QL::LNotification::InternId(idText);
+}
+
+} // namespace
+
+QL::RCPtr<LUpdateLog> LUpdateLog::Create(const QL::RCPtr<LUpdateProcessor>& processor)
+{
+    QL::RCPtr<LUpdateLog> log(new LUpdateLog(processor));
+    const QL::RCPtr<QL::LNotificationDistributor> center(QL::LNotificationCenterManager::GetApplicationCenter());
+    for (const char16_t* id : kLoggedIds)
+        log->RegisterForNotification(center, id);
+    return log;
+}
+
+LUpdateLog::LUpdateLog(const QL::RCPtr<LUpdateProcessor>& processor) : m_processor(processor)
+{
+}
+
+LUpdateLog::~LUpdateLog() = default;
+
+void LUpdateLog::Detach()
+{
+    UnregisterFromAllDistributors();
+    m_processor = nullptr;
+}
+
+QL::RCPtr<Engine> LUpdateLog::CurrentEngine() const
+{
+    return m_processor ? m_processor->GetEngine() : QL::RCPtr<LUpdateEngineInterface>();
+}
+
+std::string LUpdateLog::DeviceStateText(int32_t state)
+{
+    switch (state) {
+    case Engine::NoDeviceDefined:
+        return "no device defined";
+    case Engine::NoDeviceFound:
+        return "no device found";
+    case Engine::Scanning:
+        return "scanning for the device";
+    case Engine::DevicesAvailableNoneSelected:
+        return "several devices found, none selected";
+    case Engine::CannotBeUpdated:
+        return "the device cannot be updated";
+    case Engine::NotInUpdateMode:
+        return "device found, not in update mode";
+    case Engine::TransitioningToUpdateMode:
+        return "waiting for the device to enter update mode";
+    case Engine::InUpdateMode:
+        return "device found in update mode";
+    case Engine::Updating:
+        return "updating";
+    default:
+        return "device state " + std::to_string(state);
+    }
+}
+
+std::string LUpdateLog::UpdateStateText(int32_t state)
+{
+    switch (state) {
+    case Engine::Idle:
+        return "no update";
+    case Engine::InProgress:
+        return "update in progress";
+    case Engine::Failed:
+        return "update failed";
+    case Engine::Aborted:
+        return "update aborted";
+    case Engine::Finished:
+        return "update finished";
+    default:
+        return "update state " + std::to_string(state);
+    }
+}
+
+std::string LUpdateLog::FailureReasonText(int32_t reason)
+{
+    switch (reason) {
+    case Engine::NoReason:
+        return "no reason given";
+    case Engine::DriverTooOld:
+        return "the device's driver is too old";
+    case Engine::SystemFailure:
+        return "a system call failed";
+    case Engine::FileAccessFailure:
+        return "the firmware file cannot be read";
+    case Engine::DeviceAccessFailure:
+        return "the device cannot be opened or written";
+    default:
+        return "reason " + std::to_string(reason);
+    }
+}
+
+std::string LUpdateLog::DeviceDescription()
+{
+    const QL::RCPtr<Engine> engine = CurrentEngine();
+    if (!engine)
+        return "no engine";
+    std::string text = DeviceStateText(engine->GetDeviceState());
+    if (engine->GetDeviceState() == Engine::CannotBeUpdated) {
+        Engine::FailureReason reason = Engine::NoReason;
+        engine->GetDeviceErrorReason(engine->GetSelectedDeviceIndex(), reason);
+        text += " (" + FailureReasonText(reason) + ")";
+    }
+    QL::WString version;
+    if (QL::Succeeded(engine->GetDeviceFirmwareVersionString(version)))
+        text += ", firmware version " + Utf8(version);
+    return text;
+}
+
+void LUpdateLog::Receive(const QL::RCPtr<QL::LNotificationDistributor>& /*sender*/,
+                         const QL::RCPtr<QL::LNotification>& notification)
+{
+    if (!notification)
+        return;
+    const QL::RCPtr<QL::LRefCountedObject>& data = notification->GetData();
+    if (Is(notification, QL::NID_DEVICE_STATE_CHANGE)) {
+        if (const auto change = QL::DynamicCast<QL::LDeviceStateChangeNotificationData>(data))
+            OnDeviceStateChange(change->GetNewState(), change->GetOldState());
+    } else if (Is(notification, QL::NID_FIRMWARE_FILE_STATE_CHANGE)) {
+        if (const auto change = QL::DynamicCast<QL::LFirmwareFileStateChangeNotificationData>(data))
+            OnFileStateChange(change->GetNewState());
+    } else if (Is(notification, QL::NID_FIRMWARE_UPDATE_PROGRESS)) {
+        if (const auto progress = QL::DynamicCast<QL::LFirmwareUpdateProgressNotificationData>(data))
+            OnProgress(progress->GetProgress());
+    } else if (Is(notification, QL::NID_FIRMWARE_UPDATE_COMPLETED)) {
+        if (const auto completed = QL::DynamicCast<QL::LFirmwareUpdateCompletedNotificationData>(data))
+            OnCompleted(completed->GetSuccess());
+    }
+}
+
+void LUpdateLog::OnDeviceStateChange(int32_t newState, int32_t oldState)
+{
+    if (newState == Engine::Updating) {
+        m_loggedTenth = -1;
+        m_completionLogged = false;
+    }
+    std::string text = DeviceStateText(newState) + " (was " + DeviceStateText(oldState) + ")";
+    // Read when the notification is drained: the device's reason and version
+    // of that moment.
+    const QL::RCPtr<Engine> engine = CurrentEngine();
+    if (engine && newState == Engine::CannotBeUpdated) {
+        Engine::FailureReason reason = Engine::NoReason;
+        engine->GetDeviceErrorReason(engine->GetSelectedDeviceIndex(), reason);
+        text += ": " + FailureReasonText(reason);
+    }
+    QL::WString version;
+    if (engine && (newState == Engine::NotInUpdateMode || newState == Engine::InUpdateMode) &&
+        QL::Succeeded(engine->GetDeviceFirmwareVersionString(version)))
+        text += ", firmware version " + Utf8(version);
+    QL::LDebugOutput::Get().Narrow() << "Vornick: " << text << std::endl;
+}
+
+void LUpdateLog::OnFileStateChange(int32_t newState)
+{
+    const QL::RCPtr<Engine> engine = CurrentEngine();
+    QL::WString path;
+    QL::WString version;
+    if (engine) {
+        engine->GetFirmwareFilePath(path);
+        engine->GetFirmwareVersionString(version);
+    }
+    if (newState >= Engine::FileFoundVersionKnown)
+        QL::LDebugOutput::Get().Narrow() << "Vornick: firmware file " << Utf8(path) << ", version " << Utf8(version)
+                                         << std::endl;
+    else
+        QL::LDebugOutput::Get().Narrow() << "Vornick: firmware file not found: \"" << Utf8(path) << "\"" << std::endl;
+}
+
+void LUpdateLog::OnProgress(double progress)
+{
+    const int tenth = static_cast<int>(std::floor(std::clamp(progress, 0.0, 1.0) * 10.0));
+    if (tenth <= m_loggedTenth)
+        return;
+    m_loggedTenth = tenth;
+    QL::LDebugOutput::Get().Narrow() << "Vornick: progress " << std::fixed << std::setprecision(1) << progress * 100.0
+                                     << " %" << std::defaultfloat << std::endl;
+}
+
+void LUpdateLog::OnCompleted(bool success)
+{
+    if (m_completionLogged)
+        return;
+    m_completionLogged = true;
+    const QL::RCPtr<Engine> engine = CurrentEngine();
+    const int32_t updateState = engine ? engine->GetUpdateState(false) : Engine::Idle;
+    std::string text = UpdateStateText(updateState);
+    if (updateState == Engine::Failed)
+        text += ": " + DeviceDescription();
+    QL::LDebugOutput::Get().Narrow() << "Vornick: update completed " << (success ? "successfully" : "without success")
+                                     << ": " << text << std::endl;
+}
+
+void LUpdateLog::LogSummary()
+{
+    const QL::RCPtr<Engine> engine = CurrentEngine();
+    if (!engine)
+        return;
+    QL::WString fileVersion;
+    engine->GetFirmwareVersionString(fileVersion);
+    QL::LDebugOutput::Get().Narrow() << "Vornick: device: " << DeviceDescription() << "; file version "
+                                     << Utf8(fileVersion) << "; update needed: "
+                                     << (engine->IsUpdateNeeded() ? "yes" : "no") << "; "
+                                     << UpdateStateText(engine->GetUpdateState(false)) << std::endl;
+}

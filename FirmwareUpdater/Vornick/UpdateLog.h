@@ -1,0 +1,55 @@
+#pragma once
+// Writes what the update engine reports to the debug log: the device found and
+// its firmware version, the firmware file, the progress of an update (in steps
+// of ten percent) and its result. It listens to the application's notification
+// center like the updater window does, so it sees the engine's notifications
+// on the thread that drains that center.
+#include "Engine/UpdateEngineInterface.h"
+#include "Engine/UpdateProcessor.h"
+
+#include <ql/NotificationClient.h>
+#include <ql/RCPtr.h>
+
+#include <cstdint>
+#include <string>
+
+class LUpdateLog : public QL::LNotificationClient
+{
+public:
+    // Registered with the application center for the engine's notifications;
+    // the engine is the processor's current one.
+    static QL::RCPtr<LUpdateLog> Create(const QL::RCPtr<LUpdateProcessor>& processor);
+
+    void Receive(const QL::RCPtr<QL::LNotificationDistributor>& sender,
+                 const QL::RCPtr<QL::LNotification>& notification) override;
+
+    // Where the run stands now: device, versions, whether an update is
+    // needed, and the update's result.
+    void LogSummary();
+
+    // Leaves the center and the processor.
+    void Detach();
+
+    // The words for the states and reasons.
+    static std::string DeviceStateText(int32_t state);
+    static std::string UpdateStateText(int32_t state);
+    static std::string FailureReasonText(int32_t reason);
+
+protected:
+    explicit LUpdateLog(const QL::RCPtr<LUpdateProcessor>& processor);
+    ~LUpdateLog() override;
+
+private:
+    QL::RCPtr<LUpdateEngineInterface> CurrentEngine() const;
+    void OnDeviceStateChange(int32_t newState, int32_t oldState);
+    void OnFileStateChange(int32_t newState);
+    void OnProgress(double progress);
+    void OnCompleted(bool success);
+    std::string DeviceDescription();
+
+    QL::RCPtr<LUpdateProcessor> m_processor;
+    // The last tenth of the transfer logged, -1 before the first.
+    int m_loggedTenth = -1;
+    // An aborted update reports its completion twice; one line is enough.
+    bool m_completionLogged = false;
+};

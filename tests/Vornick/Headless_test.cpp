@@ -1,0 +1,83 @@
+// The program's own parts: its command line, its exit codes, and a whole run
+// in this process against a simulated mixer.
+#include "VornickTestSupport.h"
+
+#include "Vornick/CommandLine.h"
+#include "Vornick/HeadlessUpdater.h"
+
+#include <ql/NotificationCenterManager.h>
+
+#include <ostream>
+
+namespace vornick_test {
+namespace {
+
+TEST(CommandLine, JoinsTheArgumentsAndQuotesThoseWithBlanks)
+{
+    struct Case {
+        std::vector<const char*> argv;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"Vornick"}, ""},
+        {{"/opt/with blank/Vornick", "-SILENT"}, "-SILENT"},
+        {{"Vornick", "-SILENT", "-DEBUG_CONSOLE"}, "-SILENT -DEBUG_CONSOLE"},
+        {{"Vornick", "-ABSOLUTE_FIRMWARE_FILE_PATH=/a b/fw.syx"}, "-ABSOLUTE_FIRMWARE_FILE_PATH=\"/a b/fw.syx\""},
+        {{"Vornick", "some word"}, "\"some word\""},
+        {{"Vornick", ""}, "\"\""},
+        {{"Vornick", "-FIRMWARE_IMAGE_NAME=f\xC3\xBCr.syx"}, "-FIRMWARE_IMAGE_NAME=f\xC3\xBCr.syx"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.line, U8(BuildCommandLine(static_cast<int>(c.argv.size()), c.argv.data()))) << c.line;
+}
+
+TEST(ExitCode, IsMinusOneOnlyWhenStartUpFails)
+{
+    struct Case {
+        uint32_t result;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {0, 1},           {1, 1},           {0x8000A020u, 1}, {0x8000A000u, 1}, {0x8000A001u, 1},
+        {0x8000A002u, 1}, {0x8000A003u, 1}, {0x8000A010u, 1}, {0x80004005u, -1}, {0x80070057u, -1},
+        {0x8000A004u, -1}, {0x8000A021u, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.exitCode, LHeadlessUpdater::ExitCodeFor(static_cast<QLRESULT>(c.result))) << std::hex << c.result;
+}
+
+using HeadlessRun = MidiUpdaterTest;
+
+TEST_F(HeadlessRun, ASilentRunUpdatesTheMixerAndEndsWithOne)
+{
+    Install({UpdateModeMixer()});
+    const std::vector<uint8_t> file = SysExStream(2000);
+    const std::string path = folder.Write("fw.syx", file);
+    LHeadlessUpdater updater;
+    EXPECT_EQ(LHeadlessUpdater::kExitNormal, updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)));
+    const std::vector<uint8_t> recorded = Mixer().RecordedFirmware();
+    ASSERT_GE(recorded.size(), 6u);
+    EXPECT_TRUE(std::vector<uint8_t>(recorded.begin() + 6, recorded.end()) == file);
+}
+
+TEST_F(HeadlessRun, AnAutomaticStartIsFollowedToItsEnd)
+{
+    Install({UpdateModeMixer()});
+    const std::vector<uint8_t> file = SysExStream(5000);
+    const std::string path = folder.Write("fw.syx", file);
+    LHeadlessUpdater updater;
+    EXPECT_EQ(LHeadlessUpdater::kExitNormal,
+              updater.Run(W("-START_UPDATE_AUTOMATICALLY -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)));
+    // Run returned: the transfer had ended.
+    EXPECT_EQ(6u + file.size(), Mixer().RecordedFirmware().size());
+}
+
+TEST_F(HeadlessRun, NothingFoundIsNoStartUpFailure)
+{
+    Install({});
+    LHeadlessUpdater updater;
+    EXPECT_EQ(LHeadlessUpdater::kExitNormal, updater.Run(W("-SILENT")));
+}
+
+} // namespace
+} // namespace vornick_test
