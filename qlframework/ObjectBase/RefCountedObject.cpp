@@ -22,22 +22,34 @@ int32_t LRefCountedObject::AddRef() const noexcept
 
 int32_t LRefCountedObject::Release() const
 {
-    const int32_t count = m_refCount.load();
-    const int32_t internal = m_internalRefCount.load();
-    // Every reference but the caller's is internal: let the object drop its
-    // cycles while the caller's reference still keeps it alive. Nested releases
-    // from inside see the guard and only decrement.
-    if (count == internal + 1 && m_releaseGuard.load() == 0 && internal > 0) {
-        m_releaseGuard.fetch_add(1);
-        try {
-            const_cast<LRefCountedObject*>(this)->ReleaseInternalReferences();
-        } catch (...) {
+    int32_t result = 0;
+    for (;;) {
+        int32_t count = m_refCount.load();
+        const int32_t internal = m_internalRefCount.load();
+        // Every reference but the caller's is internal: let the object drop its
+        // cycles while the caller's reference still keeps it alive. Nested
+        // releases from inside see the guard and only decrement.
+        int32_t idle = 0;
+        if (count == internal + 1 && internal > 0 && m_releaseGuard.compare_exchange_strong(idle, 1)) {
+            try {
+                const_cast<LRefCountedObject*>(this)->ReleaseInternalReferences();
+            } catch (...) {
+                m_releaseGuard.fetch_sub(1);
+                throw;
+            }
             m_releaseGuard.fetch_sub(1);
-            throw;
+            result = m_refCount.fetch_sub(1) - 1;
+            break;
         }
-        m_releaseGuard.fetch_sub(1);
+        // The decrement applies only to the count just tested. Two threads
+        // dropping the last two outside references at once then cannot both
+        // miss the cycle break and leave the object held by its own cycle:
+        // the later one finds the count changed and tests again.
+        if (m_refCount.compare_exchange_weak(count, count - 1)) {
+            result = count - 1;
+            break;
+        }
     }
-    const int32_t result = m_refCount.fetch_sub(1) - 1;
     if (result == 0)
         delete this;
     return result;
@@ -55,8 +67,9 @@ ConstRCPtr<LRefCountedObject> LRefCountedObject::CreateCopy() const
 
 void LRefCountedObject::SetUnshareable(bool unshareable) const
 {
+    // The text names the line this failure has always been reported at.
     if (unshareable && m_refCount.load() > 1)
-        QL_THROW_RUNTIME_ERROR("QL::LRefCountedObject::SetUnshareable", "");
+        ThrowException(ExceptionKind::Runtime, "", "QL::LRefCountedObject::SetUnshareable", __FILE__, 29);
     m_shareable.store(!unshareable, std::memory_order_relaxed);
 }
 

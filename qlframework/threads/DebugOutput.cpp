@@ -197,8 +197,10 @@ void LDebugOutput::Flush()
 
 void LDebugOutput::FlushLocked()
 {
-    m_narrowStream.SendPending();
+    // The wide stream first: at exit the log has always let its wide stream
+    // go before its narrow one, and each sent its pending text as it went.
     m_wideStream.SendPending();
+    m_narrowStream.SendPending();
     if (m_consoleNarrow)
         m_consoleNarrow->SendPending();
     if (m_consoleWide)

@@ -123,10 +123,9 @@ TEST_F(DebugLogTest, PendingTextIsSentWhenTheLogGoes)
         local.Narrow() << "narrow bye";
         local.Wide() << L"wide bye";
     }
-    const std::vector<CaptureSink::Piece> pieces = capture.Take();
-    EXPECT_EQ(2u, pieces.size());
-    EXPECT_NE(pieces.end(), std::find(pieces.begin(), pieces.end(), CaptureSink::Piece{Stream::Narrow, "narrow bye"}));
-    EXPECT_NE(pieces.end(), std::find(pieces.begin(), pieces.end(), CaptureSink::Piece{Stream::Wide, "wide bye"}));
+    // The wide stream goes first, then the narrow one.
+    EXPECT_EQ((std::vector<CaptureSink::Piece>{{Stream::Wide, "wide bye"}, {Stream::Narrow, "narrow bye"}}),
+              capture.Take());
 }
 
 TEST_F(DebugLogTest, ThePortDecidesTheSinkAndAHostIsKeptUntilReplaced)
@@ -233,9 +232,10 @@ TEST(ProcessDebugLogDeathTest, PendingTextIsSentAtExitAndLaterTextAtOnce)
             platform::debug::SetDebuggerSink(&sink);
             std::atexit(&LogLateInTheExit);  // runs after the log's own exit step
             LDebugOutput::Get().Narrow() << "pending";
+            LDebugOutput::Get().Wide() << L"wide pending";
             std::exit(0);
         },
-        ::testing::ExitedWithCode(0), "\\[pending\\]\\[late\\]");
+        ::testing::ExitedWithCode(0), "\\[wide pending\\]\\[pending\\]\\[late\\]");
 }
 
 } // namespace

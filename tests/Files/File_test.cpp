@@ -203,10 +203,23 @@ TEST_F(FileTest, AFolderInPlaceOfAFileIsRefused)
 
 TEST_F(FileTest, AFileWithoutReadPermissionIsRefused)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
+    constexpr int kRefused = 0, kOpened = 1, kFolderUnreachable = 2;
+    folder.WriteFile("readable.bin", "r");
+    ASSERT_EQ(0, ::chmod((folder / "readable.bin").c_str(), 0644));
     ASSERT_EQ(0, ::chmod((folder / "fw.syx").c_str(), 0));
-    EXPECT_EQ(E_FAIL, File().Open(W(folder.Path()), u"fw.syx", File::flagRead));
+    folder.OpenToEveryone();
+    const QL::WString dir = W(folder.Path());
+    const int result = RunUnprivileged([&] {
+        // A readable file beside it shows that the folder itself is reachable.
+        if (File().Open(dir, u"readable.bin", File::flagRead) != S_OK)
+            return kFolderUnreachable;
+        return File().Open(dir, u"fw.syx", File::flagRead) == E_FAIL ? kRefused : kOpened;
+    });
+    if (result == kCannotDropRights)
+        GTEST_SKIP() << "this process cannot run as an unprivileged user";
+    if (result == kFolderUnreachable)
+        GTEST_SKIP() << "an unprivileged user cannot reach " << folder.Path();
+    EXPECT_EQ(kRefused, result);
 }
 
 TEST_F(FileTest, FailedReadsAndPositionsThrow)

@@ -146,6 +146,35 @@ TEST_F(FolderTest, ListFilesOfAMissingFolderIsNotImplemented)
     EXPECT_EQ(E_NOTIMPL, File::ListFiles(W(folder / "file.txt"), u"*", out));
 }
 
+// The search finds nothing in a folder this user may not read: no files, and
+// no error (only a listing that breaks off is one).
+TEST_F(FolderTest, ListFilesOfAFolderThatCannotBeReadFindsNothing)
+{
+    constexpr int kFoundNothing = 0, kFailed = 1, kListed = 2, kParentUnlisted = 3;
+    std::filesystem::create_directory(folder / "locked");
+    folder.WriteFile("locked/inside.txt", "");
+    ASSERT_EQ(0, ::chmod((folder / "locked").c_str(), 0));
+    folder.OpenToEveryone();
+    const QL::WString locked = W(folder / "locked");
+    const QL::WString parent = W(folder.Path());
+    const int result = RunUnprivileged([&] {
+        QL::StringArrayT<char16_t, char> out;
+        if (File::ListFiles(parent, u"*", out) != 1)  // file.txt
+            return kParentUnlisted;
+        out.AddItem(u"stale");
+        const int32_t count = File::ListFiles(locked, u"*", out);
+        if (count < 0)
+            return kFailed;
+        return count == 0 && out.GetCount() == 0 ? kFoundNothing : kListed;
+    });
+    ::chmod((folder / "locked").c_str(), 0755);  // so that it can be removed
+    if (result == kCannotDropRights)
+        GTEST_SKIP() << "this process cannot run as an unprivileged user";
+    if (result == kParentUnlisted)
+        GTEST_SKIP() << "an unprivileged user cannot reach " << folder.Path();
+    EXPECT_EQ(kFoundNothing, result);
+}
+
 TEST_F(FolderTest, ListFilesWithTwoFilesAndOneSubFolder)
 {
     folder.WriteFile("second.txt", "");

@@ -134,8 +134,7 @@ TEST_F(RefCountedObjectTest, SetUnshareableAllowedOnlyWithOneHolder)
         FAIL() << "expected a runtime error";
     } catch (const std::runtime_error& e) {
         const std::string text = e.what();
-        EXPECT_EQ(text.rfind("Runtime Error : QL::LRefCountedObject::SetUnshareable : ObjectBase\\RefCountedObject : Line ", 0), 0u)
-            << text;
+        EXPECT_EQ(text, "Runtime Error : QL::LRefCountedObject::SetUnshareable : ObjectBase\\RefCountedObject : Line 29");
     }
     EXPECT_TRUE(object->IsShareable());
     EXPECT_NO_THROW(object->SetUnshareable(false));
@@ -161,6 +160,47 @@ TEST_F(RefCountedObjectTest, DefaultsOfUndoAndCreateCopyThrowLogicErrors)
             EXPECT_EQ(std::string(e.what()).rfind(c.prefix, 0), 0u) << e.what();
         }
     }
+}
+
+// Two threads drop the last two outside references of an object with a
+// cycle at the same moment. Exactly one of them must break the cycle, or the
+// object stays alive, held by itself.
+TEST_F(RefCountedObjectTest, ConcurrentLastOutsideReleasesBreakTheCycle)
+{
+    constexpr int kRounds = 4000;
+    std::atomic<int> round{0};
+    std::atomic<int> finished{0};
+    std::atomic<Cyclic*> current{nullptr};
+    auto releaser = [&] {
+        for (int r = 1; r <= kRounds; ++r) {
+            while (round.load() != r)
+                ;
+            current.load()->Release();
+            finished.fetch_add(1);
+        }
+    };
+    std::thread first(releaser);
+    std::thread second(releaser);
+    int leaked = 0;
+    for (int r = 1; r <= kRounds; ++r) {
+        auto* object = new Cyclic;
+        object->AddRef();
+        object->AddRef();
+        object->Link(1);  // count 3, internal 1: two outside holders
+        current.store(object);
+        finished.store(0);
+        round.store(r);
+        while (finished.load() != 2)
+            ;
+        if (Tracked::alive != 0) {
+            ++leaked;
+            object->AddRef();  // an outside reference again, whose release breaks the cycle
+            object->Release();
+        }
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(leaked, 0);
 }
 
 TEST_F(RefCountedObjectTest, CountsStayExactUnderConcurrentHolders)

@@ -108,6 +108,10 @@ TEST(Format, FloatingPointUsesAPointWhateverTheLocale)
         CASE(u"INF", u"%F", HUGE_VAL),
         CASE(u"  inf", u"%05f", HUGE_VAL),  // no zeros before inf
         CASE(u"3.", u"%#.0f", 3.0),
+        // '#' keeps the trailing zeros that %g drops.
+        CASE(u"1.00000 0.000100 1.e+05", u"%#g %#.3g %#.1g", 1.0, 0.0001, 1e5),
+        CASE(u"1.23457e+08 0.00000 3.", u"%#g %#g %#.0g", 123456789.0, 0.0, 3.0),
+        CASE(u"1.00000E-05 -2.50000", u"%#G %#g", 1e-5, -2.5),
     });
 }
 

@@ -161,20 +161,34 @@ TEST(RCPtrQueue, DequeuedSlotIsEmptied)
     EXPECT_FALSE(ring.GetAt(0));
 }
 
-TEST(RCPtrQueue, EmptiedStorageRestartsWithTwoSlots)
+// A ring cut down through the base array's operations (to no slot, or to a
+// single slot, which can hold nothing) starts again from two slots, and loses
+// nothing it is given from then on.
+class RCPtrQueueCutDown : public ::testing::TestWithParam<uint32_t>
+{
+};
+
+TEST_P(RCPtrQueueCutDown, RestartsWithTwoSlots)
 {
     RCPtrQueue<TrackedData, 4> ring;
-    ring.SetCount(0);
+    ring.SetCount(GetParam());
     EXPECT_EQ(ring.GetCount(), 0);
     const std::vector<RCPtr<TrackedData>> items = MakeItems(3);
     ring.Enqueue(items[0]);
     EXPECT_EQ(ring.GetSlotCount(), 2u);
+    EXPECT_EQ(ring.GetCount(), 1);
     ring.Enqueue(items[1]);
     ring.Enqueue(items[2]);
     EXPECT_EQ(ring.GetSlotCount(), 4u);
+    EXPECT_EQ(ring.GetCount(), 3);
     for (const RCPtr<TrackedData>& item : items)
         EXPECT_EQ(ring.Dequeue().Get(), item.Get());
+    for (const RCPtr<TrackedData>& item : items)
+        EXPECT_EQ(item->GetRefCount(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Slots, RCPtrQueueCutDown, ::testing::Values(0u, 1u),
+                         [](const auto& info) { return info.param == 0 ? std::string("NoSlot") : std::string("OneSlot"); });
 
 TEST(RCPtrQueue, DestructionReleasesQueuedElements)
 {

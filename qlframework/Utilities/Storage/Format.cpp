@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 
 namespace QL {
@@ -222,10 +224,26 @@ void PutFloat(Output<C>& out, const Field& field, double value)
     const size_t precision = field.hasPrecision ? field.precision : 6;
     std::string text(precision + 400, '\0');
     std::to_chars_result result;
-    if (lower == 'a' && !field.hasPrecision)
+    if (lower == 'a' && !field.hasPrecision) {
         result = std::to_chars(text.data(), text.data() + text.size(), value, format);
-    else
+    } else if (lower == 'g' && field.alternate && std::isfinite(value)) {
+        // '#' keeps the zeros that %g drops: choose the style as printf does,
+        // from the exponent the number has at that many significant digits.
+        const int significant = precision == 0 ? 1 : static_cast<int>(precision);
+        result = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific,
+                               significant - 1);
+        const std::string_view scientific(text.data(), static_cast<size_t>(result.ptr - text.data()));
+        const size_t mark = scientific.find('e');  // "e+05", "e-05"
+        int exponent = 0;
+        std::from_chars(scientific.data() + mark + 2, result.ptr, exponent);
+        if (scientific[mark + 1] == '-')
+            exponent = -exponent;
+        if (exponent >= -4 && exponent < significant)
+            result = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed,
+                                   significant - 1 - exponent);
+    } else {
         result = std::to_chars(text.data(), text.data() + text.size(), value, format, static_cast<int>(precision));
+    }
     text.resize(static_cast<size_t>(result.ptr - text.data()));
 
     std::string prefix;

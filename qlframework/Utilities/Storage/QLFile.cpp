@@ -247,8 +247,10 @@ int32_t File::ListFiles(const WString& folder, const WString& pattern, StringArr
         return E_NOTIMPL;
     const std::string native = NativePath(folder);
     DIR* directory = ::opendir(native.c_str());
+    // A search that cannot start finds nothing: no files (the folder may be
+    // one this user cannot read). Only a listing that breaks off fails.
     if (!directory)
-        return E_FAIL;
+        return 0;
     const std::string wildcard(pattern.ToUTF8().c_str());
     QLRESULT result = S_OK;
     for (;;) {

@@ -32,7 +32,10 @@ public:
     QLRESULT Enqueue(const RCPtr<T>& item)
     {
         MutexLock lock(m_mutex);
-        if (GetSlotCount() == 0) {
+        // A single slot can hold nothing (it is the one that stays empty), and
+        // growing it by one would leave head == tail around the new element:
+        // it starts again from two slots, as an emptied ring does.
+        if (GetSlotCount() < 2) {
             Base::SetCount(2);
             m_head = m_tail = 0;
         }
