@@ -122,6 +122,7 @@ void LMidiCapturePort::CloseDevice()
         m_closing = true;
         m_handle.store(nullptr);
         m_pending = nullptr;  // a message cut short by the close is dropped
+        m_discarding = false;
     }
     MidiApi& api = Api();
     api.InStop(handle);
@@ -151,17 +152,27 @@ void LMidiCapturePort::OnShortData(uint32_t packed, int32_t timestamp)
 void LMidiCapturePort::OnLongData(const uint8_t* data, uint32_t count, bool complete)
 {
     try {
+        if (m_discarding) {
+            // Data bytes go on with the message given up; F0 begins a new one.
+            if (data[0] != 0xF0) {
+                m_discarding = !complete;
+                return;
+            }
+            m_discarding = false;
+        }
         if (!complete) {
             if (!m_pending)
                 m_pending = LMidiCaptureNotificationData::Create(m_deviceName, 0);
-            if (Failed(m_pending->AppendBytes(data, count)))
+            if (!AppendToPending(data, count)) {
                 m_pending = nullptr;
+                m_discarding = true;
+            }
             return;
         }
         if (m_pending) {
-            const RCPtr<LMidiCaptureNotificationData> message = std::move(m_pending);
-            if (Succeeded(message->AppendBytes(data, count)))
-                Dispatch(message);
+            if (AppendToPending(data, count))
+                Dispatch(m_pending);
+            m_pending = nullptr;
             return;
         }
         if (data[0] != 0xF0)
@@ -171,13 +182,21 @@ void LMidiCapturePort::OnLongData(const uint8_t* data, uint32_t count, bool comp
             Dispatch(message);
     } catch (const std::bad_alloc&) {
         m_pending = nullptr;
+        m_discarding = !complete;
     }
+}
+
+bool LMidiCapturePort::AppendToPending(const uint8_t* data, uint32_t count)
+{
+    return m_pending->GetBytes().GetCount() + uint64_t{count} <= kMaxMessageSize &&
+           Succeeded(m_pending->AppendBytes(data, count));
 }
 
 void LMidiCapturePort::OnLongError()
 {
     // The message broke off: what was joined of it must not prefix the next.
     m_pending = nullptr;
+    m_discarding = false;
 }
 
 Result LMidiCapturePort::ReAddBuffer(MidiHeader* header)

@@ -27,6 +27,10 @@ class LMidiCapturePort : public virtual LRefCountedObject
 public:
     static constexpr uint32_t kBufferCount = 3;
     static constexpr uint32_t kBufferSize = 256;
+    // The longest system-exclusive message joined from several buffers. A
+    // device that never ends its message must not take memory without bound
+    // on the driver's thread; such a message is dropped whole.
+    static constexpr uint32_t kMaxMessageSize = 65536;
 
     // One input buffer: its header points at its own data area and carries
     // the buffer's own address as user value.
@@ -74,6 +78,9 @@ private:
     void OnShortData(uint32_t packed, int32_t timestamp);
     void OnLongData(const uint8_t* data, uint32_t count, bool complete);
     void OnLongError();
+    // false when the bytes would make the pending message too long, or there
+    // is no memory for them.
+    bool AppendToPending(const uint8_t* data, uint32_t count);
     platform::midi::Result ReAddBuffer(platform::midi::MidiHeader* header);
 
     // Gives a finished message to the manager's pool.
@@ -89,6 +96,9 @@ private:
     InputBuffer m_buffers[kBufferCount];
     bool m_closing = false;
     RCPtr<LMidiCaptureNotificationData> m_pending;
+    // The rest of a message given up (too long, or no memory) is ignored up
+    // to its end.
+    bool m_discarding = false;
 };
 
 } // namespace QL

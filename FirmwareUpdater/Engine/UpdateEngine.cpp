@@ -101,7 +101,7 @@ bool LUpdateEngine::ReplaceMidiManager()
 {
     // The transfer sends through the current manager; replacing it would
     // also open the device a second time.
-    if (m_transferActive.load())
+    if (IsTransferActive())
         return false;
     RCPtr<QL::LMidiCommInterface> old;
     {
@@ -239,8 +239,7 @@ QLRESULT LUpdateEngine::SendIdentityRequest(const RCPtr<QL::LMidiRenderPort>& po
     const RCPtr<QL::LMidiCommInterface> manager = GetMidiManager();
     if (!port || !manager)
         return E_FAIL;
-    const int32_t sent = manager->Send(port, GetIdentityRequest());
-    return sent < 0 ? sent : S_OK;
+    return manager->Send(port, GetIdentityRequest());
 }
 
 QLRESULT LUpdateEngine::QueryDeviceIdentity(DeviceDefinitionEx& /*record*/,
@@ -304,7 +303,7 @@ QLRESULT LUpdateEngine::ProbeDevice(DeviceDefinitionEx& record)
 
 QLRESULT LUpdateEngine::EnumerateDevices()
 {
-    if (m_transferActive.load())
+    if (IsTransferActive())
         return E_FAIL;
     {
         QL::MutexLock lock(m_lock);
@@ -398,7 +397,7 @@ QLRESULT LUpdateEngine::RefreshSelectedDeviceState()
     if (GetDeviceState() <= DevicesAvailableNoneSelected || static_cast<uint32_t>(index) >= GetFoundDeviceCount())
         return E_FAIL;
     // A probe would replace the manager the running transfer sends through.
-    if (m_transferActive.load())
+    if (IsTransferActive())
         return E_FAIL;
     DeviceDefinitionEx record;
     if (!GetFoundDevice(index, record))
@@ -441,13 +440,28 @@ QLRESULT LUpdateEngine::EnterUpdateMode()
 
 QLRESULT LUpdateEngine::StartUpdate()
 {
-    // Marked before the job can begin, so that no probe replaces the manager
-    // from the hand-over on.
-    m_transferActive.store(true);
+    // Counted before the job can begin, so that no probe replaces the manager
+    // from the hand-over on. A count, not a flag: the job of an aborted update
+    // may still be ending (the device is back in state 7 by then) while the
+    // next update is handed over, and its end must not unmark the new one.
+    m_transfers.fetch_add(1);
     const QLRESULT result = LUpdateEngineInterface::StartUpdate();
     if (QL::Failed(result))
-        m_transferActive.store(false);
+        EndTransfer();
     return result;
+}
+
+bool LUpdateEngine::IsTransferActive() const
+{
+    return m_transfers.load() > 0;
+}
+
+void LUpdateEngine::EndTransfer()
+{
+    // A job run without StartUpdate has nothing to take back.
+    int32_t count = m_transfers.load();
+    while (count > 0 && !m_transfers.compare_exchange_weak(count, count - 1)) {
+    }
 }
 
 QLRESULT LUpdateEngine::AbortUpdate()
@@ -458,9 +472,9 @@ QLRESULT LUpdateEngine::AbortUpdate()
 QLRESULT LUpdateEngine::PerformUpdate()
 {
     struct TransferMark {
-        std::atomic<bool>& active;
-        ~TransferMark() { active.store(false); }
-    } const mark{m_transferActive};
+        LUpdateEngine& engine;
+        ~TransferMark() { engine.EndTransfer(); }
+    } const mark{*this};
 
     SetUpdateState(InProgress);
     const int32_t index = GetSelectedDeviceIndex();

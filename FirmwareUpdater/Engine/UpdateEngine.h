@@ -105,6 +105,8 @@ public:
     // each cut at F7 or a carriage return.
     virtual QLRESULT SendFirmwareMessages(const QL::IArray<signed char>& file, const QL::WString& captureName,
                                           const QL::WString& renderName);
+    // Sends the request as it is; what Send returns (the byte count on
+    // success), or E_FAIL without a port.
     virtual QLRESULT SendIdentityRequest(const QL::RCPtr<QL::LMidiRenderPort>& port);
     // Asks for the identity and waits for the reply (S_OK) or the time-out
     // (E_FAIL). The capture port is held only to keep the input open.
@@ -152,6 +154,9 @@ private:
     QLRESULT FailUpdate(int32_t index, FailureReason reason, QLRESULT result);
     // Posts the share of the file sent so far.
     void PostTransferProgress(uint64_t sent, uint64_t size);
+    // Whether a transfer is handed over or running; and its end.
+    bool IsTransferActive() const;
+    void EndTransfer();
 
     mutable QL::Mutex m_lock;
     QL::Array<DeviceDefinitionEx> m_foundDevices;
@@ -162,7 +167,7 @@ private:
     std::atomic<uint16_t> m_interMessageDelay{kInterMessageDelayMs};
     DeviceDefinitionEx m_probedDevice;
     const uint32_t m_replyTimeoutMs;
-    // From StartUpdate until PerformUpdate ends: the transfer uses the
-    // manager, which no probe may replace meanwhile.
-    std::atomic<bool> m_transferActive{false};
+    // Updates handed over by StartUpdate whose PerformUpdate has not ended:
+    // the transfer uses the manager, which no probe may replace meanwhile.
+    std::atomic<int32_t> m_transfers{0};
 };

@@ -1,5 +1,7 @@
 #include "Vornick/CommandLine.h"
 
+#include <ql/UTF.h>
+
 #include <string>
 
 namespace {
@@ -14,17 +16,36 @@ std::string QuoteArgument(const std::string& argument)
     return '"' + argument + '"';
 }
 
+// Arguments are bytes. What is not UTF-8 becomes U+FFFD, byte by byte, so that
+// it can neither end the command line there (losing the options after it) nor
+// shorten a path into the name of another file.
+void AppendWide(std::u16string& line, const std::string& text)
+{
+    std::u16string wide(text.size(), u'\0');  // never more units than bytes
+    const char* source = text.data();
+    const char* const sourceEnd = source + text.size();
+    char16_t* target = wide.data();
+    char16_t* const targetEnd = target + wide.size();
+    while (source < sourceEnd && target < targetEnd) {
+        if (QL::UTF8ToUTF16(source, sourceEnd, target, targetEnd, QL::strictConversion) == QL::conversionOK)
+            break;
+        *target++ = u'\uFFFD';
+        ++source;
+    }
+    line.append(wide.data(), static_cast<size_t>(target - wide.data()));
+}
+
 } // namespace
 
 QL::WString BuildCommandLine(int argc, const char* const* argv)
 {
-    std::string line;
+    std::u16string line;
     for (int i = 1; i < argc; ++i) {
         if (argv[i] == nullptr)
             continue;
         if (!line.empty())
-            line += ' ';
-        line += QuoteArgument(argv[i]);
+            line += u' ';
+        AppendWide(line, QuoteArgument(argv[i]));
     }
-    return QL::WString(line.c_str());
+    return QL::WString(line.c_str(), static_cast<int32_t>(line.size()));
 }

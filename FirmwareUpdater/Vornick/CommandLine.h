@@ -6,5 +6,5 @@
 
 // An argument holding a blank is quoted so that it stays one word: an option
 // with a value ("-NAME=a b") has its value quoted, anything else is quoted
-// whole. Arguments are UTF-8.
+// whole. Arguments are UTF-8; a byte that is not stands as U+FFFD.
 QL::WString BuildCommandLine(int argc, const char* const* argv);

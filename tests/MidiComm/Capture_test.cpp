@@ -206,6 +206,34 @@ TEST_F(DriverBuffers, ThePartOfAMessageWhoseStartWasLostIsDropped) {
   EXPECT_TRUE(Captures().empty());
 }
 
+TEST_F(DriverBuffers, AMessageThatNeverEndsIsDroppedOnceTooLong) {
+  // Full buffers without an end, one more than the longest message holds.
+  const auto tooLong = [this] {
+    std::vector<uint8_t> part(256, 0x22);
+    part.front() = 0xF0;
+    for (uint32_t i = 0; i < QL::LMidiCapturePort::kMaxMessageSize / 256 + 1; ++i) {
+      Inject(Message::kInLongData, part);
+      part.front() = 0x22;
+    }
+  };
+  tooLong();
+  Inject(Message::kInLongData, {0x22, 0xF7});  // its end, long after
+  Inject(Message::kInLongData, kRequest);      // and the next message, whole
+  tooLong();
+  Inject(Message::kInLongData, kRequest);  // a new message without the end of the last
+  EXPECT_EQ((std::vector<std::vector<uint8_t>>{kRequest, kRequest}), Captures());
+
+  // A message of exactly the longest size still arrives.
+  std::vector<uint8_t> longest(QL::LMidiCapturePort::kMaxMessageSize, 0x33);
+  longest.front() = 0xF0;
+  longest.back() = 0xF7;
+  for (std::size_t at = 0; at < longest.size(); at += 256)
+    Inject(Message::kInLongData, std::vector<uint8_t>(longest.begin() + at, longest.begin() + at + 256));
+  std::vector<std::vector<uint8_t>> captured = Captures();
+  ASSERT_EQ(3u, captured.size());
+  EXPECT_EQ(longest, captured[2]);
+}
+
 TEST_F(DriverBuffers, OnlyThePortsOwnBuffersGoBackToTheDevice) {
   std::size_t added = proxy->Count("InAddBuffer");
   Inject(Message::kInLongData, kRequest);

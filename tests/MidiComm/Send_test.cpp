@@ -61,6 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // Shorter than its status asks for: sent unchanged, never padded.
                       SendCase{"IncompleteNoteOnGoesUnchanged", {0x90, 0x3C}, false, {}},
                       SendCase{"RealTime", {0xF8}, true, {}},
+                      SendCase{"SongSelect", {0xF3, 0x05}, true, {}},
+                      SendCase{"SongPosition", {0xF2, 0x10, 0x20}, true, {}},
+                      // System common messages without their data bytes.
+                      SendCase{"SongSelectAloneGoesUnchanged", {0xF3}, false, {}},
+                      SendCase{"SongPositionCutShortGoesUnchanged", {0xF2, 0x10}, false, {}},
+                      SendCase{"QuarterFrameAloneGoesUnchanged", {0xF1}, false, {}},
                       SendCase{"IdentityRequest", kRequest, false, {}},
                       SendCase{"EndOfExclusiveAlone", {0xF7}, false, {}},
                       // A status byte first, but more than one short message.

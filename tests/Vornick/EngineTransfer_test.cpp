@@ -337,6 +337,16 @@ TEST_F(Transfer, SysExMessagesAreFramed)
     EXPECT_EQ(E_FAIL, engine->SendSysExMessage(bytes, QL::RCPtr<QL::LMidiRenderPort>()));
 }
 
+TEST_F(Transfer, TheIdentityRequestGoesOutUnframedWithTheSendsResult)
+{
+    const auto engine = ReadyEngine(SysExStream(10));
+    QL::RCPtr<QL::LMidiRenderPort> port;
+    ASSERT_EQ(S_OK, engine->GetMidiManager()->OpenRenderPort(kProductName, port));
+    EXPECT_EQ(6, engine->SendIdentityRequest(port));  // the byte count Send gives
+    EXPECT_TRUE(Received() == (std::vector<uint8_t>{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}));
+    EXPECT_EQ(E_FAIL, engine->SendIdentityRequest(QL::RCPtr<QL::LMidiRenderPort>()));
+}
+
 TEST_F(Transfer, TheMessageModeSendsEachMessageOfTheFileOnItsOwn)
 {
     const auto engine = ReadyEngine(SysExStream(10));

@@ -26,6 +26,13 @@ TEST(CommandLine, JoinsTheArgumentsAndQuotesThoseWithBlanks)
         {{"Vornick", "some word"}, "\"some word\""},
         {{"Vornick", ""}, "\"\""},
         {{"Vornick", "-FIRMWARE_IMAGE_NAME=f\xC3\xBCr.syx"}, "-FIRMWARE_IMAGE_NAME=f\xC3\xBCr.syx"},
+        // Bytes that are not UTF-8 stand for themselves as U+FFFD; they neither
+        // end the line nor shorten the argument.
+        {{"Vornick", "-ABSOLUTE_FIRMWARE_FILE_PATH=/fw/v\xE9.syx", "-SILENT"},
+         "-ABSOLUTE_FIRMWARE_FILE_PATH=/fw/v\xEF\xBF\xBD.syx -SILENT"},
+        {{"Vornick", "-ABSOLUTE_FIRMWARE_FILE_PATH=/a b/\xFF", "-SILENT"},
+         "-ABSOLUTE_FIRMWARE_FILE_PATH=\"/a b/\xEF\xBF\xBD\" -SILENT"},
+        {{"Vornick", "fw\xE2\x82", "-SILENT"}, "fw\xEF\xBF\xBD\xEF\xBF\xBD -SILENT"},  // cut off at its end
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.line, U8(BuildCommandLine(static_cast<int>(c.argv.size()), c.argv.data()))) << c.line;
