@@ -115,24 +115,6 @@ QLRESULT FakeEngine::PerformUpdate()
 }
 
 
-TempFolder::TempFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "ql-engine-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-void TempFolder::WriteFile(const std::string& name, const std::string& bytes) const
-{
-    std::ofstream(*this / name, std::ios::binary) << bytes;
-}
 
 FakeDevice MakeDevice(int32_t majorValue, int32_t minorValue, int32_t build, int32_t revision, bool inUpdateMode)
 {

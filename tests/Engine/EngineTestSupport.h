@@ -2,6 +2,7 @@
 // A concrete engine for the tests (its devices and its transfer are scripted),
 // the factory the update processor creates it through, a recorder of what the
 // engine posts to the application center, and a temporary folder.
+#include "TempFolder.h"
 #include "PostedRecorder.h"
 #include "Engine/UpdateEngineInterface.h"
 
@@ -23,6 +24,7 @@ using qltest::DeviceStateChanges;
 using qltest::Posted;
 using qltest::PostedRecorder;
 using qltest::StateChanges;
+using qltest::TempFolder;
 
 using Engine = LUpdateEngineInterface;
 
@@ -125,22 +127,6 @@ struct EngineFactory
 };
 
 
-// A fresh folder, removed with its contents afterwards.
-class TempFolder
-{
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    void WriteFile(const std::string& name, const std::string& bytes) const;
-
-private:
-    std::string m_path;
-};
 
 // A device with the given version, found in normal or update mode.
 FakeDevice MakeDevice(int32_t majorValue, int32_t minorValue, int32_t build, int32_t revision, bool inUpdateMode);

@@ -1,5 +1,7 @@
 #pragma once
 // Shared helpers of the file, version and debug-log tests.
+#include "TempFolder.h"
+
 #include <ql/StringT.h>
 
 #include <cerrno>
@@ -16,6 +18,8 @@
 #include <unistd.h>
 
 namespace files_test {
+
+using qltest::TempFolder;
 
 inline QL::WString W(const std::string& utf8)
 {
@@ -39,47 +43,7 @@ std::string RuntimeErrorText(F&& call)
     return "<no runtime error>";
 }
 
-// A fresh folder for one test, removed with everything in it afterwards.
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ql-files-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::string& Path() const { return m_path; }
-    // mkdtemp makes the folder private; an unprivileged user must reach it.
-    void OpenToEveryone() const
-    {
-        if (::chmod(m_path.c_str(), 0755) != 0)
-            throw std::runtime_error("chmod failed");
-    }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-    void WriteFile(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(*this / name, std::ios::binary) << bytes;
-    }
-    std::string ReadFile(const std::string& name) const
-    {
-        std::ifstream in(*this / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-private:
-    std::string m_path;
-};
 
 // The exit codes of RunUnprivileged that are no answer of the body.
 inline constexpr int kCannotDropRights = 125;

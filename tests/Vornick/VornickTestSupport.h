@@ -3,6 +3,7 @@
 // mixers as the MIDI backend and a virtual clock, makes engines the way the
 // program does, writes firmware files into a folder of its own, and records
 // what the engine posts to the application center.
+#include "TempFolder.h"
 #include "PostedRecorder.h"
 #include "Engine/UpdateEngine.h"
 #include "Engine/UpdateNotificationData.h"
@@ -32,6 +33,7 @@ namespace vornick_test {
 using qltest::DeviceStateChanges;
 using qltest::Posted;
 using qltest::PostedRecorder;
+using qltest::TempFolder;
 
 using Engine = LUpdateEngineInterface;
 using platform::midi::SimMixer;
@@ -89,22 +91,7 @@ private:
     bool m_released = false;
 };
 
-// A fresh folder, removed with its contents afterwards.
-class TempFolder
-{
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-
-private:
-    std::string m_path;
-};
 
 // Simulated mixers as the MIDI backend, a virtual clock, a folder for
 // firmware files and a recorder of the engine's notifications.
