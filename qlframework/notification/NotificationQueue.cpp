@@ -81,11 +81,14 @@ QLRESULT LNotificationQueue::PostNotification(const RCPtr<LNotification>& notifi
         return E_INVALIDARG;
     if (!m_distributor)
         return E_FAIL;
+    // Queued first: a ring that cannot grow leaves the notification unposted.
+    const QLRESULT queued = m_ring.Enqueue(notification);
+    if (Failed(queued))
+        return queued;
     if (const RCPtr<LNotificationDistributor::LNotificationClientPool> pool =
             m_distributor->FindClientPool(notification->GetId()))
         pool->RecordLatest(notification);
     notification->m_posted.store(true);
-    m_ring.Enqueue(notification);
     return S_OK;
 }
 

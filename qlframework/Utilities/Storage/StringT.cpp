@@ -234,9 +234,11 @@ C* StringT<C, O>::Lock(int32_t capacity)
         m_buffer = std::move(copy);
     }
     LIBuffer* buffer = m_buffer.GetRaw();
-    buffer->SetUnshareable(true);
     const uint32_t oldSize = buffer->GetSize();
     buffer->SetSize(bytes);
+    // Marked locked only once the resize has succeeded: a failed one leaves
+    // the string unlocked and unchanged.
+    buffer->SetUnshareable(true);
     if (bytes > oldSize)
         std::memset(buffer->GetBytes() + oldSize, 0, bytes - oldSize);
     C* data = Data();

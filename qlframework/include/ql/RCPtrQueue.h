@@ -28,7 +28,8 @@ public:
     // N null slots; the queue does not own the mutex, which may be null.
     explicit RCPtrQueue(Mutex* mutex = nullptr) : Base(N, N), m_mutex(mutex) {}
 
-    // Queues a reference of its own to item. Always S_OK.
+    // Queues a reference of its own to item. S_OK; only when memory for a
+    // larger ring runs out, that failure, with the ring unchanged.
     QLRESULT Enqueue(const RCPtr<T>& item)
     {
         MutexLock lock(m_mutex);
@@ -36,11 +37,16 @@ public:
         // growing it by one would leave head == tail around the new element:
         // it starts again from two slots, as an emptied ring does.
         if (GetSlotCount() < 2) {
-            Base::SetCount(2);
+            const int32_t result = Base::SetCount(2);
+            if (result < 0)
+                return result;
             m_head = m_tail = 0;
         }
-        if (GetSlotCount() == QueuedCount() + 1)
-            Grow();
+        if (GetSlotCount() == QueuedCount() + 1) {
+            const int32_t result = Grow();
+            if (result < 0)
+                return result;
+        }
         const uint32_t slot = m_tail;
         m_tail = (m_tail + 1) % GetSlotCount();
         this->GetAt(slot) = item;
@@ -85,12 +91,17 @@ private:
 
     // Opens one empty slot at head: the slots from head on move up one place,
     // so the new slot lies between the newest element and the oldest.
-    void Grow()
+    // The indexes move only once the new slot exists, so a failed insertion
+    // leaves them inside the ring.
+    int32_t Grow()
     {
+        const int32_t result = Base::InsertItems(m_head, 1);
+        if (result < 0)
+            return result;
         if (m_tail > m_head)
             ++m_tail;
-        Base::InsertItems(m_head, 1);
         m_head = (m_head + 1) % GetSlotCount();
+        return S_OK;
     }
 
     uint32_t m_tail = 0;  // the slot the next enqueue writes
