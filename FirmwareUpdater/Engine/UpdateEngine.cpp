@@ -32,11 +32,6 @@ const char16_t kUnknownVersion[] = u"Unknown";
 
 std::atomic<uint32_t> g_defaultReplyTimeoutMs{LUpdateEngine::kDefaultReplyTimeoutMs};
 
-std::string Utf8(const WString& text)
-{
-    return std::string(text.ToUTF8().c_str());
-}
-
 uint8_t ByteAt(const QL::IArray<signed char>& bytes, uint32_t index)
 {
     return static_cast<uint8_t>(bytes.GetAt(index));
@@ -278,7 +273,7 @@ QLRESULT LUpdateEngine::ProbeDevice(DeviceDefinitionEx& record)
         capturePort = nullptr;
         renderPort = nullptr;
         if (QL::Succeeded(queried)) {
-            QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: \"" << Utf8(names.normalModeCapturePortName)
+            QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: \"" << QL::ToUTF8String(names.normalModeCapturePortName)
                                              << "\" answers, firmware version " << record.version.majorNumber << "."
                                              << record.version.minorNumber << "." << record.version.buildNumber << "."
                                              << record.version.revisionNumber << std::endl;
@@ -290,11 +285,11 @@ QLRESULT LUpdateEngine::ProbeDevice(DeviceDefinitionEx& record)
         record.version.text = kUnknownVersion;
         record.inUpdateMode = true;
         record.failureReason = NoReason;
-        QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: \"" << Utf8(names.updateModeCapturePortName)
+        QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: \"" << QL::ToUTF8String(names.updateModeCapturePortName)
                                          << "\" is silent: taken to be in update mode" << std::endl;
         return S_OK;
     }
-    QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: no MIDI ports named \"" << Utf8(names.normalModeCapturePortName)
+    QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: no MIDI ports named \"" << QL::ToUTF8String(names.normalModeCapturePortName)
                                      << "\"" << std::endl;
     return E_FAIL;
 }
@@ -577,7 +572,7 @@ QLRESULT LUpdateEngine::SendFirmwareSlices(const QL::IArray<signed char>& file, 
     const uint32_t count = size / sliceSize + (size % sliceSize != 0 ? 1 : 0);
     const uint32_t delay = m_interMessageDelay.load();
     QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: sending " << size << " bytes in " << count << " slices to \""
-                                     << Utf8(port->GetDeviceName()) << "\"" << std::endl;
+                                     << QL::ToUTF8String(port->GetDeviceName()) << "\"" << std::endl;
 
     ByteArray slice;
     uint32_t sent = 0;

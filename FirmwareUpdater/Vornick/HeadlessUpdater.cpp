@@ -18,11 +18,6 @@ constexpr uint32_t kQuietResults[] = {0x8000A020u, 0x8000A000u, 0x8000A001u, 0x8
 
 constexpr int kDrainPasses = 3;
 
-std::string Utf8(const QL::WString& text)
-{
-    return std::string(text.ToUTF8().c_str());
-}
-
 void ReportStartupFailure(const std::string& why)
 {
     QL::LDebugOutput::Get().Narrow() << "Vornick: start-up failed: " << why << std::endl;
@@ -63,12 +58,12 @@ void LHeadlessUpdater::LogStart(const QL::WString& commandLine)
     std::string program = "Vornick";
     try {
         const QL::Version version;
-        program = Utf8(version.GetProductName()) + " " + Utf8(version.GetProductVersion()) + " (" +
-                  Utf8(version.GetCompanyName()) + ")";
+        program = QL::ToUTF8String(version.GetProductName()) + " " + QL::ToUTF8String(version.GetProductVersion()) + " (" +
+                  QL::ToUTF8String(version.GetCompanyName()) + ")";
     } catch (const std::exception&) {
         // A build without its version record; the name will do.
     }
-    QL::LDebugOutput::Get().Narrow() << "Vornick: " << program << " started, command line \"" << Utf8(commandLine)
+    QL::LDebugOutput::Get().Narrow() << "Vornick: " << program << " started, command line \"" << QL::ToUTF8String(commandLine)
                                      << "\"" << std::endl;
 }
 

@@ -18,11 +18,6 @@ namespace {
 const char16_t* const kLoggedIds[] = {QL::NID_DEVICE_STATE_CHANGE, QL::NID_FIRMWARE_FILE_STATE_CHANGE,
                                       QL::NID_FIRMWARE_UPDATE_PROGRESS, QL::NID_FIRMWARE_UPDATE_COMPLETED};
 
-std::string Utf8(const QL::WString& text)
-{
-    return std::string(text.ToUTF8().c_str());
-}
-
 bool Is(const QL::RCPtr<QL::LNotification>& notification, const char16_t* idText)
 {
     return notification->GetId() == QL::LNotification::InternId(idText);
@@ -131,7 +126,7 @@ std::string LUpdateLog::DeviceDescription()
     }
     QL::WString version;
     if (QL::Succeeded(engine->GetDeviceFirmwareVersionString(version)))
-        text += ", firmware version " + Utf8(version);
+        text += ", firmware version " + QL::ToUTF8String(version);
     return text;
 }
 
@@ -174,7 +169,7 @@ void LUpdateLog::OnDeviceStateChange(int32_t newState, int32_t oldState)
     QL::WString version;
     if (engine && (newState == Engine::NotInUpdateMode || newState == Engine::InUpdateMode) &&
         QL::Succeeded(engine->GetDeviceFirmwareVersionString(version)))
-        text += ", firmware version " + Utf8(version);
+        text += ", firmware version " + QL::ToUTF8String(version);
     QL::LDebugOutput::Get().Narrow() << "Vornick: " << text << std::endl;
 }
 
@@ -188,10 +183,10 @@ void LUpdateLog::OnFileStateChange(int32_t newState)
         engine->GetFirmwareVersionString(version);
     }
     if (newState >= Engine::FileFoundVersionKnown)
-        QL::LDebugOutput::Get().Narrow() << "Vornick: firmware file " << Utf8(path) << ", version " << Utf8(version)
+        QL::LDebugOutput::Get().Narrow() << "Vornick: firmware file " << QL::ToUTF8String(path) << ", version " << QL::ToUTF8String(version)
                                          << std::endl;
     else
-        QL::LDebugOutput::Get().Narrow() << "Vornick: firmware file not found: \"" << Utf8(path) << "\"" << std::endl;
+        QL::LDebugOutput::Get().Narrow() << "Vornick: firmware file not found: \"" << QL::ToUTF8String(path) << "\"" << std::endl;
 }
 
 void LUpdateLog::OnProgress(double progress)
@@ -226,7 +221,7 @@ void LUpdateLog::LogSummary()
     QL::WString fileVersion;
     engine->GetFirmwareVersionString(fileVersion);
     QL::LDebugOutput::Get().Narrow() << "Vornick: device: " << DeviceDescription() << "; file version "
-                                     << Utf8(fileVersion) << "; update needed: "
+                                     << QL::ToUTF8String(fileVersion) << "; update needed: "
                                      << (engine->IsUpdateNeeded() ? "yes" : "no") << "; "
                                      << UpdateStateText(engine->GetUpdateState(false)) << std::endl;
 }

@@ -2,6 +2,7 @@
 // A concrete engine for the tests (its devices and its transfer are scripted),
 // the factory the update processor creates it through, a recorder of what the
 // engine posts to the application center, and a temporary folder.
+#include "TextHelpers.h"
 #include "TempFolder.h"
 #include "PostedRecorder.h"
 #include "Engine/UpdateEngineInterface.h"
@@ -19,6 +20,8 @@
 
 namespace engine_test {
 
+using qltest::U8;
+using qltest::W;
 using qltest::CountOf;
 using qltest::DeviceStateChanges;
 using qltest::Posted;
@@ -27,16 +30,6 @@ using qltest::StateChanges;
 using qltest::TempFolder;
 
 using Engine = LUpdateEngineInterface;
-
-inline QL::WString W(const std::string& utf8)
-{
-    return QL::WString(utf8.c_str());
-}
-
-inline std::string U8(const QL::WString& text)
-{
-    return std::string(text.ToUTF8().c_str());
-}
 
 // A one-way gate a job waits at until the test opens it.
 class Gate

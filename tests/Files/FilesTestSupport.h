@@ -1,5 +1,6 @@
 #pragma once
 // Shared helpers of the file, version and debug-log tests.
+#include "TextHelpers.h"
 #include "TempFolder.h"
 
 #include <ql/StringT.h>
@@ -19,17 +20,9 @@
 
 namespace files_test {
 
+using qltest::U8;
+using qltest::W;
 using qltest::TempFolder;
-
-inline QL::WString W(const std::string& utf8)
-{
-    return QL::WString(utf8.c_str());
-}
-
-inline std::string U8(const QL::WString& text)
-{
-    return std::string(text.ToUTF8().c_str());
-}
 
 // The text of the runtime error the call throws, or a marker when none.
 template <class F>

@@ -1,3 +1,4 @@
+#include "TextHelpers.h"
 #include <ql/StringT.h>
 
 #include <gtest/gtest.h>
@@ -12,11 +13,6 @@ namespace {
 using QL::NString;
 using QL::WString;
 
-std::string Utf8(const WString& s)
-{
-    return std::string(s.ToUTF8().c_str());
-}
-
 struct Case
 {
     int line;
@@ -28,7 +24,7 @@ struct Case
 void Check(std::initializer_list<Case> cases)
 {
     for (const Case& c : cases)
-        EXPECT_EQ(Utf8(c.actual), Utf8(WString(c.expected))) << "case at line " << c.line;
+        EXPECT_EQ(qltest::U8(c.actual), qltest::U8(WString(c.expected))) << "case at line " << c.line;
 }
 
 TEST(Format, Integers)

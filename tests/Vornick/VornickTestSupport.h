@@ -3,6 +3,7 @@
 // mixers as the MIDI backend and a virtual clock, makes engines the way the
 // program does, writes firmware files into a folder of its own, and records
 // what the engine posts to the application center.
+#include "TextHelpers.h"
 #include "TempFolder.h"
 #include "PostedRecorder.h"
 #include "Engine/UpdateEngine.h"
@@ -30,6 +31,8 @@
 
 namespace vornick_test {
 
+using qltest::U8;
+using qltest::W;
 using qltest::DeviceStateChanges;
 using qltest::Posted;
 using qltest::PostedRecorder;
@@ -45,16 +48,6 @@ inline const QL::WString kProductName(u"Valtro DJ T4500 Crest");
 inline constexpr uint32_t kWaitMs = 10000;
 // The identity reply time-out for tests whose devices stay silent.
 inline constexpr uint32_t kShortReplyTimeoutMs = 150;
-
-inline QL::WString W(const std::string& utf8)
-{
-    return QL::WString(utf8.c_str());
-}
-
-inline std::string U8(const QL::WString& text)
-{
-    return std::string(text.ToUTF8().c_str());
-}
 
 SimMixerConfig NormalMixer(std::array<uint8_t, 4> version = {1, 1, 0, 7});
 SimMixerConfig UpdateModeMixer();

@@ -664,6 +664,11 @@ WString StringToString(const WString& text)
     return text;
 }
 
+std::string ToUTF8String(const WString& text)
+{
+    return std::string(text.ToUTF8().View());
+}
+
 template class StringT<char16_t, char>;
 template class StringT<char, char16_t>;
 

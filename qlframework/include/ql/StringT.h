@@ -18,6 +18,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -239,6 +240,9 @@ private:
 
 // The text function of the stringable text wrapper: a copy of the string.
 WString StringToString(const WString& text);
+
+// Wide text as a standard UTF-8 string, for logs and the standard library.
+std::string ToUTF8String(const WString& text);
 
 extern template class StringT<char16_t, char>;
 extern template class StringT<char, char16_t>;
