@@ -1,29 +1,23 @@
 #include "Engine/ProgramFolder.h"
 
-#include <platform/version/VersionInfo.h>
+#include <ql/QLFile.h>
+#include <ql/StringT.h>
 
 #include <atomic>
-#include <string>
 
 namespace {
 
-// Knows folder 0 only: the executable's folder, from the module's path.
+// Knows folder 0 only: the executable's folder.
 class ExecutableFolderSource final : public IProgramFolderSource
 {
 public:
     QLRESULT GetFolder(QL::WString& path, int folderId) const override
     {
         path.Clear();
-        std::string module;
         if (folderId != 0)
             return E_INVALIDARG;
-        if (!platform::version::GetModuleFileName(module))
-            return E_FAIL;
-        const size_t separator = module.find_last_of('/');
-        if (separator == std::string::npos)
-            return E_FAIL;
-        path = QL::WString(module.substr(0, separator).c_str());
-        return S_OK;
+        path = QL::File::GetProgramFolder();
+        return path.IsEmpty() ? E_FAIL : S_OK;
     }
 };
 
