@@ -16,7 +16,7 @@ LMidiCapturePort::InputBuffer::InputBuffer()
 }
 
 LMidiCapturePort::LMidiCapturePort(const WString& requestedName, LMidiComm* owner)
-    : m_requestedName(requestedName), m_owner(owner)
+    : LMidiPort(requestedName, owner)
 {
 }
 
@@ -31,24 +31,9 @@ LMidiCapturePort::~LMidiCapturePort()
     m_pending = nullptr;
 }
 
-MidiApi& LMidiCapturePort::Api() const
-{
-    return m_owner->GetMidiApi();
-}
-
-int32_t LMidiCapturePort::Release() const
-{
-    // The owner's reference outlives the lock: the port may go here, and
-    // with it its own reference to the owner.
-    const RCPtr<LMidiComm> owner = m_owner;
-    MutexLock open(owner->m_openLock);
-    return LRefCountedObject::Release();
-}
-
-QLRESULT LMidiCapturePort::ReleaseInternalReferences()
+void LMidiCapturePort::LeaveOwner()
 {
     m_owner->ReleaseCapturePort(this);
-    return LRefCountedObject::ReleaseInternalReferences();
 }
 
 Result LMidiCapturePort::OpenDevice()

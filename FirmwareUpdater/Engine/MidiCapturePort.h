@@ -7,22 +7,14 @@
 // Its device is open and started from a successful LMidiComm::OpenCapturePort
 // until the last reference from outside the manager goes.
 #include "Engine/MidiCaptureNotificationData.h"
-
-#include <ql/QLResult.h>
-#include <ql/RCPtr.h>
-#include <ql/RefCountedObject.h>
-#include <ql/StringT.h>
-
-#include <platform/midi/MidiApi.h>
+#include "Engine/MidiPort.h"
 
 #include <atomic>
 #include <cstdint>
 
 namespace QL {
 
-class LMidiComm;
-
-class LMidiCapturePort : public virtual LRefCountedObject
+class LMidiCapturePort : public LMidiPort
 {
 public:
     static constexpr uint32_t kBufferCount = 3;
@@ -44,19 +36,7 @@ public:
         platform::midi::InHandle preparedWith = nullptr;  // null while unprepared
     };
 
-    // The name given to OpenCapturePort.
-    const WString& GetRequestedName() const noexcept { return m_requestedName; }
-    // The device opened (the last one examined when none matched).
-    const WString& GetDeviceName() const noexcept { return m_deviceName; }
     bool IsOpen() const noexcept { return m_handle.load() != nullptr; }
-
-    // Releases under the manager's open lock: two holders letting go at once
-    // must not both miss being the last one, which would leave the port in
-    // the list with its device open and nobody to close it.
-    int32_t Release() const override;
-    // Leaves the manager's list, which closes the device, once only the list
-    // and the caller hold the port.
-    QLRESULT ReleaseInternalReferences() override;
 
 protected:
     LMidiCapturePort(const WString& requestedName, LMidiComm* owner);
@@ -85,14 +65,11 @@ private:
 
     // Gives a finished message to the manager's pool.
     void Dispatch(const RCPtr<LMidiCaptureNotificationData>& data);
-    platform::midi::MidiApi& Api() const;
+    void LeaveOwner() override;
 
-    WString m_requestedName;
-    WString m_deviceName;
     // Written under the manager's list lock (and its open lock); the driver's
     // callbacks find the port by it.
     std::atomic<platform::midi::InHandle> m_handle{nullptr};
-    RCPtr<LMidiComm> m_owner;
     InputBuffer m_buffers[kBufferCount];
     bool m_closing = false;
     RCPtr<LMidiCaptureNotificationData> m_pending;

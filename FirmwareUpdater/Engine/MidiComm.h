@@ -76,6 +76,7 @@ protected:
     ~LMidiComm() override;
 
 private:
+    friend class LMidiPort;
     friend class LMidiCapturePort;
     friend class LMidiRenderPort;
 

@@ -7,7 +7,7 @@ namespace QL {
 using namespace platform::midi;
 
 LMidiRenderPort::LMidiRenderPort(const WString& requestedName, LMidiComm* owner)
-    : m_requestedName(requestedName), m_owner(owner)
+    : LMidiPort(requestedName, owner)
 {
     m_doneLight.Set();
 }
@@ -20,24 +20,9 @@ LMidiRenderPort::~LMidiRenderPort()
     }
 }
 
-MidiApi& LMidiRenderPort::Api() const
-{
-    return m_owner->GetMidiApi();
-}
-
-int32_t LMidiRenderPort::Release() const
-{
-    // The owner's reference outlives the lock: the port may go here, and
-    // with it its own reference to the owner.
-    const RCPtr<LMidiComm> owner = m_owner;
-    MutexLock open(owner->m_openLock);
-    return LRefCountedObject::Release();
-}
-
-QLRESULT LMidiRenderPort::ReleaseInternalReferences()
+void LMidiRenderPort::LeaveOwner()
 {
     m_owner->ReleaseRenderPort(this);
-    return LRefCountedObject::ReleaseInternalReferences();
 }
 
 Result LMidiRenderPort::OpenDevice()

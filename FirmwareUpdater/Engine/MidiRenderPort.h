@@ -5,14 +5,10 @@
 //
 // Its device is open from a successful LMidiComm::OpenRenderPort until the
 // last reference from outside the manager goes.
+#include "Engine/MidiPort.h"
+
 #include <ql/Event.h>
 #include <ql/Mutex.h>
-#include <ql/QLResult.h>
-#include <ql/RCPtr.h>
-#include <ql/RefCountedObject.h>
-#include <ql/StringT.h>
-
-#include <platform/midi/MidiApi.h>
 
 #include <atomic>
 #include <cstdint>
@@ -20,22 +16,10 @@
 
 namespace QL {
 
-class LMidiComm;
-
-class LMidiRenderPort : public virtual LRefCountedObject
+class LMidiRenderPort : public LMidiPort
 {
 public:
-    const WString& GetRequestedName() const noexcept { return m_requestedName; }
-    const WString& GetDeviceName() const noexcept { return m_deviceName; }
     bool IsOpen() const noexcept { return m_handle.load() != nullptr; }
-
-    // Releases under the manager's open lock: two holders letting go at once
-    // must not both miss being the last one, which would leave the port in
-    // the list with its device open and nobody to close it.
-    int32_t Release() const override;
-    // Leaves the manager's list, which closes the device, once only the list
-    // and the caller hold the port.
-    QLRESULT ReleaseInternalReferences() override;
 
 protected:
     LMidiRenderPort(const WString& requestedName, LMidiComm* owner);
@@ -52,13 +36,10 @@ private:
     int32_t SendLong(platform::midi::OutHandle handle, const signed char* bytes, uint32_t count, uint32_t timeoutMs);
     // The driver is done with a long message; list lock held.
     void OnDone() const { m_doneLight.Set(); }
-    platform::midi::MidiApi& Api() const;
+    void LeaveOwner() override;
 
-    WString m_requestedName;
-    WString m_deviceName;
     // Written under the manager's list lock and this port's send lock.
     std::atomic<platform::midi::OutHandle> m_handle{nullptr};
-    RCPtr<LMidiComm> m_owner;
     // Set while no long message is in the driver's hands.
     TrafficLight m_doneLight;
     // One sender at a time: waiting for the light and taking it must be one
