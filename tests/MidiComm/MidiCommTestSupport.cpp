@@ -116,33 +116,27 @@ Result ProxyMidiApi::InOpen(InHandle* handle, uint32_t id, InCallback callback, 
 }
 
 Result ProxyMidiApi::InPrepareHeader(InHandle handle, MidiHeader* header) {
-  if (auto failure = Enter("InPrepareHeader")) return *failure;
-  return Leave("InPrepareHeader", inner_->InPrepareHeader(handle, header));
+  return Forward("InPrepareHeader", [&] { return inner_->InPrepareHeader(handle, header); });
 }
 
 Result ProxyMidiApi::InUnprepareHeader(InHandle handle, MidiHeader* header) {
-  if (auto failure = Enter("InUnprepareHeader")) return *failure;
-  return Leave("InUnprepareHeader", inner_->InUnprepareHeader(handle, header));
+  return Forward("InUnprepareHeader", [&] { return inner_->InUnprepareHeader(handle, header); });
 }
 
 Result ProxyMidiApi::InAddBuffer(InHandle handle, MidiHeader* header) {
-  if (auto failure = Enter("InAddBuffer")) return *failure;
-  return Leave("InAddBuffer", inner_->InAddBuffer(handle, header));
+  return Forward("InAddBuffer", [&] { return inner_->InAddBuffer(handle, header); });
 }
 
 Result ProxyMidiApi::InStart(InHandle handle) {
-  if (auto failure = Enter("InStart")) return *failure;
-  return Leave("InStart", inner_->InStart(handle));
+  return Forward("InStart", [&] { return inner_->InStart(handle); });
 }
 
 Result ProxyMidiApi::InStop(InHandle handle) {
-  if (auto failure = Enter("InStop")) return *failure;
-  return Leave("InStop", inner_->InStop(handle));
+  return Forward("InStop", [&] { return inner_->InStop(handle); });
 }
 
 Result ProxyMidiApi::InReset(InHandle handle) {
-  if (auto failure = Enter("InReset")) return *failure;
-  return Leave("InReset", inner_->InReset(handle));
+  return Forward("InReset", [&] { return inner_->InReset(handle); });
 }
 
 Result ProxyMidiApi::InClose(InHandle handle) {
@@ -175,28 +169,23 @@ Result ProxyMidiApi::OutOpen(OutHandle* handle, uint32_t id, OutCallback callbac
 }
 
 Result ProxyMidiApi::OutShortMessage(OutHandle handle, uint32_t packed) {
-  if (auto failure = Enter("OutShortMessage")) return *failure;
-  return Leave("OutShortMessage", inner_->OutShortMessage(handle, packed));
+  return Forward("OutShortMessage", [&] { return inner_->OutShortMessage(handle, packed); });
 }
 
 Result ProxyMidiApi::OutPrepareHeader(OutHandle handle, MidiHeader* header) {
-  if (auto failure = Enter("OutPrepareHeader")) return *failure;
-  return Leave("OutPrepareHeader", inner_->OutPrepareHeader(handle, header));
+  return Forward("OutPrepareHeader", [&] { return inner_->OutPrepareHeader(handle, header); });
 }
 
 Result ProxyMidiApi::OutLongMessage(OutHandle handle, MidiHeader* header) {
-  if (auto failure = Enter("OutLongMessage")) return *failure;
-  return Leave("OutLongMessage", inner_->OutLongMessage(handle, header));
+  return Forward("OutLongMessage", [&] { return inner_->OutLongMessage(handle, header); });
 }
 
 Result ProxyMidiApi::OutUnprepareHeader(OutHandle handle, MidiHeader* header) {
-  if (auto failure = Enter("OutUnprepareHeader")) return *failure;
-  return Leave("OutUnprepareHeader", inner_->OutUnprepareHeader(handle, header));
+  return Forward("OutUnprepareHeader", [&] { return inner_->OutUnprepareHeader(handle, header); });
 }
 
 Result ProxyMidiApi::OutReset(OutHandle handle) {
-  if (auto failure = Enter("OutReset")) return *failure;
-  return Leave("OutReset", inner_->OutReset(handle));
+  return Forward("OutReset", [&] { return inner_->OutReset(handle); });
 }
 
 Result ProxyMidiApi::OutClose(OutHandle handle) {

@@ -94,6 +94,12 @@ class ProxyMidiApi : public MidiApi {
   // Logs the call; a failure planned for it is returned.
   std::optional<Result> Enter(const char* call);
   Result Leave(const char* call, Result result);
+  // Logs the call and fails it when asked, else passes it on to the backend.
+  template <class F>
+  Result Forward(const char* call, F&& passOn) {
+    if (auto failure = Enter(call)) return *failure;
+    return Leave(call, passOn());
+  }
   void Log(const char* call) { Enter(call); }
   void NoteCallback(Message message);
 
