@@ -1,5 +1,6 @@
 // The update processor: the command-line options, the firmware file and
 // device it gives the engine, and the silent and automatic runs.
+#include "FolderSource.h"
 #include "EngineTestSupport.h"
 
 #include "Engine/ProgramFolder.h"
@@ -64,20 +65,7 @@ TEST(CommandLineOption, Table)
     }
 }
 
-// The program's folder as the application would answer it.
-class FolderSource : public IProgramFolderSource
-{
-public:
-    explicit FolderSource(std::string path) : m_path(std::move(path)) {}
-    QLRESULT GetFolder(QL::WString& path, int folderId) const override
-    {
-        path = folderId == 0 ? W(m_path) : QL::WString();
-        return folderId == 0 ? S_OK : E_FAIL;
-    }
-
-private:
-    std::string m_path;
-};
+using qltest::FolderSource;
 
 class UpdateProcessorTest : public ::testing::Test
 {

@@ -1,5 +1,6 @@
 // The program's command line end to end: the update processor with the MIDI
 // engine against a simulated mixer, one case per option and combination.
+#include "FolderSource.h"
 #include "VornickTestSupport.h"
 
 #include "Engine/ProgramFolder.h"
@@ -13,20 +14,7 @@
 namespace vornick_test {
 namespace {
 
-// The program's folder is the test's own.
-class FolderSource final : public IProgramFolderSource
-{
-public:
-    explicit FolderSource(std::string path) : m_path(std::move(path)) {}
-    QLRESULT GetFolder(QL::WString& path, int folderId) const override
-    {
-        path = folderId == 0 ? W(m_path) : QL::WString();
-        return folderId == 0 ? S_OK : E_INVALIDARG;
-    }
-
-private:
-    std::string m_path;
-};
+using qltest::FolderSource;
 
 enum class Sent { Nothing, DefaultFile, OtherFile };
 
