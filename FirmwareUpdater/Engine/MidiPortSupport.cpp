@@ -21,13 +21,4 @@ uint32_t ShortMessageLength(uint8_t status)
     return 1;
 }
 
-uint32_t WholeShortMessageLength(uint8_t status)
-{
-    if (status == 0xF1 || status == 0xF3)
-        return 2;
-    if (status == 0xF2)
-        return 3;
-    return ShortMessageLength(status);
-}
-
 } // namespace QL::MidiPortSupport

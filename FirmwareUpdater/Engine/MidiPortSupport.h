@@ -18,11 +18,9 @@ WString ToWString(const std::u16string& text);
 
 // Bytes of the short message that `status` starts: 3 for 80-BF and E0-EF, 2
 // for C0-DF, 1 for anything else (system messages and lone data bytes).
+// (Captured messages are measured so; what is sent is measured as the
+// device reads it, platform::midi::ShortMessageLength.)
 uint32_t ShortMessageLength(uint8_t status);
-// Bytes of a whole short message that `status` starts, as the device reads
-// it: as above, except that the system common messages F1 and F3 carry one
-// data byte and F2 two.
-uint32_t WholeShortMessageLength(uint8_t status);
 
 // Opens the first device, in device order, whose name matches: open(id) is
 // tried on it alone, and its result returned. `deviceName` ends as the name

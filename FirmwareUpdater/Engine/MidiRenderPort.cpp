@@ -79,7 +79,7 @@ int32_t LMidiRenderPort::SendBytes(const signed char* bytes, uint32_t count, uin
     // with a status byte (a firmware slice may, even a last slice of one or two
     // bytes) goes out whole and unchanged: the short way would cut or pad it.
     const bool isShort = (status & 0x80) != 0 && status != 0xF0 && status != 0xF7 &&
-                         count == MidiPortSupport::WholeShortMessageLength(status);
+                         count == platform::midi::ShortMessageLength(status);
     if (!isShort)
         return SendLong(handle, bytes, count, timeoutMs);
     uint32_t packed = status;

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -135,5 +136,9 @@ class MidiApi {
   virtual Result OutReset(OutHandle handle) = 0;
   virtual Result OutClose(OutHandle handle) = 0;  // kErrStillPlaying while headers are queued
 };
+
+// Number of bytes of the short message that begins with `status`, counting the
+// status itself, as a device reads it: 3, 2 or 1.
+std::size_t ShortMessageLength(uint8_t status);
 
 }  // namespace platform::midi

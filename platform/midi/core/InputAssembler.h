@@ -57,8 +57,4 @@ class InputAssembler {
   uint64_t dropped_ = 0;
 };
 
-// Number of bytes of the short message that begins with `status`, counting the
-// status itself: 3, 2 or 1.
-std::size_t ShortMessageLength(uint8_t status);
-
 }  // namespace platform::midi
