@@ -1,0 +1,34 @@
+#pragma once
+// What the framework's lower layers (bitmaps, fonts, renderers, string lookups)
+// ask of the running application. The framework application installs its own
+// implementation when it starts; until then, and in tests that install nothing,
+// the built-in defaults answer, so these layers work without an application.
+//
+// Threads: the installed object is read atomically; it must outlive its
+// installation. Members are called on the user-interface thread unless their
+// comment says otherwise.
+#include <ql/QLResult.h>
+
+#include <cstdint>
+
+namespace QL {
+
+class IApplicationServices
+{
+public:
+    // The multimedia millisecond clock (wraps after 2^32 ms). Renderers take
+    // their purge times from it. Default: the platform clock service.
+    virtual uint32_t GetTimeMilliseconds() const;
+
+protected:
+    ~IApplicationServices() = default;
+};
+
+// The installed services, else the built-in defaults.
+const IApplicationServices& GetApplicationServices();
+
+// Installs `services` (null: back to the defaults) and returns the previous
+// installation (null when the defaults were in force).
+const IApplicationServices* SetApplicationServices(const IApplicationServices* services);
+
+} // namespace QL
