@@ -209,10 +209,10 @@ TEST_F(FontTextTest, HeightForWidthLeavesTheStoredLayoutAlone)
     auto text = Make(u"aaaa bbbb cccc", 500, 100, true);
     EXPECT_EQ(text->GetLineCount(), 1u);
     EXPECT_EQ(text->GetHeightForWidth(50), 60);
-    EXPECT_EQ(text->GetHeightForWidth(100), 40);
-    EXPECT_EQ(text->GetHeightForWidth(1000), 20);
     EXPECT_EQ(text->GetLineCount(), 1u);
     EXPECT_EQ(text->GetLine(0), u"aaaa bbbb cccc");
+    EXPECT_EQ(text->GetHeightForWidth(100), 40);
+    EXPECT_EQ(text->GetHeightForWidth(1000), 20);
 
     auto unwrapped = Make(u"a\nb\nc", 5, 100, false);
     EXPECT_EQ(unwrapped->GetHeightForWidth(1), 60) << "paragraphs only, whatever the width";
