@@ -101,6 +101,20 @@ TEST(RenderStateDefaults, ANewContextClipsNothing)
     EXPECT_FALSE(s.stencilActive);
     EXPECT_TRUE(s.stencil.IsNull());
     EXPECT_TRUE(context->savedStates.empty());
+    EXPECT_TRUE(context->dirtyRegion.IsEmpty());
+}
+
+TEST(RenderStateDefaults, DestroyingAContextGivesItsDirtyRegionBack)
+{
+    QL::RectRegion::Pool& pool = QL::RectRegion::Pool::Get();
+    const uint32_t used = pool.GetUsedCount();
+    {
+        auto context = TestRenderContext::Create();
+        context->dirtyRegion.AddRect(0, 0, 10, 10);
+        context->dirtyRegion.AddRect(20, 20, 30, 30);
+        EXPECT_EQ(pool.GetUsedCount(), used + 2);
+    }
+    EXPECT_EQ(pool.GetUsedCount(), used);
 }
 
 TEST_F(RenderStateTest, TranslationInsideASavedStateRoundsAndKeepsTheClipOnItsPixels)
