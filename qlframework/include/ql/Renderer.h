@@ -12,8 +12,10 @@
 //
 // Threads: renderers, contexts and states are used on the UI thread only.
 #include <ql/Color.h>
+#include <ql/ColorRectList.h>
 #include <ql/MeasurementRenderer.h>
 #include <ql/Point.h>
+#include <ql/Polyline.h>
 #include <ql/RCPtr.h>
 #include <ql/Rect.h>
 #include <ql/RenderContextInfo.h>
@@ -26,11 +28,6 @@
 namespace QL {
 
 class LBitmap;
-
-template <Coordinate T>
-class PolylineT;
-template <Coordinate T>
-class ColorRectListT;
 
 // How DrawBitmap fits a bitmap into a rectangle; the skins name the values
 // "Stretch", "Tile" and "Center".
