@@ -1,6 +1,9 @@
 #include <ql/ApplicationServices.h>
 
+#include <ql/MeasurementRenderer.h>
+
 #include "platform/clock/Clock.h"
+#include "platform/resources/Resources.h"
 
 #include <atomic>
 
@@ -20,6 +23,16 @@ std::atomic<const IApplicationServices*> g_installed{nullptr};
 uint32_t IApplicationServices::GetTimeMilliseconds() const
 {
     return platform::clock::NowMs();
+}
+
+ConstRCPtr<LMeasurementRenderer> IApplicationServices::GetMeasurementRenderer() const
+{
+    return nullptr;
+}
+
+const platform::resources::Module* IApplicationServices::GetInstanceHandle() const
+{
+    return platform::resources::GetProgramModule();
 }
 
 const IApplicationServices& GetApplicationServices()
