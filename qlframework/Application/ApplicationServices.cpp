@@ -22,6 +22,13 @@ uint32_t IApplicationServices::GetTimeMilliseconds() const
     return platform::clock::NowMs();
 }
 
+QLRESULT IApplicationServices::GetKeyState(uint32_t, bool& down, bool& toggled) const
+{
+    down = false;
+    toggled = false;
+    return S_OK;
+}
+
 const IApplicationServices& GetApplicationServices()
 {
     const IApplicationServices* installed = g_installed.load();

@@ -20,6 +20,11 @@ public:
     // their purge times from it. Default: the platform clock service.
     virtual uint32_t GetTimeMilliseconds() const;
 
+    // Whether a key (Windows virtual-key numbering) is down, and whether it
+    // is toggled (as Caps Lock is), as of the input the application has
+    // taken so far. Default: every key up and untoggled; S_OK.
+    virtual QLRESULT GetKeyState(uint32_t virtualKey, bool& down, bool& toggled) const;
+
 protected:
     ~IApplicationServices() = default;
 };
