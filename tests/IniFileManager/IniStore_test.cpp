@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -216,6 +218,38 @@ TEST_F(IniStoreTest, AChangeThatCannotBeWrittenIsUndone)
     EXPECT_EQ(store.WriteIniFile(h), INIFILE_E_FAIL);
     EXPECT_EQ(store.CloseIniFile(h, 1), INIFILE_E_FAIL);
     EXPECT_EQ(store.SetIniValueStr(h, "k", "v"), INIFILE_E_INVALIDARG);  // closed all the same
+}
+
+TEST_F(IniStoreTest, ChangesFromSeveralThreadsAllReachTheFile)
+{
+    const uint32_t h = Open();
+    constexpr int kThreads = 4, kEach = 20;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const std::string key = "T" + std::to_string(t) + "/k" + std::to_string(i);
+                EXPECT_EQ(store.SetIniValueInt(h, key.c_str(), t * 1000 + i), 0);
+                int32_t value = -1;
+                EXPECT_EQ(store.GetIniValueInt(h, key.c_str(), -1, &value), 0);
+                EXPECT_EQ(value, t * 1000 + i);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    IniStore fresh;
+    uint32_t again = 0;
+    ASSERT_EQ(fresh.OpenIniFile((folder / "settings.ini").c_str(), "1.0", "Test", &again), 0);
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kEach; ++i) {
+            const std::string key = "T" + std::to_string(t) + "/k" + std::to_string(i);
+            int32_t value = -1;
+            EXPECT_EQ(fresh.GetIniValueInt(again, key.c_str(), -1, &value), 0) << key;
+            EXPECT_EQ(value, t * 1000 + i);
+        }
+    }
 }
 
 } // namespace
