@@ -158,10 +158,11 @@ QLRESULT CIniFileManagerProxy::GetIniValueInt(uint32_t handle, const WString& ke
     value = defaultValue;
     if (!m_getIniValueInt)
         return E_FAIL;
-    // Through a local, so that a failing call cannot leave a half-set value.
+    // Like texts, a number is taken only from a call that succeeded.
     int32_t read = defaultValue;
     const QLRESULT result = m_getIniValueInt(handle, Narrow(key).c_str(), defaultValue, &read);
-    value = read;
+    if (QL::Succeeded(result))
+        value = read;
     return result;
 }
 
@@ -196,7 +197,8 @@ QLRESULT CIniFileManagerProxy::GetKeyCount(uint32_t handle, const WString& secti
         return E_FAIL;
     int32_t read = 0;
     const QLRESULT result = m_getKeyCount(handle, Narrow(section).c_str(), &read);
-    count = read;
+    if (QL::Succeeded(result))
+        count = read;
     return result;
 }
 
@@ -220,7 +222,8 @@ QLRESULT CIniFileManagerProxy::GetArrayCount(uint32_t handle, const WString& key
         return E_FAIL;
     int32_t read = 0;
     const QLRESULT result = m_getArrayCount(handle, Narrow(key).c_str(), &read);
-    count = read;
+    if (QL::Succeeded(result))
+        count = read;
     return result;
 }
 

@@ -252,10 +252,14 @@ TEST(IniFileManagerProxy, MisreportedSizesAndFailedCallsYieldNoText)
         EXPECT_EQ(manager->GetKeyNameAt(7, c.key, 0, text), c.result);
         EXPECT_EQ(U8(text), emptyPreset);
     }
-    // A failed integer read leaves the default, whatever the library did.
+    // A failed number read leaves the preset value, whatever the library wrote.
     int32_t value = 0;
     EXPECT_EQ(manager->GetIniValueInt(7, u"k", 42, value), INIFILE_E_FAIL);
     EXPECT_EQ(value, 42);
+    EXPECT_EQ(manager->GetKeyCount(7, u"fails", value), INIFILE_E_FAIL);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(manager->GetKeyCount(7, u"ok", value), S_OK);
+    EXPECT_EQ(value, 3);
 }
 
 TEST(IniFileManagerProxy, TheProxyUnloadsTheLibraryWhenDestroyed)

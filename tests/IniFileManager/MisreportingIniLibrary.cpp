@@ -69,17 +69,21 @@ FAKE_EXPORT int32_t OpenIniFile(const char*, const char*, const char*, uint32_t*
 FAKE_EXPORT int32_t WriteIniFile(uint32_t) { return 0; }
 FAKE_EXPORT int32_t CloseIniFile(uint32_t, int32_t) { return 0; }
 FAKE_EXPORT int32_t DoesNodeExist(uint32_t, const char*) { return 1; }
-FAKE_EXPORT int32_t GetIniValueInt(uint32_t, const char*, int32_t, int32_t*) { return INIFILE_E_FAIL; }
+FAKE_EXPORT int32_t GetIniValueInt(uint32_t, const char*, int32_t, int32_t* value)
+{
+    *value = 666;  // scribbles, then fails
+    return INIFILE_E_FAIL;
+}
 FAKE_EXPORT int32_t SetIniValueInt(uint32_t, const char*, int32_t) { return 0; }
 FAKE_EXPORT int32_t GetIniValueStr(uint32_t, const char* key, const char*, char* buffer, int32_t size, int32_t* needed)
 {
     return Answer(key, buffer, size, needed);
 }
 FAKE_EXPORT int32_t SetIniValueStr(uint32_t, const char*, const char*) { return 0; }
-FAKE_EXPORT int32_t GetKeyCount(uint32_t, const char*, int32_t* count)
+FAKE_EXPORT int32_t GetKeyCount(uint32_t, const char* section, int32_t* count)
 {
     *count = 3;
-    return 0;
+    return std::string_view(section) == "fails" ? INIFILE_E_FAIL : 0;
 }
 FAKE_EXPORT int32_t GetKeyNameAt(uint32_t, const char* section, int32_t, char* buffer, int32_t size, int32_t* needed)
 {
