@@ -35,6 +35,13 @@ const platform::resources::Module* IApplicationServices::GetInstanceHandle() con
     return platform::resources::GetProgramModule();
 }
 
+QLRESULT IApplicationServices::GetKeyState(uint32_t, bool& down, bool& toggled) const
+{
+    down = false;
+    toggled = false;
+    return S_OK;
+}
+
 const IApplicationServices& GetApplicationServices()
 {
     const IApplicationServices* installed = g_installed.load();

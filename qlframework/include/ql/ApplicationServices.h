@@ -36,6 +36,11 @@ public:
     // thread. Default: the module the program registered (none: null).
     virtual const platform::resources::Module* GetInstanceHandle() const;
 
+    // Whether a key (Windows virtual-key numbering) is down, and whether it
+    // is toggled (as Caps Lock is), as of the input the application has
+    // taken so far. Default: every key up and untoggled; S_OK.
+    virtual QLRESULT GetKeyState(uint32_t virtualKey, bool& down, bool& toggled) const;
+
 protected:
     ~IApplicationServices() = default;
 };
