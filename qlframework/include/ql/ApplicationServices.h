@@ -8,6 +8,7 @@
 // installation. Members are called on the user-interface thread unless their
 // comment says otherwise.
 #include <ql/QLResult.h>
+#include <ql/StringFwd.h>
 
 #include <cstdint>
 
@@ -19,6 +20,12 @@ public:
     // The multimedia millisecond clock (wraps after 2^32 ms). Renderers take
     // their purge times from it. Default: the platform clock service.
     virtual uint32_t GetTimeMilliseconds() const;
+
+    // The desktop's label font: family name, size in points, style bits (1
+    // bold, 2 italic, 4 underline, 8 strike-out). The outputs are cleared
+    // first; E_FAIL when there is none. Default: the fonts service's default
+    // (fontconfig's "sans-serif" family at 9 points).
+    virtual QLRESULT GetDefaultFont(WString& name, float& size, int32_t& style) const;
 
 protected:
     ~IApplicationServices() = default;
