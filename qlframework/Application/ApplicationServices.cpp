@@ -1,5 +1,6 @@
 #include <ql/ApplicationServices.h>
 
+#include <ql/MeasurementRenderer.h>
 #include <ql/StringT.h>
 
 #include "platform/clock/Clock.h"
@@ -37,6 +38,11 @@ QLRESULT IApplicationServices::GetDefaultFont(WString& name, float& size, int32_
     size = info.size;
     style = info.style;
     return S_OK;
+}
+
+ConstRCPtr<LMeasurementRenderer> IApplicationServices::GetMeasurementRenderer() const
+{
+    return nullptr;
 }
 
 const IApplicationServices& GetApplicationServices()

@@ -8,11 +8,14 @@
 // installation. Members are called on the user-interface thread unless their
 // comment says otherwise.
 #include <ql/QLResult.h>
+#include <ql/RCPtr.h>
 #include <ql/StringFwd.h>
 
 #include <cstdint>
 
 namespace QL {
+
+class LMeasurementRenderer;
 
 class IApplicationServices
 {
@@ -20,6 +23,10 @@ public:
     // The multimedia millisecond clock (wraps after 2^32 ms). Renderers take
     // their purge times from it. Default: the platform clock service.
     virtual uint32_t GetTimeMilliseconds() const;
+
+    // The renderer fonts and laid-out text measure with: the first root
+    // window's. Default: null (no window), and nothing is measured.
+    virtual ConstRCPtr<LMeasurementRenderer> GetMeasurementRenderer() const;
 
     // The desktop's label font: family name, size in points, style bits (1
     // bold, 2 italic, 4 underline, 8 strike-out). The outputs are cleared
