@@ -64,6 +64,7 @@ std::vector<uint8_t> FontBytesBuilder::Font(const FontSpec& spec, uint32_t base)
     Append16(out, 0);
     Append16(out, 0);
     const uint32_t nameOffset = base + 12 + 16 * tableCount;
+    std::vector<size_t> lengthAt;
     for (const std::string& tag : spec.tags) {
         char t[4] = {' ', ' ', ' ', ' '};
         std::memcpy(t, tag.data(), tag.size() < 4 ? tag.size() : 4);
@@ -73,6 +74,8 @@ std::vector<uint8_t> FontBytesBuilder::Font(const FontSpec& spec, uint32_t base)
         for (char& c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         Append32(out, lower == "name" ? nameOffset : 0);
+        if (lower == "name")
+            lengthAt.push_back(out.size());
         Append32(out, 0);
     }
     std::vector<uint8_t> strings;
@@ -90,6 +93,8 @@ std::vector<uint8_t> FontBytesBuilder::Font(const FontSpec& spec, uint32_t base)
         strings.insert(strings.end(), text.begin(), text.end());
     }
     out.insert(out.end(), strings.begin(), strings.end());
+    for (size_t at : lengthAt)
+        Put32(out, at, static_cast<uint32_t>(out.size() - (nameOffset - base)));
     return out;
 }
 

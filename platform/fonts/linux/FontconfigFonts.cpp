@@ -64,12 +64,23 @@ class FontconfigFonts final : public FontsApi {
   }
 
  private:
-  static FcConfig* Config() {
-    static std::once_flag once;
-    static bool ready = false;
-    std::call_once(once, [] { ready = FcInit() == FcTrue; });
-    return ready ? FcConfigGetCurrent() : nullptr;
+  // A configuration of our own, loaded on first use and destroyed with the
+  // backend: the process-wide one that FcInit makes is never freed, and
+  // other users of fontconfig (the canvas) keep theirs untouched.
+  FcConfig* Config() {
+    std::call_once(once_, [this] { config_ = FcInitLoadConfigAndFonts(); });
+    return config_;
   }
+
+ public:
+  ~FontconfigFonts() {
+    if (config_)
+      FcConfigDestroy(config_);
+  }
+
+ private:
+  std::once_flag once_;
+  FcConfig* config_ = nullptr;
 };
 
 }  // namespace

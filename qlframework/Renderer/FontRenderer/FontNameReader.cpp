@@ -105,6 +105,7 @@ bool FontNameReader::ReadFont(IFontFileBytes& bytes, uint32_t offset, std::vecto
     const uint16_t tableCount = Be16(table + 4);
 
     uint64_t nameOffset = 0;
+    uint64_t nameLength = 0;
     bool found = false;
     for (uint32_t i = 0; i < tableCount && !found; ++i) {
         uint8_t record[kTableRecordSize];
@@ -118,10 +119,13 @@ bool FontNameReader::ReadFont(IFontFileBytes& bytes, uint32_t offset, std::vecto
             tag[k] = ToLowerChar(static_cast<char>(record[k]));
         if (std::memcmp(tag, "name", 4) == 0) {
             nameOffset = Be32(record + 8);
+            nameLength = Be32(record + 12);
             found = true;
         }
     }
-    if (!found)
+    // A 'name' table that the file does not hold whole marks a cut file,
+    // even where the records needed happen to lie before the cut.
+    if (!found || nameOffset + nameLength > bytes.GetSize())
         return false;
 
     uint8_t nameHeader[kNameHeaderSize];
