@@ -5,6 +5,7 @@
 #include <platform/fonts/FontsApi.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::fonts {

@@ -12,7 +12,6 @@
 #include <ql/StringT.h>
 
 #include <cstdint>
-#include <vector>
 
 namespace QL {
 
