@@ -259,6 +259,7 @@ private:
 struct MeasureCase
 {
     const char* name;
+    float size;
     std::u16string text;
     QL::RectF box;
 };
@@ -271,7 +272,7 @@ TEST_P(FreetypeMeasure, BoxSpansGlyphsAndTheFontsLine)
 {
     RCPtr<FreetypeMeasurement> measurement(new FreetypeMeasurement(m_renderer));
     const QL::IApplicationServices* previous = QL::SetApplicationServices(measurement.Get());
-    const ConstRCPtr<LFont> font = LFont::Create(u"DejaVu Sans", 12.0f, 0);
+    const ConstRCPtr<LFont> font = LFont::Create(u"DejaVu Sans", GetParam().size, 0);
     m_processor->Reset();
     const QL::RectF box = m_renderer->MeasureText(QL::WString(GetParam().text.c_str()), font);
     QL::SetApplicationServices(previous);
@@ -281,10 +282,14 @@ TEST_P(FreetypeMeasure, BoxSpansGlyphsAndTheFontsLine)
 
 // DejaVu Sans at 12 points: ascent -15, descent 4; A and V 11 pixels wide
 // and apart, kerned by -1; j reaches 1 pixel left of its pen and 3 below.
-INSTANTIATE_TEST_SUITE_P(DejaVuSans12, FreetypeMeasure,
-                         testing::Values(MeasureCase{"Kerned", u"AV", {0.0f, -15.0f, 22.0f, 19.0f}},
-                                         MeasureCase{"ShiftedFirstGlyph", u"j", {0.0f, -15.0f, 6.0f, 19.0f}},
-                                         MeasureCase{"Empty", u"", {0.0f, -15.0f, 1.0f, 19.0f}}),
+// At 24 points: ascent -30, descent 8, A and V 22 apart, kerned by -2. At 9
+// points: ascent -12, descent 3, A and V 8 apart and not kerned.
+INSTANTIATE_TEST_SUITE_P(DejaVuSans, FreetypeMeasure,
+                         testing::Values(MeasureCase{"Kerned12", 12.0f, u"AV", {0.0f, -15.0f, 22.0f, 19.0f}},
+                                         MeasureCase{"Kerned24", 24.0f, u"AV", {0.0f, -30.0f, 43.0f, 38.0f}},
+                                         MeasureCase{"Unkerned9", 9.0f, u"AV", {0.0f, -12.0f, 17.0f, 15.0f}},
+                                         MeasureCase{"ShiftedFirstGlyph", 12.0f, u"j", {0.0f, -15.0f, 6.0f, 19.0f}},
+                                         MeasureCase{"Empty", 12.0f, u"", {0.0f, -15.0f, 1.0f, 19.0f}}),
                          [](const testing::TestParamInfo<MeasureCase>& info) { return std::string(info.param.name); });
 
 TEST(FreetypeFirstFamily, FaceIdZeroOpens)
