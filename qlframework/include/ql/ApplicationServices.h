@@ -9,6 +9,7 @@
 // comment says otherwise.
 #include <ql/QLResult.h>
 #include <ql/RCPtr.h>
+#include <ql/StringFwd.h>
 
 #include <cstdint>
 
@@ -40,6 +41,12 @@ public:
     // is toggled (as Caps Lock is), as of the input the application has
     // taken so far. Default: every key up and untoggled; S_OK.
     virtual QLRESULT GetKeyState(uint32_t virtualKey, bool& down, bool& toggled) const;
+
+    // The desktop's label font: family name, size in points, style bits (1
+    // bold, 2 italic, 4 underline, 8 strike-out). The outputs are cleared
+    // first; E_FAIL when there is none. Default: the fonts service's default
+    // (fontconfig's "sans-serif" family at 9 points).
+    virtual QLRESULT GetDefaultFont(WString& name, float& size, int32_t& style) const;
 
 protected:
     ~IApplicationServices() = default;
