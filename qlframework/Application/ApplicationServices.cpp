@@ -1,6 +1,7 @@
 #include <ql/ApplicationServices.h>
 
 #include "platform/clock/Clock.h"
+#include "platform/resources/Resources.h"
 
 #include <atomic>
 
@@ -20,6 +21,11 @@ std::atomic<const IApplicationServices*> g_installed{nullptr};
 uint32_t IApplicationServices::GetTimeMilliseconds() const
 {
     return platform::clock::NowMs();
+}
+
+const platform::resources::Module* IApplicationServices::GetInstanceHandle() const
+{
+    return platform::resources::GetProgramModule();
 }
 
 const IApplicationServices& GetApplicationServices()

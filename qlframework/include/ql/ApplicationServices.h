@@ -11,6 +11,10 @@
 
 #include <cstdint>
 
+namespace platform::resources {
+struct Module;
+}
+
 namespace QL {
 
 class IApplicationServices
@@ -19,6 +23,11 @@ public:
     // The multimedia millisecond clock (wraps after 2^32 ms). Renderers take
     // their purge times from it. Default: the platform clock service.
     virtual uint32_t GetTimeMilliseconds() const;
+
+    // The application's module instance handle: the module whose embedded
+    // resources ("GDIPLUS" pictures, "QLXML" documents) are looked up. Any
+    // thread. Default: the module the program registered (none: null).
+    virtual const platform::resources::Module* GetInstanceHandle() const;
 
 protected:
     ~IApplicationServices() = default;
