@@ -305,6 +305,11 @@ protected:
     // The idle handler registered with the root window for "NID_IDLE".
     int32_t OnIdleNotification(const RCPtr<LNotificationDistributor>& sender,
                                const RCPtr<LNotification>& notification);
+    // The handler of "NID_SIBLING_KEY" for a control with local hot keys,
+    // registered from the parent and for keys handed in directly. The base
+    // takes nothing (0); the keyboard code gives it its meaning.
+    virtual int32_t OnSiblingKeyNotification(const RCPtr<LNotificationDistributor>& sender,
+                                             const RCPtr<LNotification>& notification);
 
     // Condition bytes; the input and focus code sets them, then runs
     // UpdateConditions.
