@@ -270,6 +270,11 @@ public:
     virtual RCPtr<LControl> GetNextTabStop(const LControl* child, bool backwards);
     RCPtr<LControl> GetFirstFocusableChild();
     RCPtr<LControl> GetLastFocusableChild();
+    // Moves the focus to the next (Shift: previous) tab stop among this
+    // control's children, starting after the last control of the key's path;
+    // Ctrl, or a key a control issued again that wrapped, leaves this
+    // container through the parent (the root window at the top).
+    virtual QLRESULT ProcessTabKey(const RCPtr<LKeyParam>& key);
 
     // --- Editing and menus -----------------------------------------------------
     virtual bool IsEditable() const { return false; }
