@@ -60,6 +60,9 @@ QLRESULT LControl::ApplyDescriptor(const ConstRCPtr<LControlDescriptor>& descrip
     // the skin.
     m_descriptor = descriptor;
     m_layout = descriptor->Layout ? descriptor->Layout->Clone() : RCPtr<LLayoutDescriptor>(new LLayoutDescriptor());
+    // The parent's paint and tab orders read this layout.
+    if (m_parent)
+        m_parent->m_children.Changed();
 
     // 3. A top-level control is always shown.
     const bool topLevel = !m_parent && m_rootWindow;
