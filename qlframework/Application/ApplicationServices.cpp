@@ -1,5 +1,7 @@
 #include <ql/ApplicationServices.h>
 
+#include <ql/MeasurementRenderer.h>
+
 #include "platform/clock/Clock.h"
 
 #include <atomic>
@@ -20,6 +22,11 @@ std::atomic<const IApplicationServices*> g_installed{nullptr};
 uint32_t IApplicationServices::GetTimeMilliseconds() const
 {
     return platform::clock::NowMs();
+}
+
+ConstRCPtr<LMeasurementRenderer> IApplicationServices::GetMeasurementRenderer() const
+{
+    return nullptr;
 }
 
 const IApplicationServices& GetApplicationServices()

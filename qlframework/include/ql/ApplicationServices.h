@@ -8,10 +8,13 @@
 // installation. Members are called on the user-interface thread unless their
 // comment says otherwise.
 #include <ql/QLResult.h>
+#include <ql/RCPtr.h>
 
 #include <cstdint>
 
 namespace QL {
+
+class LMeasurementRenderer;
 
 class IApplicationServices
 {
@@ -19,6 +22,10 @@ public:
     // The multimedia millisecond clock (wraps after 2^32 ms). Renderers take
     // their purge times from it. Default: the platform clock service.
     virtual uint32_t GetTimeMilliseconds() const;
+
+    // The renderer fonts and laid-out text measure with: the first root
+    // window's. Default: null (no window), and nothing is measured.
+    virtual ConstRCPtr<LMeasurementRenderer> GetMeasurementRenderer() const;
 
 protected:
     ~IApplicationServices() = default;
