@@ -3,6 +3,7 @@
 #include <ql/MeasurementRenderer.h>
 
 #include "platform/clock/Clock.h"
+#include "platform/resources/Resources.h"
 
 #include <atomic>
 
@@ -27,6 +28,11 @@ uint32_t IApplicationServices::GetTimeMilliseconds() const
 ConstRCPtr<LMeasurementRenderer> IApplicationServices::GetMeasurementRenderer() const
 {
     return nullptr;
+}
+
+const platform::resources::Module* IApplicationServices::GetInstanceHandle() const
+{
+    return platform::resources::GetProgramModule();
 }
 
 const IApplicationServices& GetApplicationServices()

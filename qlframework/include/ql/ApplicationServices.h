@@ -12,6 +12,10 @@
 
 #include <cstdint>
 
+namespace platform::resources {
+struct Module;
+}
+
 namespace QL {
 
 class LMeasurementRenderer;
@@ -26,6 +30,11 @@ public:
     // The renderer fonts and laid-out text measure with: the first root
     // window's. Default: null (no window), and nothing is measured.
     virtual ConstRCPtr<LMeasurementRenderer> GetMeasurementRenderer() const;
+
+    // The application's module instance handle: the module whose embedded
+    // resources ("GDIPLUS" pictures, "QLXML" documents) are looked up. Any
+    // thread. Default: the module the program registered (none: null).
+    virtual const platform::resources::Module* GetInstanceHandle() const;
 
 protected:
     ~IApplicationServices() = default;
