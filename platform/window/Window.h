@@ -46,8 +46,24 @@ public:
     virtual uint64_t GetNativeId() const = 0;
 };
 
+// Layers that carry windows as opaque handles (the framework's WindowHandle)
+// hold the IWindow pointer itself.
+inline void* ToHandle(IWindow* window)
+{
+    return window;
+}
+inline IWindow* FromHandle(void* handle)
+{
+    return static_cast<IWindow*>(handle);
+}
+
+// Where a window goes when its creator does not say.
+inline constexpr int kAnyPosition = -32768;
+
 // A shown top-level window with a client area of width x height on the
-// display; null with `error` set when no window can be made (no display).
-std::unique_ptr<IWindow> CreateSystemWindow(const std::string& title, int width, int height, std::string* error = nullptr);
+// display, its top left corner at (x, y) when given; null with `error` set
+// when no window can be made (no display).
+std::unique_ptr<IWindow> CreateSystemWindow(const std::string& title, int width, int height, std::string* error = nullptr,
+                                            int x = kAnyPosition, int y = kAnyPosition);
 
 } // namespace platform::window

@@ -19,7 +19,8 @@ TEST(SystemWindow, ShowsExactlyThePresentedRectangles)
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no X display (the test script runs this under Xvfb)";
     std::string error;
-    auto window = CreateSystemWindow("system window test", 64, 48, &error);
+    // A place of its own on the display: window tests run in parallel.
+    auto window = CreateSystemWindow("system window test", 64, 48, &error, 0, 600);
     ASSERT_NE(window, nullptr) << error;
     EXPECT_EQ(window->GetClientWidth(), 64);
     ASSERT_NE(window->GetNativeId(), 0u);

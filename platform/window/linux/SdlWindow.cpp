@@ -34,7 +34,11 @@ public:
         SDL_Surface* target = SDL_GetWindowSurface(m_window);
         if (target == nullptr || !m_image.IsUsable())
             return false;
-        const std::vector<PresentRect> done = m_image.Compose(frame, rects);
+        std::vector<PresentRect> done = m_image.Compose(frame, rects);
+        // The server lost what the window showed (first mapping, uncovering):
+        // it is shown again whole from the kept image.
+        if (TakeExposure())
+            done.assign(1, PresentRect{0, 0, m_image.Width(), m_image.Height()});
         if (done.empty())
             return true;
         if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
@@ -67,15 +71,47 @@ public:
         return 0;
     }
 
+    // Waits until the server has shown the window (at most `timeoutMs`).
+    void WaitUntilShown(uint32_t timeoutMs)
+    {
+        const uint32_t start = SDL_GetTicks();
+        while (!m_exposed && SDL_GetTicks() - start < timeoutMs) {
+            TakeExposure();
+            if (!m_exposed)
+                SDL_Delay(5);
+        }
+    }
+
 private:
+    // True once for each time the server reported the window's content lost.
+    // Until the window service has its own message loop, the window takes
+    // its own window events from SDL's queue.
+    bool TakeExposure()
+    {
+        SDL_PumpEvents();
+        SDL_Event events[16];
+        bool exposed = false;
+        int n;
+        while ((n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT)) > 0)
+            for (int i = 0; i < n; ++i)
+                if (events[i].window.windowID == SDL_GetWindowID(m_window) &&
+                    (events[i].window.event == SDL_WINDOWEVENT_EXPOSED || events[i].window.event == SDL_WINDOWEVENT_SHOWN))
+                    exposed = true;
+        if (exposed)
+            m_exposed = true;
+        return exposed;
+    }
+
     SDL_Window* m_window;
+    bool m_exposed = false;
     FrameImage m_image;
     int m_dpi;
 };
 
 } // namespace
 
-std::unique_ptr<IWindow> CreateSystemWindow(const std::string& title, int width, int height, std::string* error)
+std::unique_ptr<IWindow> CreateSystemWindow(const std::string& title, int width, int height, std::string* error, int x,
+                                            int y)
 {
     auto fail = [error](const std::string& text) {
         if (error != nullptr)
@@ -95,12 +131,14 @@ std::unique_ptr<IWindow> CreateSystemWindow(const std::string& title, int width,
         videoReady = true;
     }
     SDL_Window* window =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_SHOWN);
+        SDL_CreateWindow(title.c_str(), x == kAnyPosition ? SDL_WINDOWPOS_UNDEFINED : x,
+                         y == kAnyPosition ? SDL_WINDOWPOS_UNDEFINED : y, width, height, SDL_WINDOW_SHOWN);
     if (window == nullptr) {
         return fail(std::string("cannot create the window: ") + SDL_GetError());
     }
-    SDL_PumpEvents();
-    return std::make_unique<SdlWindow>(window, width, height);
+    auto result = std::make_unique<SdlWindow>(window, width, height);
+    result->WaitUntilShown(2000);
+    return result;
 }
 
 } // namespace platform::window

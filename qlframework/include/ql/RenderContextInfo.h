@@ -3,6 +3,7 @@
 // surface a control draws into. It carries the surface's render state and the
 // states saved by the pushes of a frame; each renderer derives its own class.
 #include <ql/Rect.h>
+#include <ql/RectRegion.h>
 #include <ql/RefCountedObject.h>
 #include <ql/RenderState.h>
 
@@ -32,6 +33,9 @@ public:
     WindowHandle window = nullptr;
     // 0 for a window's own surface; non-zero for one never presented.
     int32_t offscreen = 0;
+    // What must be redrawn; the control base adds to it and empties it, and
+    // the GDI+ renderer presents exactly these areas at the end of a frame.
+    RectRegion dirtyRegion;
     RectL viewport;
     RenderState state;
     // The most recently saved last.
