@@ -30,15 +30,14 @@ double Limit(double v)
 // cairo's half-open sampling is the same as moving them by half a pixel.
 constexpr double kCentre = 0.5;
 
-// Premultiplied copy of a part of a straight block, as a cairo surface.
-// Null when the part is empty or the surface cannot be made.
+// Premultiplied copy of the area (x0, y0) .. (x1, y1) of a straight block, as
+// a cairo surface; the part of the area outside the block is transparent.
+// Null when the area does not touch the block or the surface cannot be made.
 cairo_surface_t* CopyBlock(const PixelBlock& block, int x0, int y0, int x1, int y1)
 {
-    x0 = std::clamp(x0, 0, block.width);
-    x1 = std::clamp(x1, 0, block.width);
-    y0 = std::clamp(y0, 0, block.height);
-    y1 = std::clamp(y1, 0, block.height);
-    if (x1 <= x0 || y1 <= y0)
+    const int cx0 = std::max(x0, 0), cy0 = std::max(y0, 0);
+    const int cx1 = std::min(x1, block.width), cy1 = std::min(y1, block.height);
+    if (cx1 <= cx0 || cy1 <= cy0 || x1 - x0 > kMaxSurfaceSide || y1 - y0 > kMaxSurfaceSide)
         return nullptr;
     cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
     if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
@@ -48,15 +47,30 @@ cairo_surface_t* CopyBlock(const PixelBlock& block, int x0, int y0, int x1, int 
     cairo_surface_flush(copy);
     unsigned char* data = cairo_image_surface_get_data(copy);
     const int stride = cairo_image_surface_get_stride(copy);
-    for (int y = y0; y < y1; ++y) {
+    for (int y = cy0; y < cy1; ++y) {
         const auto* src = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(block.pixels) +
                                                             static_cast<size_t>(y) * static_cast<size_t>(block.stride));
         auto* dst = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y - y0) * static_cast<size_t>(stride));
-        for (int x = x0; x < x1; ++x)
+        for (int x = cx0; x < cx1; ++x)
             dst[x - x0] = Premultiply(src[x]);
     }
     cairo_surface_mark_dirty(copy);
     return copy;
+}
+
+// Whole-pixel bounds of a source rectangle, kept to the block and a margin of
+// one transparent pixel around it (what lies beyond is transparent as well).
+struct Bounds
+{
+    int x0, y0, x1, y1;
+};
+
+Bounds SourceBounds(const PixelBlock& block, const SourceRect& source)
+{
+    auto lo = [](float v, int size) { return static_cast<int>(std::floor(std::clamp(v, -1.0f, size + 1.0f))); };
+    auto hi = [](float v, int size) { return static_cast<int>(std::ceil(std::clamp(v, -1.0f, size + 1.0f))); };
+    return {lo(source.x, block.width), lo(source.y, block.height), hi(source.x + source.width, block.width),
+            hi(source.y + source.height, block.height)};
 }
 
 bool Usable(float v)
@@ -272,14 +286,11 @@ bool Surface::DrawPixels(const PixelBlock& block, const SourceRect& source, floa
     if (block.IsEmpty() || !Usable(source.width) || !Usable(source.height) || !Usable(width) || !Usable(height) ||
         !std::isfinite(source.x) || !std::isfinite(source.y) || !std::isfinite(x) || !std::isfinite(y))
         return false;
-    const int ix0 = static_cast<int>(std::floor(std::max(source.x, -1.0f)));
-    const int iy0 = static_cast<int>(std::floor(std::max(source.y, -1.0f)));
-    const int ix1 = static_cast<int>(std::ceil(std::min(source.x + source.width, static_cast<float>(block.width) + 1)));
-    const int iy1 = static_cast<int>(std::ceil(std::min(source.y + source.height, static_cast<float>(block.height) + 1)));
-    cairo_surface_t* copy = CopyBlock(block, ix0, iy0, ix1, iy1);
+    const Bounds bounds = SourceBounds(block, source);
+    cairo_surface_t* copy = CopyBlock(block, bounds.x0, bounds.y0, bounds.x1, bounds.y1);
     if (copy == nullptr)
         return false;
-    const double ox = std::clamp(ix0, 0, block.width), oy = std::clamp(iy0, 0, block.height);
+    const double ox = bounds.x0, oy = bounds.y0;
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(copy);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
@@ -302,11 +313,14 @@ bool Surface::TilePixels(const PixelBlock& block, const SourceRect& source, floa
     if (block.IsEmpty() || !Usable(source.width) || !Usable(source.height) || !Usable(width) || !Usable(height) ||
         !std::isfinite(source.x) || !std::isfinite(source.y) || !std::isfinite(x) || !std::isfinite(y))
         return false;
-    // A tile is whole pixels of the block.
-    const int ix0 = static_cast<int>(std::floor(std::clamp(source.x, 0.0f, static_cast<float>(block.width))));
-    const int iy0 = static_cast<int>(std::floor(std::clamp(source.y, 0.0f, static_cast<float>(block.height))));
-    const int ix1 = static_cast<int>(std::floor(std::clamp(source.x + source.width, 0.0f, static_cast<float>(block.width))));
-    const int iy1 = static_cast<int>(std::floor(std::clamp(source.y + source.height, 0.0f, static_cast<float>(block.height))));
+    // A tile is the source rectangle in whole pixels; what of it lies
+    // outside the block is transparent.
+    const double limit = static_cast<double>(kMaxSurfaceSide);
+    if (std::fabs(source.x) > limit || std::fabs(source.y) > limit || source.width > limit || source.height > limit)
+        return false;
+    const int ix0 = static_cast<int>(std::floor(source.x)), iy0 = static_cast<int>(std::floor(source.y));
+    const int ix1 = std::max(ix0 + 1, static_cast<int>(std::floor(source.x + source.width)));
+    const int iy1 = std::max(iy0 + 1, static_cast<int>(std::floor(source.y + source.height)));
     cairo_surface_t* copy = CopyBlock(block, ix0, iy0, ix1, iy1);
     if (copy == nullptr)
         return false;

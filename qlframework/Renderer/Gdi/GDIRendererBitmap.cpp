@@ -3,19 +3,16 @@
 #include <ql/GDIRenderer.h>
 
 #include <ql/ApplicationServices.h>
+#include <ql/Bitmap.h>
 #include <ql/Exception.h>
 
 #include <platform/canvas/Surface.h>
+#include <platform/image/Image.h>
 #include <platform/window/Screen.h>
 #include <platform/window/Window.h>
 
 #include <algorithm>
 #include <cmath>
-
-#if __has_include(<ql/Bitmap.h>)
-#include <ql/Bitmap.h>
-#define QL_GDI_HAVE_BITMAP 1
-#endif
 
 namespace QL {
 
@@ -23,7 +20,6 @@ namespace {
 
 constexpr const char* kSourceText = "Renderer\\Gdi\\GDIRenderer";
 
-#ifdef QL_GDI_HAVE_BITMAP
 // Where a bitmap's pixels come from: the straight ARGB store of the image at
 // the root of its parent chain, and the bitmap's rectangle in it.
 struct BitmapSource
@@ -33,15 +29,21 @@ struct BitmapSource
     RectL rect;
 };
 
-bool SourceOf(const LBitmap& bitmap, BitmapSource& out);
-#endif
+bool SourceOf(const LBitmap& bitmap, BitmapSource& out)
+{
+    const platform::image::Image* image = bitmap.GetImage();
+    if (image == nullptr || image->GetPixels() == nullptr)
+        return false;
+    out.block = {image->GetPixels(), image->GetWidth(), image->GetHeight(), image->GetStride()};
+    out.image = image;
+    out.rect = bitmap.GetRect();
+    return true;
+}
 
-#ifdef QL_GDI_HAVE_BITMAP
 float ClampSource(int32_t v)
 {
     return std::clamp(static_cast<float>(v), -8388608.0f, 8388608.0f);
 }
-#endif
 
 } // namespace
 
@@ -76,15 +78,12 @@ RCPtr<LGDIRenderer> LGDIRenderer::Create(WindowHandle window)
     return RCPtr<LGDIRenderer>(new LGDIRenderer(window));
 }
 
-
-#ifdef QL_GDI_HAVE_BITMAP
 class LGDIRenderer::BitmapCache
     : public PurgableObjectCache<LCachedBitmap, BitmapKey, BitmapKey, &GetSelf<BitmapKey>, 8, &BitmapKey::GetHashBits>
 {
 public:
     using PurgableObjectCache::PurgableObjectCache;
 };
-
 
 std::unique_ptr<LGDIRenderer::BitmapCache> LGDIRenderer::MakeBitmapCache()
 {
@@ -103,7 +102,6 @@ uint32_t LGDIRenderer::GetCachedBitmapCount() const
         count += m_bitmapCache->GetEntry(i).IsEmpty() ? 0 : 1;
     return count;
 }
-
 
 bool LGDIRenderer::IsBitmapCached(const ConstRCPtr<LBitmap>& bitmap, int32_t width, int32_t height) const
 {
@@ -165,39 +163,6 @@ void LGDIRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectL& re
     const platform::canvas::Surface& cached = entry->GetSurface();
     front->DrawSurface(cached, rect.x, rect.y, 0, 0, cached.Width(), cached.Height());
 }
-#else
-class LGDIRenderer::BitmapCache
-{
-};
-
-std::unique_ptr<LGDIRenderer::BitmapCache> LGDIRenderer::MakeBitmapCache()
-{
-    return std::make_unique<BitmapCache>();
-}
-
-void LGDIRenderer::PurgeBitmaps() {}
-
-uint32_t LGDIRenderer::GetCachedBitmapCount() const
-{
-    return 0;
-}
-
-bool LGDIRenderer::IsBitmapCached(const ConstRCPtr<LBitmap>&, int32_t, int32_t) const
-{
-    return false;
-}
-
-uintptr_t LGDIRenderer::ImageKeyOf(const LBitmap*)
-{
-    return 0;
-}
-
-void LGDIRenderer::DrawBitmap(const ConstRCPtr<LBitmap>&, const RectL&, int32_t)
-{
-    if (Front() == nullptr)
-        ThrowException(ExceptionKind::Runtime, "", "QL::LGDIRenderer::DrawBitmap", kSourceText, 562);
-}
-#endif
 
 LGDIRenderer::~LGDIRenderer() = default;
 
