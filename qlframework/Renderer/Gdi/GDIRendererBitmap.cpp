@@ -66,8 +66,7 @@ int32_t ScreenResolution(WindowHandle window)
 } // namespace
 
 LGDIRenderer::LGDIRenderer(WindowHandle window)
-    : m_measuring(platform::canvas::Surface::Create(1, 1)),
-      m_bitmapCache(MakeBitmapCache()),
+    : m_bitmapCache(MakeBitmapCache()),
       m_purge(GetApplicationServices().GetTimeMilliseconds(), kPurgePeriodMs)
 {
     m_screenDpi = ScreenResolution(window);
