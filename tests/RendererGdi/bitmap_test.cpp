@@ -143,7 +143,9 @@ TEST_F(GdiBitmapTest, EmptyAndNullBitmapsAndRectanglesDrawNothing)
         renderer->DrawBitmap(missing, {0, 0, 10, 10}, type);
         renderer->DrawBitmap(bitmap, {0, 0, 0, 10}, type);
         renderer->DrawBitmap(bitmap, {0, 0, 10, -5}, type);
+        renderer->DrawBitmap(bitmap, {0, 0, 100000, 10}, type);  // too large to pre-scale
     }
+    EXPECT_EQ(renderer->GetCachedBitmapCount(), 0u);
     EXPECT_EQ(CountOf(0u), kWidth * kHeight);
     // The part of the image inside the sub-bitmap's rectangle, nothing beyond it.
     renderer->DrawBitmap(outside, {20, 20, 6, 6}, QL::ResizeType_Stretch);

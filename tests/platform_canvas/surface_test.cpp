@@ -249,6 +249,22 @@ TEST(CanvasSurface, DrawPixelsScalesNearestWithoutBleeding)
     EXPECT_EQ(CountOther(*one, 0, 0, 7, 7, kGreen), 0);
 }
 
+TEST(CanvasSurface, SourceBeyondTheBlockIsTransparentNotItsEdgeRepeated)
+{
+    Block b;
+    auto s = MakeSurface(10, 10);
+    ASSERT_TRUE(s->DrawPixels(b.View(), {1, 1, 2, 2}, 0, 0, 4, 4));
+    EXPECT_EQ(CountOther(*s, 0, 0, 2, 2, 0x80FFFFFF), 0);
+    EXPECT_EQ(CountOther(*s, 2, 0, 2, 4, 0), 0);
+    EXPECT_EQ(CountOther(*s, 0, 2, 4, 2, 0), 0);
+
+    auto t = MakeSurface(10, 10);
+    ASSERT_TRUE(t->TilePixels(b.View(), {1, 0, 2, 1}, 0, 0, 8, 1));  // green, then nothing
+    const uint32_t row[] = {kGreen, 0, kGreen, 0, kGreen, 0, kGreen, 0};
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(t->GetPixel(x, 0), row[x]) << x;
+}
+
 TEST(CanvasSurface, TilePixelsRepeatsFromTheTopLeftCorner)
 {
     Block b;
