@@ -172,6 +172,23 @@ TEST_F(GdiBitmapTest, OnePrescaledBitmapPerDestinationSize)
     ExpectShows({40, 20, 16, 16}, [](int x, int y) { return Pattern(x / 2, y / 2); }, "reused");
 }
 
+TEST_F(GdiBitmapTest, OpaqueBitmapsCoverTranslucentOnesBlend)
+{
+    auto opaque = MakeBitmap(4, 4, [](int, int) { return kBlue; });
+    auto translucent = MakeBitmap(4, 4, [](int x, int) { return x < 2 ? 0x800000FFu : 0u; });
+    BeginWhole();
+    renderer->FillRect({0, 0, 20, 10}, C(kRed), true);
+    renderer->DrawBitmap(opaque, {0, 0, 4, 4}, 0);
+    renderer->DrawBitmap(translucent, {10, 0, 4, 4}, 0);
+    End();
+    EXPECT_EQ(Px(1, 1), kBlue);
+    const uint32_t mixed = Px(10, 0);
+    EXPECT_EQ(mixed >> 24, 0xFFu);
+    EXPECT_NEAR(static_cast<int>((mixed >> 16) & 0xFF), 127, 1);
+    EXPECT_NEAR(static_cast<int>(mixed & 0xFF), 128, 1);
+    EXPECT_EQ(Px(12, 0), kRed) << "transparent pixels leave what is there";
+}
+
 TEST_F(GdiBitmapTest, CachedBitmapsFollowTranslationAndClip)
 {
     auto bitmap = MakeBitmap(10, 10, Pattern);

@@ -157,6 +157,8 @@ void LGDIRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectL& re
             ThrowException(ExceptionKind::InvalidArgument, "Invalid ResizeType passed to DrawBitmap.",
                            "QL::LGDIRenderer::DrawBitmap", kSourceText, 553);
         }
+        // Opaque skin pictures (backgrounds, most sprites) then draw as copies.
+        scaled->MakeOpaqueIfPossible();
         entry = RCPtr<LCachedBitmap>(new LCachedBitmap(std::move(scaled)));
     }
     const platform::canvas::Surface& cached = entry->GetSurface();
