@@ -40,6 +40,13 @@ bool SourceOf(const LBitmap& bitmap, BitmapSource& out)
     return true;
 }
 
+int32_t ScreenResolution(WindowHandle window)
+{
+    if (window != nullptr)
+        return platform::window::FromHandle(window)->GetLogicalDpi();
+    return platform::window::GetScreenLogicalDpi();
+}
+
 float ClampSource(int32_t v)
 {
     return std::clamp(static_cast<float>(v), -8388608.0f, 8388608.0f);
@@ -54,16 +61,13 @@ LGDIRenderer::LCachedBitmap::LCachedBitmap(std::unique_ptr<platform::canvas::Sur
 
 LGDIRenderer::LCachedBitmap::~LCachedBitmap() = default;
 
-namespace {
-
-int32_t ScreenResolution(WindowHandle window)
+// Defined here, where the bitmap key is complete.
+class LGDIRenderer::BitmapCache
+    : public PurgableObjectCache<LCachedBitmap, BitmapKey, BitmapKey, &GetSelf<BitmapKey>, 8, &BitmapKey::GetHashBits>
 {
-    if (window != nullptr)
-        return platform::window::FromHandle(window)->GetLogicalDpi();
-    return platform::window::GetScreenLogicalDpi();
-}
-
-} // namespace
+public:
+    using PurgableObjectCache::PurgableObjectCache;
+};
 
 LGDIRenderer::LGDIRenderer(WindowHandle window)
     : m_bitmapCache(MakeBitmapCache()),
@@ -76,13 +80,6 @@ RCPtr<LGDIRenderer> LGDIRenderer::Create(WindowHandle window)
 {
     return RCPtr<LGDIRenderer>(new LGDIRenderer(window));
 }
-
-class LGDIRenderer::BitmapCache
-    : public PurgableObjectCache<LCachedBitmap, BitmapKey, BitmapKey, &GetSelf<BitmapKey>, 8, &BitmapKey::GetHashBits>
-{
-public:
-    using PurgableObjectCache::PurgableObjectCache;
-};
 
 std::unique_ptr<LGDIRenderer::BitmapCache> LGDIRenderer::MakeBitmapCache()
 {
