@@ -4,6 +4,11 @@
 #include "Engine/USB_DFU/PlatformSpecificMemberData.h"
 
 #include "UsbEngineTestSupport.h"
+#include "TempFolder.h"
+
+#include <platform/audiodriver/linux/NoAudioDriver.h>
+#include <platform/registry/linux/FileRegistry.h>
+#include <platform/usb/linux/LinuxUsbApi.h>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +242,31 @@ TEST_F(UpdateModeTest, ARefusedRegistryWriteIsLoggedAndTheSwitchGoesOn)
     EXPECT_EQ(m_engine->EnterUpdateMode(), S_OK);
     EXPECT_TRUE(SuppressWrites().empty());
     EXPECT_EQ(m_engine->GetDeviceState(), Engine::InUpdateMode);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LinuxBackends, WithoutTheMakersDriverTheCheckFailsHonestly)
+{
+    // The real backends: an empty registry folder, no driver, a machine
+    // without USB devices.
+    qltest::TempFolder root;
+    platform::registry::ScopedRegistry registry(
+        std::make_shared<platform::registry::FileRegistry>(platform::registry::FileRegistry::OptionsBelow(root.Path())));
+    platform::audiodriver::ScopedAudioDriver driver(std::make_shared<platform::audiodriver::NoAudioDriver>());
+    platform::usb::ScopedUsbApi usb(std::make_shared<platform::usb::LinuxUsbApi>(root.Path()));
+    const QL::RCPtr<LUpdateEngine> engine = LUpdateEngine::Create();
+    engine->SetPostingEnabled(false);
+    EXPECT_EQ(engine->Initialize(QL::WString()), 10);
+    EXPECT_EQ(engine->GetDeviceState(), LUpdateEngine::CannotBeUpdated);
+    LUpdateEngine::FailureReason reason = LUpdateEngine::NoReason;
+    EXPECT_EQ(engine->GetSelectedDeviceErrorReason(reason), S_OK);
+    EXPECT_EQ(reason, LUpdateEngine::DriverTooOld);
+    // Scanning the machine finds nothing, and that is no error.
+    EXPECT_EQ(engine->EnumerateDevices(), S_OK);
+    EXPECT_EQ(engine->GetFoundDeviceCount(), 0u);
 }
 
 } // namespace

@@ -85,6 +85,17 @@ TEST(SysfsDiscovery, AMachineWithoutUsbHasNoDevicesAndNoError)
     EXPECT_TRUE(devices.empty());
 }
 
+TEST(SysfsDiscovery, TheRunningSystemCanBeListed)
+{
+    // Whatever this machine has (a build machine: no USB at all), listing
+    // it works and names only devices.
+    LinuxUsbApi api;
+    std::vector<DeviceRecord> devices;
+    EXPECT_TRUE(api.EnumerateDevices(devices));
+    for (const DeviceRecord& device : devices)
+        EXPECT_TRUE(LinuxUsbApi::IsDeviceName(device.location)) << device.location;
+}
+
 TEST(SysfsDiscovery, DeviceNamesAndLocations)
 {
     struct Case
