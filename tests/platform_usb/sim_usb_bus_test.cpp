@@ -158,3 +158,130 @@ TEST_F(SimBusTest, TheDriverFactsGoToTheRegistry)
 }
 
 } // namespace
+
+namespace {
+
+using namespace platform::usb;
+
+class SimDfuTest : public ::testing::Test
+{
+protected:
+    platform::clock::VirtualClock m_clock{0};
+    platform::clock::ScopedClock m_scoped{m_clock};
+
+    static int Send(UsbConnection& connection, uint8_t type, uint8_t request, uint16_t value = 0,
+                    std::vector<uint8_t> data = {})
+    {
+        SetupPacket setup;
+        setup.requestType = type;
+        setup.request = request;
+        setup.value = value;
+        setup.length = static_cast<uint16_t>(data.size());
+        return connection.ControlTransfer(setup, data.empty() ? nullptr : data.data(), 5000);
+    }
+    static std::vector<uint8_t> Status(UsbConnection& connection, int& result)
+    {
+        std::vector<uint8_t> reply(6, 0xEE);
+        SetupPacket setup;
+        setup.requestType = 0xA1;
+        setup.request = 0x03;
+        setup.length = 6;
+        result = connection.ControlTransfer(setup, reply.data(), 5000);
+        return reply;
+    }
+    static std::unique_ptr<UsbConnection> OpenUpdateMode(SimUsbBus& bus)
+    {
+        int error = 0;
+        return static_cast<UsbApi&>(bus).Open(MakeDevicePath("1-2", kSimVendorId, 0x9007), error);
+    }
+};
+
+TEST_F(SimDfuTest, FollowsTheDfuStates)
+{
+    SimUsbConfig config;
+    config.mixers[0].startInUpdateMode = true;
+    SimUsbBus bus(config);
+    int error = 0;
+    EXPECT_EQ(static_cast<UsbApi&>(bus).Open(MakeDevicePath("1-2", kSimVendorId, 0x8007), error), nullptr);
+    const auto connection = OpenUpdateMode(bus);
+    ASSERT_NE(connection, nullptr);
+    // The empty download before any block, and clearing outside an error,
+    // are stalled and leave the device in dfuERROR.
+    EXPECT_EQ(Send(*connection, 0x21, 0x01), kErrorPipe);
+    int result = 0;
+    EXPECT_EQ(Status(*connection, result), (std::vector<uint8_t>{0x0F, 0, 0, 0, 10, 0}));
+    EXPECT_EQ(Send(*connection, 0x21, 0x04), 0);
+    EXPECT_EQ(Send(*connection, 0x21, 0x04), kErrorPipe);
+    EXPECT_EQ(Send(*connection, 0x21, 0x04), 0);
+    EXPECT_EQ(Send(*connection, 0x21, 0x01, 0, {1, 2, 3}), 3);
+    EXPECT_EQ(Status(*connection, result)[4], SimUsbBus::kDfuDownloadIdle);
+    EXPECT_EQ(Send(*connection, 0x21, 0x06), 0);  // abort: back to idle
+    EXPECT_EQ(bus.GetDfuState(0), SimUsbBus::kDfuIdle);
+    EXPECT_EQ(Send(*connection, 0x21, 0x01, 1, {4}), 1);
+    Status(*connection, result);
+    EXPECT_EQ(Send(*connection, 0x21, 0x01), 0);
+    EXPECT_EQ(Status(*connection, result)[4], SimUsbBus::kDfuManifest);
+    EXPECT_EQ(bus.GetReceivedImage(0), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(Send(*connection, 0x21, 0x42), kErrorPipe);  // unknown requests stall
+}
+
+TEST_F(SimDfuTest, TheResetRestartsTheMixerAsConfigured)
+{
+    struct Case
+    {
+        SimMixerConfig::AfterReset afterReset;
+        SimUsbBus::Mode mode;
+        uint16_t release;
+    };
+    const Case cases[] = {{SimMixerConfig::AfterReset::NewRelease, SimUsbBus::Mode::Runtime, 0x0102},
+                          {SimMixerConfig::AfterReset::OldRelease, SimUsbBus::Mode::Runtime, 0x0099},
+                          {SimMixerConfig::AfterReset::Never, SimUsbBus::Mode::Gone, 0x0099}};
+    for (const Case& c : cases) {
+        SimUsbConfig config;
+        config.mixers[0].startInUpdateMode = true;
+        config.mixers[0].release = 0x0099;
+        config.mixers[0].newRelease = 0x0102;
+        config.mixers[0].afterReset = c.afterReset;
+        config.mixers[0].rebootGapMs = 700;
+        SimUsbBus bus(config);
+        const auto connection = OpenUpdateMode(bus);
+        ASSERT_NE(connection, nullptr);
+        EXPECT_EQ(Send(*connection, 0x21, 0xF3), 0);
+        // The old connection is dead at once.
+        int result = 0;
+        Status(*connection, result);
+        EXPECT_EQ(result, kErrorNoDevice);
+        EXPECT_EQ(bus.GetMode(0), SimUsbBus::Mode::Switching);
+        m_clock.Advance(700);
+        EXPECT_EQ(bus.GetMode(0), c.mode);
+        EXPECT_EQ(bus.GetRelease(0), c.release);
+    }
+}
+
+TEST_F(SimDfuTest, ReadsTheUpdateModeSettings)
+{
+    SimUsbConfig config;
+    std::string error;
+    ASSERT_TRUE(ParseSimUsbConfig("dfu-state=10,busy=2,poll=150,busy-forever,stall-block=4,error-block=5,short-block=6,"
+                                  "disconnect-block=7,manifest-error,comes-back=old,new-release=0200,reboot-gap=90,"
+                                  "transfer-ms=1",
+                                  config, error))
+        << error;
+    const SimMixerConfig& m = config.mixers[0];
+    EXPECT_EQ(m.dfuStartState, 10);
+    EXPECT_EQ(m.busyReplies, 2u);
+    EXPECT_EQ(m.pollTimeoutMs, 150u);
+    EXPECT_TRUE(m.busyForever && m.manifestError);
+    EXPECT_EQ(m.stallBlock, 4);
+    EXPECT_EQ(m.errorBlock, 5);
+    EXPECT_EQ(m.shortReplyBlock, 6);
+    EXPECT_EQ(m.disconnectBlock, 7);
+    EXPECT_EQ(m.afterReset, SimMixerConfig::AfterReset::OldRelease);
+    EXPECT_EQ(m.newRelease, 0x0200);
+    EXPECT_EQ(m.rebootGapMs, 90u);
+    EXPECT_EQ(m.transferMs, 1u);
+    for (const char* bad : {"dfu-state=11", "poll=16777216", "comes-back=later", "new-release=12"})
+        EXPECT_FALSE(ParseSimUsbConfig(bad, config, error)) << bad;
+}
+
+} // namespace

@@ -198,6 +198,15 @@ QLRESULT Data::FindDfuDevice(DeviceDefinitionEx& record)
     return E_FAIL;
 }
 
+QLRESULT Data::OpenFirmwareImage(const WString& path)
+{
+    firmwareImage = LFirmwareImage::Create();
+    if (QL::Failed(firmwareImage->Open(path)))
+        return E_FAIL;
+    const QLRESULT sized = firmwareImage->SetBlockSize(kBlockSize);
+    return sized == S_OK ? S_OK : E_FAIL;
+}
+
 QLRESULT Data::SuppressAutomaticFirmwareUpdates(bool on)
 {
     const QL::RCPtr<QL::LRegistryKey> key =

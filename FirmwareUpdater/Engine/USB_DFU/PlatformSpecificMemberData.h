@@ -3,7 +3,9 @@
 // devices for a definition, finding the driver's interface of a runtime
 // device and the update-mode identity of a device, reading ids and versions,
 // and the driver's automatic-update switch in the registry.
+#include "Engine/USB_DFU/FirmwareImage.h"
 #include "Engine/USB_DFU/UpdateEngine.h"
+#include "Engine/USB_DFU/WinUsbDevice.h"
 
 #include <platform/usb/UsbApi.h>
 
@@ -51,10 +53,18 @@ public:
     // failure is logged, never thrown (this also runs on the job thread).
     static QLRESULT SuppressAutomaticFirmwareUpdates(bool on);
 
+    // A new image in place of the one held, opened with 64-byte blocks.
+    QLRESULT OpenFirmwareImage(const QL::WString& path);
+
+    static constexpr uint16_t kBlockSize = 64;
+
     // The current device: an index into the found devices (-1 none).
     int32_t currentDevice = -1;
     bool requestFlag = false;
     int32_t requestValue = kDefaultRequestValue;
+    // The image and the DFU connection of the download (job thread only).
+    QL::RCPtr<LFirmwareImage> firmwareImage;
+    WinUsbDevice winUsbDevice;
 };
 
 // The driver's interface id, and the registry keys of the driver.

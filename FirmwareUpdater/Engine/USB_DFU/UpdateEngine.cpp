@@ -337,7 +337,154 @@ QLRESULT LUpdateEngine::AbortUpdate()
     return LUpdateEngineInterface::AbortUpdate();
 }
 
+// ----- the download -----
+
+int32_t LUpdateEngine::GetUpdateModeEntryKind()
+{
+    return 4;
+}
+
+LUpdateEngineInterface::FirmwareVersion LUpdateEngine::GetFixedFirmwareVersion() const
+{
+    return FirmwareVersion(1, 0, 0, 0, u"1.0.0");
+}
+
+QLRESULT LUpdateEngine::FailUpdate(int32_t index, FailureReason reason)
+{
+    SetUpdateState(Failed);
+    SetFoundDeviceReason(index, reason);
+    SetDeviceState(CannotBeUpdated);
+    return E_FAIL;
+}
+
+bool LUpdateEngine::DownloadBlocks(LFirmwareImage& image, WinUsbDevice& device)
+{
+    const uint32_t count = image.GetBlockCount();
+    for (uint32_t block = 0; block < count && !IsAbortRequested(); ++block) {
+        PostUpdateProgress(0, static_cast<double>(block) / count, true, -1, false);
+        uint8_t buffer[Data::kBlockSize] = {};
+        uint16_t bytes = 0;
+        if (image.GetBlock(static_cast<uint16_t>(block), sizeof buffer, buffer, bytes) != S_OK ||
+            bytes > sizeof buffer) {
+            Log() << "LUpdateEngine: block " << block << " cannot be read from the image" << std::endl;
+            return false;
+        }
+        uint8_t status = 0;
+        uint8_t state = 0;
+        uint32_t waitMs = 0;
+        if (device.DfuDownload(buffer, bytes, static_cast<uint16_t>(block)) != 0 ||
+            device.DfuGetStatus(status, waitMs, state) != 0) {
+            Log() << "LUpdateEngine: block " << block << " was not taken (error " << device.GetLastError() << ")"
+                  << std::endl;
+            return false;
+        }
+        if (state == 4) {
+            platform::clock::SleepMs(waitMs);
+            device.DfuGetStatus(status, waitMs, state);  // a failure shows as a state that is not 5
+        }
+        // Up to 20 more status requests, 80 ms apart, for dfuDNLOAD-IDLE.
+        int polls = 0;
+        bool requestFailed = false;
+        while (state != 5 && polls < 20 && !requestFailed) {
+            platform::clock::SleepMs(80);
+            ++polls;
+            requestFailed = device.DfuGetStatus(status, waitMs, state) != 0;
+        }
+        if (state != 5 || requestFailed) {
+            Log() << "LUpdateEngine: the device did not get ready after block " << block << " (state "
+                  << static_cast<int>(state) << ", status " << static_cast<int>(status) << ")" << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LUpdateEngine::FinishDownload(WinUsbDevice& device)
+{
+    uint8_t status = 0;
+    uint8_t state = 0;
+    uint32_t waitMs = 0;
+    if (device.DfuDownload(nullptr, 0, 0) != 0 || device.DfuGetStatus(status, waitMs, state) != 0) {
+        Log() << "LUpdateEngine: the end of the download was not taken (error " << device.GetLastError() << ")"
+              << std::endl;
+        return false;
+    }
+    // A device that reports an error while it manifests has not taken the
+    // image, however well the requests went.
+    if (status != 0 || (state != 2 && state != 6 && state != 7 && state != 8)) {
+        Log() << "LUpdateEngine: the device refused the image (status " << static_cast<int>(status) << ", state "
+              << static_cast<int>(state) << ")" << std::endl;
+        return false;
+    }
+    return true;
+}
+
 QLRESULT LUpdateEngine::PerformUpdate()
 {
-    return E_NOTIMPL;
+    if (GetDeviceState() != Updating || GetFirmwareFileState() < FileFoundVersionUnknown)
+        return E_FAIL;
+    const int32_t index = GetSelectedDeviceIndex();
+    DeviceDefinitionEx device;
+    if (!GetFoundDevice(index, device))
+        return FailUpdate(index, DeviceAccessFailure);
+    {
+        QL::MutexLock lock(m_lock);
+        m_platformData->currentDevice = index;
+    }
+    SetUpdateState(InProgress);
+
+    // The image and the connection belong to the job thread.
+    Data& data = *m_platformData;
+    WString path;
+    GetFirmwareFilePath(path);
+    if (QL::Failed(data.OpenFirmwareImage(path))) {
+        Log() << "LUpdateEngine: the firmware image " << QL::ToUTF8String(path) << " cannot be used" << std::endl;
+        Data::SuppressAutomaticFirmwareUpdates(false);
+        return FailUpdate(index, FileAccessFailure);
+    }
+    const RCPtr<LFirmwareImage> image = data.firmwareImage;
+    WinUsbDevice& usb = data.winUsbDevice;
+    usb.Open(device.usbDevicePath);  // a closed connection fails the first request
+
+    uint8_t status = 0;
+    uint8_t state = 0;
+    uint32_t waitMs = 0;
+    bool idle = usb.DfuGetStatus(status, waitMs, state) == 0;
+    if (idle && state != 2)
+        idle = usb.DfuClearStatus() == 0 && usb.DfuGetStatus(status, waitMs, state) == 0 && state == 2;
+    if (!idle) {
+        Log() << "LUpdateEngine: the device cannot be made ready for the download (state " << static_cast<int>(state)
+              << ", error " << usb.GetLastError() << ")" << std::endl;
+        // The request into update mode switched the driver's updates off.
+        Data::SuppressAutomaticFirmwareUpdates(false);
+        return FailUpdate(index, DeviceAccessFailure);
+    }
+    Log() << "LUpdateEngine: downloading " << image->GetDataLength() << " bytes in " << image->GetBlockCount()
+          << " blocks" << std::endl;
+
+    Data::SuppressAutomaticFirmwareUpdates(true);
+    bool failed = !DownloadBlocks(*image, usb);
+    const bool aborted = !failed && IsAbortRequested();
+    if (!failed && !aborted) {
+        failed = !FinishDownload(usb);
+        if (!failed) {
+            PostUpdateProgress(0, 1.0, true, -1, false);
+            usb.SendResetRequest();  // the device leaves the bus as it restarts
+        }
+    }
+    Data::SuppressAutomaticFirmwareUpdates(false);
+
+    if (failed)
+        return FailUpdate(index, DeviceAccessFailure);
+    if (aborted) {
+        usb.DfuAbort();
+        SetUpdateState(Aborted);
+        SetDeviceState(InUpdateMode);
+        Log() << "LUpdateEngine: the download was cancelled" << std::endl;
+        return E_ABORT;
+    }
+    Log() << "LUpdateEngine: the image was downloaded; the device restarts" << std::endl;
+    RefreshSelectedDeviceState();
+    SetUpdateState(Finished);
+    return S_OK;
 }

@@ -20,6 +20,9 @@
 
 #include <cstdint>
 
+class LFirmwareImage;
+class WinUsbDevice;
+
 class LUpdateEngine : public LUpdateEngineInterface
 {
 public:
@@ -68,7 +71,11 @@ public:
     bool IsDeviceInUpdateMode(int32_t index) override;
     QLRESULT GetDeviceErrorReason(int32_t index, FailureReason& reason) override;
     QLRESULT GetDeviceFirmwareVersion(int32_t index, FirmwareVersion& version) override;
+    // The download, on the job thread: 0 (update state 4), E_FAIL (2) or
+    // E_ABORT (3).
     QLRESULT PerformUpdate() override;
+    // The device changes identity by itself: the window polls for it.
+    int32_t GetUpdateModeEntryKind() override;
 
     // A copy of a found device; false for an index outside the array.
     bool GetFoundDevice(int32_t index, DeviceDefinitionEx& record) const;
@@ -79,6 +86,9 @@ protected:
     LUpdateEngine();
     ~LUpdateEngine() override;
 
+    // The version of the image file: 1.0.0.
+    FirmwareVersion GetFixedFirmwareVersion() const override;
+
 private:
     // Sends the update-mode request for the current device: 1 when it is in
     // update mode already, 0 when the driver took it, E_FAIL otherwise.
@@ -86,6 +96,14 @@ private:
     // Writes back a probed record unless the array was rebuilt meanwhile.
     void StoreFoundDevice(int32_t index, const DeviceDefinitionEx& record);
     void SetFoundDeviceReason(int32_t index, FailureReason reason);
+    // Ends a failed download: update state 2, the reason, device state 4.
+    QLRESULT FailUpdate(int32_t index, FailureReason reason);
+    // The block loop; false on an error (a failed request, a device that
+    // never gets ready).
+    bool DownloadBlocks(LFirmwareImage& image, WinUsbDevice& device);
+    // The empty download and its status; false when the device reports an
+    // error or a state other than those of a manifesting device.
+    bool FinishDownload(WinUsbDevice& device);
 
     mutable QL::Mutex m_lock;
     QL::Array<DeviceDefinitionEx> m_foundDevices;

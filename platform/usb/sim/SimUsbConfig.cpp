@@ -79,6 +79,34 @@ bool ParseSimUsbConfig(const std::string& text, SimUsbConfig& config, std::strin
             mixer.switchGapMs = static_cast<uint32_t>(number);
         } else if (key == "dfu-at" && IsLocation(value)) {
             mixer.updateLocation = value;
+        } else if (key == "dfu-state" && ParseNumber(value, 10, 10, number)) {
+            mixer.dfuStartState = static_cast<uint8_t>(number);
+        } else if (key == "busy" && ParseNumber(value, 10, 1000000, number)) {
+            mixer.busyReplies = static_cast<uint32_t>(number);
+        } else if (key == "poll" && ParseNumber(value, 10, 0xFFFFFF, number)) {
+            mixer.pollTimeoutMs = static_cast<uint32_t>(number);
+        } else if (key == "busy-forever" && !hasValue) {
+            mixer.busyForever = true;
+        } else if (key == "stall-block" && ParseNumber(value, 10, 0xFFFFFFFF, number)) {
+            mixer.stallBlock = static_cast<int64_t>(number);
+        } else if (key == "error-block" && ParseNumber(value, 10, 0xFFFFFFFF, number)) {
+            mixer.errorBlock = static_cast<int64_t>(number);
+        } else if (key == "short-block" && ParseNumber(value, 10, 0xFFFFFFFF, number)) {
+            mixer.shortReplyBlock = static_cast<int64_t>(number);
+        } else if (key == "disconnect-block" && ParseNumber(value, 10, 0xFFFFFFFF, number)) {
+            mixer.disconnectBlock = static_cast<int64_t>(number);
+        } else if (key == "manifest-error" && !hasValue) {
+            mixer.manifestError = true;
+        } else if (key == "comes-back" && (value == "new" || value == "old" || value == "never")) {
+            mixer.afterReset = value == "new"   ? SimMixerConfig::AfterReset::NewRelease
+                               : value == "old" ? SimMixerConfig::AfterReset::OldRelease
+                                                : SimMixerConfig::AfterReset::Never;
+        } else if (key == "new-release" && value.size() == 4 && ParseNumber(value, 16, 0xFFFF, number)) {
+            mixer.newRelease = static_cast<uint16_t>(number);
+        } else if (key == "reboot-gap" && ParseNumber(value, 10, 3600000, number)) {
+            mixer.rebootGapMs = static_cast<uint32_t>(number);
+        } else if (key == "transfer-ms" && ParseNumber(value, 10, 10000, number)) {
+            mixer.transferMs = static_cast<uint32_t>(number);
         } else if (key == "two-mixers" && !hasValue) {
             twoMixers = true;
         } else {

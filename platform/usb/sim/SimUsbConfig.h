@@ -16,6 +16,22 @@
 //   gap=MS                time without either identity while switching (default 1500)
 //   dfu-at=L              comes back in update mode at another port
 //   two-mixers            a second, identical mixer at port 1-3
+// and for its update mode (a DFU 1.1 device):
+//   dfu-state=S           the DFU state it starts in (default 2, dfuIDLE)
+//   busy=N                N busy replies (dfuDNBUSY) after each block (default 0)
+//   poll=MS               the poll time-out a busy reply asks for (default 0)
+//   busy-forever          stays busy after every block
+//   stall-block=N         stalls the download of block N (from 0)
+//   error-block=N         reports an error status after block N
+//   short-block=N         answers the status request after block N with 3 bytes
+//   disconnect-block=N    leaves the bus at the download of block N
+//   manifest-error        the firmware it received does not verify
+//   comes-back=new|old|never   after the reset request: back in its runtime
+//                         identity with the new release, the old one, or not
+//                         at all (default new)
+//   new-release=XXXX      the release it comes back with (default 0100)
+//   reboot-gap=MS         time without either identity after the reset (default 1500)
+//   transfer-ms=N         each control transfer takes N ms (default 0)
 // An empty value means the defaults.
 #include <cstdint>
 #include <string>
@@ -47,6 +63,23 @@ struct SimMixerConfig
     bool vanish = false;
     uint32_t switchGapMs = 1500;
     std::string updateLocation;  // empty: the same port
+
+    // The DFU device of the update mode. A block number N is the N-th
+    // download that carries data (counted from 0); -1 means never.
+    enum class AfterReset { NewRelease, OldRelease, Never };
+    uint8_t dfuStartState = 2;
+    uint32_t busyReplies = 0;
+    uint32_t pollTimeoutMs = 0;
+    bool busyForever = false;
+    int64_t stallBlock = -1;
+    int64_t errorBlock = -1;
+    int64_t shortReplyBlock = -1;
+    int64_t disconnectBlock = -1;
+    bool manifestError = false;
+    AfterReset afterReset = AfterReset::NewRelease;
+    uint16_t newRelease = 0x0100;
+    uint32_t rebootGapMs = 1500;
+    uint32_t transferMs = 0;
 };
 
 struct SimDriverConfig
