@@ -133,14 +133,18 @@ std::string FileRegistry::KeyFolder(const KeyName& key) const
     std::string folder = m_options.hiveFolders[static_cast<size_t>(key.hive)];
     if (folder.empty())
         return std::string();
-    for (const std::string& part : parts)
-        folder += "/" + Encode(part);
+    for (const std::string& part : parts) {
+        folder += '/';
+        folder += Encode(part);
+    }
     return folder;
 }
 
 std::string FileRegistry::ValueFileName(const std::string& name)
 {
-    return "@" + Encode(name);
+    std::string file(1, '@');
+    file += Encode(name);
+    return file;
 }
 
 Status FileRegistry::OpenKey(const KeyName& key)

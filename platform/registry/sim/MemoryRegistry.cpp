@@ -9,8 +9,10 @@ bool MemoryRegistry::MakeId(const KeyName& key, KeyId& id)
     if (hive < 0 || hive > 3 || !SplitKeyPath(key.path, parts))
         return false;
     std::string folded;
-    for (const std::string& part : parts)
-        folded += "\\" + FoldCase(part);
+    for (const std::string& part : parts) {
+        folded += '\\';
+        folded += FoldCase(part);
+    }
     id = KeyId(hive, key.view64, folded);
     return true;
 }
