@@ -316,7 +316,6 @@ QLRESULT LUpdateEngine::EnterUpdateMode()
 
     if (entered) {
         device.inUpdateMode = true;
-        device.version = FirmwareVersion();
         StoreFoundDevice(index, device);
         Log() << "LUpdateEngine: the device is in update mode" << std::endl;
         SetDeviceState(InUpdateMode);
