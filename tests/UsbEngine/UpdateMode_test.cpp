@@ -106,7 +106,6 @@ TEST_F(UpdateModeTest, TheDriverVersionIsReadInThe64BitViewOnlyUnderWow64)
     // Move the version into the 64-bit view only.
     const std::string uninstall =
         std::string(platform::usb::kUninstallKeyPath) + "\\" + config.driver.productCode;
-    platform::registry::MemoryRegistry registry;
     m_registry = std::make_shared<platform::registry::MemoryRegistry>();
     m_registry->PutText(KeyName{Hive::LocalMachine, platform::usb::kDriverKeyPath, false}, "ProductCode",
                         config.driver.productCode);
