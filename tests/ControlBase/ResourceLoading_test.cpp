@@ -30,16 +30,24 @@ TEST_F(ResourceLoading, TheProgramsOwnDocumentsLoadFromTheResourceForm)
     ASSERT_EQ(factory->LoadSkinsAndStringTables(W("::"), 0x0407), S_OK) << U8(factory->GetParseErrorText());
     EXPECT_EQ(U8(factory->GetSkinBasePath()), "::");
     EXPECT_EQ(U8(factory->GetApplicationName()), "Torrent");
-    // UTF-16 with a byte-order mark, German asked and present.
+    // UTF-16 with a byte-order mark; German (Germany) asked, German found,
+    // and the framework's table read with the locale that matched.
     EXPECT_EQ(Text(factory->GetApplicationStringTable(), "LABEL_SCANNING_FOR_DEVICE"), "Suche nach Gerät...");
-    // The framework's table has no German: English.
-    EXPECT_EQ(Text(factory->GetFrameworkStringTable(), "EDIT_PASTE"), "Paste");
+    EXPECT_EQ(Text(factory->GetFrameworkStringTable(), "EDIT_PASTE"), "Einfügen");
     ASSERT_TRUE(factory->FindControlDescriptor(W("mainControl")));
     EXPECT_EQ(factory->FindControlDescriptor(W("mainControl"))->Layout->XSize.SizeAbs, 640.0);
     // Image names become resource paths, found later by the same rule.
     const auto background = factory->FindPart(W("background"));
     ASSERT_TRUE(background);
     EXPECT_EQ(U8(background->ImageFile), "::images/kv.png");
+}
+
+TEST_F(ResourceLoading, ALanguageNeitherTableHasGivesEnglishThroughout)
+{
+    ASSERT_EQ(factory->LoadSkinsAndStringTables(W("::"), 0x0416), S_OK);
+    EXPECT_EQ(Text(factory->GetApplicationStringTable(), "LABEL_SCANNING_FOR_DEVICE"), "Scanning for device...");
+    EXPECT_EQ(Text(factory->GetFrameworkStringTable(), "EDIT_PASTE"), "Paste");
+    EXPECT_EQ(factory->GetRequestedLocale(), 9);
 }
 
 TEST_F(ResourceLoading, TheShippedFrameworkTableHasEveryEnglishText)
@@ -87,6 +95,40 @@ TEST_F(ResourceLoading, TheShippedFrameworkTableHasEveryEnglishText)
     for (const auto& [key, text] : expected)
         EXPECT_EQ(Text(table, key), text) << key;
     EXPECT_EQ(table->GetEntries().size(), std::size(expected));
+}
+
+// The "%d" and "%s" of a text, in order.
+std::string Placeholders(const std::string& text)
+{
+    std::string found;
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '%' && (text[i + 1] == 'd' || text[i + 1] == 's'))
+            found += text.substr(i++, 2);
+    return found;
+}
+
+TEST_F(ResourceLoading, EveryShippedFrameworkLocaleHasEveryKeyWithTheEnglishPlaceholders)
+{
+    ASSERT_EQ(factory->LoadStringTables(W("::NO_APPLICATION_TABLE"), W("::FRAMEWORK_STRINGS"), 9), S_OK);
+    const auto english = factory->GetFrameworkStringTable();
+    ASSERT_TRUE(english);
+    const std::pair<int32_t, const char*> locales[] = {{0x000A, "Cortar"}, {0x0007, "Ausschneiden"},
+                                                       {0x0011, "切り取り"}, {0x000C, "Couper"},
+                                                       {0x0010, "Taglia"}, {0x0012, "잘라내기"},
+                                                       {0x7C04, "剪下"},   {0x0004, "剪切"}};
+    for (const auto& [lcid, cut] : locales) {
+        SCOPED_TRACE(lcid);
+        RCPtr<LControlFactory> localized(new LControlFactory(W("Updater")));
+        ASSERT_EQ(localized->LoadStringTables(W("::NO_APPLICATION_TABLE"), W("::FRAMEWORK_STRINGS"), lcid), S_OK);
+        const auto table = localized->GetFrameworkStringTable();
+        ASSERT_TRUE(table);
+        EXPECT_EQ(Text(table, "EDIT_CUT"), cut);
+        EXPECT_EQ(table->GetEntries().size(), english->GetEntries().size());
+        for (const auto& [key, text] : english->GetEntries()) {
+            const std::string localizedText = Text(table, U8(key));
+            EXPECT_EQ(Placeholders(localizedText), Placeholders(U8(text))) << U8(key) << ": " << localizedText;
+        }
+    }
 }
 
 TEST_F(ResourceLoading, ResourceNamesAreMadeFromTheRestOfThePath)
