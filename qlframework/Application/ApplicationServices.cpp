@@ -1,7 +1,11 @@
 #include <ql/ApplicationServices.h>
 
+#include <ql/MeasurementRenderer.h>
+#include <ql/StringT.h>
+
 #include "platform/clock/Clock.h"
 #include "platform/resources/Resources.h"
+#include "platform/fonts/FontsApi.h"
 
 #include <atomic>
 
@@ -23,9 +27,35 @@ uint32_t IApplicationServices::GetTimeMilliseconds() const
     return platform::clock::NowMs();
 }
 
+QLRESULT IApplicationServices::GetDefaultFont(WString& name, float& size, int32_t& style) const
+{
+    name.Clear();
+    size = 0.0f;
+    style = 0;
+    platform::fonts::DefaultFontInfo info;
+    if (!platform::fonts::CurrentFontsApi().DefaultFont(info))
+        return E_FAIL;
+    name = WString(info.family.c_str());
+    size = info.size;
+    style = info.style;
+    return S_OK;
+}
+
+ConstRCPtr<LMeasurementRenderer> IApplicationServices::GetMeasurementRenderer() const
+{
+    return nullptr;
+}
+
 const platform::resources::Module* IApplicationServices::GetInstanceHandle() const
 {
     return platform::resources::GetProgramModule();
+}
+
+QLRESULT IApplicationServices::GetKeyState(uint32_t, bool& down, bool& toggled) const
+{
+    down = false;
+    toggled = false;
+    return S_OK;
 }
 
 const IApplicationServices& GetApplicationServices()

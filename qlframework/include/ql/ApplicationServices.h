@@ -8,6 +8,8 @@
 // installation. Members are called on the user-interface thread unless their
 // comment says otherwise.
 #include <ql/QLResult.h>
+#include <ql/RCPtr.h>
+#include <ql/StringFwd.h>
 
 #include <cstdint>
 
@@ -17,6 +19,8 @@ struct Module;
 
 namespace QL {
 
+class LMeasurementRenderer;
+
 class IApplicationServices
 {
 public:
@@ -24,10 +28,25 @@ public:
     // their purge times from it. Default: the platform clock service.
     virtual uint32_t GetTimeMilliseconds() const;
 
+    // The renderer fonts and laid-out text measure with: the first root
+    // window's. Default: null (no window), and nothing is measured.
+    virtual ConstRCPtr<LMeasurementRenderer> GetMeasurementRenderer() const;
+
     // The application's module instance handle: the module whose embedded
     // resources ("GDIPLUS" pictures, "QLXML" documents) are looked up. Any
     // thread. Default: the module the program registered (none: null).
     virtual const platform::resources::Module* GetInstanceHandle() const;
+
+    // Whether a key (Windows virtual-key numbering) is down, and whether it
+    // is toggled (as Caps Lock is), as of the input the application has
+    // taken so far. Default: every key up and untoggled; S_OK.
+    virtual QLRESULT GetKeyState(uint32_t virtualKey, bool& down, bool& toggled) const;
+
+    // The desktop's label font: family name, size in points, style bits (1
+    // bold, 2 italic, 4 underline, 8 strike-out). The outputs are cleared
+    // first; E_FAIL when there is none. Default: the fonts service's default
+    // (fontconfig's "sans-serif" family at 9 points).
+    virtual QLRESULT GetDefaultFont(WString& name, float& size, int32_t& style) const;
 
 protected:
     ~IApplicationServices() = default;

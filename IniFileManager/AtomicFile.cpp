@@ -1,0 +1,171 @@
+#include "AtomicFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace inifile {
+
+namespace {
+
+StepHook g_hook = nullptr;
+void* g_hookContext = nullptr;
+
+StepFault Ask(WriteStep step)
+{
+    return g_hook ? g_hook(step, g_hookContext) : StepFault::None;
+}
+
+// The result of a step that the hook made fail, else the call's own.
+constexpr int kInjected = EIO;
+// A simulated crash: the caller stops where it is.
+constexpr int kCrashed = -1;
+
+int WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+void SetWriteStepHook(StepHook hook, void* context)
+{
+    g_hook = hook;
+    g_hookContext = context;
+}
+
+int WriteFileAtomically(const std::string& path, std::string_view bytes)
+{
+    std::vector<char> temp(path.begin(), path.end());
+    for (char c : std::string_view(".tmp.XXXXXX"))
+        temp.push_back(c);
+    temp.push_back('\0');
+
+    StepFault fault = Ask(WriteStep::CreateTemp);
+    if (fault == StepFault::Crash)
+        return kCrashed;
+    if (fault == StepFault::Fail)
+        return kInjected;
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+
+    int result = 0;
+    const auto abandon = [&](int error) {
+        ::close(fd);
+        ::unlink(temp.data());
+        return error;
+    };
+
+    fault = Ask(WriteStep::WriteData);
+    if (fault == StepFault::Crash) {
+        WriteAll(fd, bytes.data(), bytes.size() / 2);
+        ::close(fd);
+        return kCrashed;
+    }
+    if (fault == StepFault::Fail)
+        return abandon(kInjected);
+    if ((result = WriteAll(fd, bytes.data(), bytes.size())) != 0)
+        return abandon(result);
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+        return abandon(errno);
+
+    fault = Ask(WriteStep::SyncData);
+    if (fault == StepFault::Crash) {
+        ::close(fd);
+        return kCrashed;
+    }
+    if (fault == StepFault::Fail)
+        return abandon(kInjected);
+    if (::fsync(fd) != 0)
+        return abandon(errno);
+
+    fault = Ask(WriteStep::CloseTemp);
+    if (fault == StepFault::Crash) {
+        ::close(fd);
+        return kCrashed;
+    }
+    if (fault == StepFault::Fail)
+        return abandon(kInjected);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.data());
+        return error;
+    }
+
+    fault = Ask(WriteStep::Rename);
+    if (fault == StepFault::Crash)
+        return kCrashed;
+    if (fault == StepFault::Fail || ::rename(temp.data(), path.c_str()) != 0) {
+        const int error = fault == StepFault::Fail ? kInjected : errno;
+        ::unlink(temp.data());
+        return error;
+    }
+
+    // The new name is in place; making the folder's entry durable can fail
+    // without undoing the write, which readers already see.
+    fault = Ask(WriteStep::SyncFolder);
+    if (fault == StepFault::Crash)
+        return kCrashed;
+    if (fault == StepFault::None) {
+        const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+    }
+    return 0;
+}
+
+int ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    char buffer[65536];
+    int result = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            result = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + static_cast<size_t>(n) > maxBytes) {
+            result = EFBIG;
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (result != 0)
+        bytes.clear();
+    return result;
+}
+
+} // namespace inifile

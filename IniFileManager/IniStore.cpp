@@ -1,0 +1,396 @@
+#include "IniStore.h"
+
+#include "AtomicFile.h"
+#include "IniFileManagerApi.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace inifile {
+
+namespace {
+
+constexpr int32_t kOk = 0;
+constexpr int32_t kMissing = 1;
+
+// The path other opens of the same file will also give: the real folder and
+// the file's own name (the file itself need not exist yet).
+std::string CanonicalPath(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string canonical = real;
+    std::free(real);
+    return (canonical == "/" ? canonical : canonical + "/") + name;
+}
+
+// The text protocol: `needed` is always the size with the terminating zero;
+// a buffer too small gets an empty text and -2.
+int32_t CopyOut(const std::string& text, char* buffer, int32_t bufferSize, int32_t* needed, int32_t result)
+{
+    if (text.size() >= static_cast<size_t>(INT32_MAX)) {
+        *needed = 0;
+        return INIFILE_E_OUTOFMEMORY;
+    }
+    *needed = static_cast<int32_t>(text.size() + 1);
+    if (bufferSize < *needed) {
+        if (bufferSize > 0)
+            buffer[0] = '\0';
+        return INIFILE_BUFFER_TOO_SMALL;
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return result;
+}
+
+bool BadBuffer(const char* buffer, int32_t bufferSize, const int32_t* needed)
+{
+    return !needed || bufferSize < 0 || (bufferSize > 0 && !buffer);
+}
+
+// A whole decimal number in 32 bits, with an optional sign and outer blanks.
+bool ParseInt(const std::string& text, int32_t& value)
+{
+    const char* begin = text.c_str();
+    while (*begin == ' ' || *begin == '\t')
+        ++begin;
+    if (*begin == '\0')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long parsed = std::strtoll(begin, &end, 10);
+    while (*end == ' ' || *end == '\t')
+        ++end;
+    if (errno != 0 || *end != '\0' || parsed < INT32_MIN || parsed > INT32_MAX)
+        return false;
+    value = static_cast<int32_t>(parsed);
+    return true;
+}
+
+} // namespace
+
+IniStore::OpenFile* IniStore::Find(uint32_t handle) const
+{
+    const auto found = m_handles.find(handle);
+    return found == m_handles.end() ? nullptr : found->second.get();
+}
+
+int32_t IniStore::Write(const OpenFile& file, const IniDocument& document) const
+{
+    const std::string text = document.Serialize(file.productName, file.version);
+    if (text.size() > kMaxFileBytes)
+        return INIFILE_E_OUTOFMEMORY;
+    return WriteFileAtomically(file.path, text) == 0 ? kOk : INIFILE_E_FAIL;
+}
+
+template <class Change>
+int32_t IniStore::Commit(OpenFile& file, Change change)
+{
+    IniDocument changed = file.document;
+    const int32_t result = change(changed);
+    if (result != kOk)
+        return result;
+    const int32_t written = Write(file, changed);
+    if (written == kOk)
+        file.document = std::move(changed);
+    return written;
+}
+
+int32_t IniStore::OpenIniFile(const char* path, const char* version, const char* productName, uint32_t* outHandle)
+try {
+    if (outHandle)
+        *outHandle = 0;
+    if (!path || !*path || !outHandle)
+        return INIFILE_E_INVALIDARG;
+    std::lock_guard lock(m_lock);
+    const std::string canonical = CanonicalPath(path);
+
+    std::shared_ptr<OpenFile> file;
+    for (const auto& [handle, open] : m_handles)
+        if (open->path == canonical)
+            file = open;
+    if (!file) {
+        file = std::make_shared<OpenFile>();
+        file->path = canonical;
+        file->productName = productName ? productName : "";
+        file->version = version ? version : "";
+        std::string bytes;
+        const int error = ReadWholeFile(canonical, kMaxFileBytes, bytes);
+        if (error == EFBIG) {
+            m_lastError = canonical + ": the file is larger than " + std::to_string(kMaxFileBytes) + " bytes";
+            return INIFILE_E_MALFORMED;
+        }
+        if (error != 0 && error != ENOENT) {
+            m_lastError = canonical + ": " + std::strerror(error);
+            return INIFILE_E_FAIL;
+        }
+        std::string why;
+        if (!file->document.Parse(bytes, why)) {
+            m_lastError = canonical + ": " + why;
+            return INIFILE_E_MALFORMED;
+        }
+    }
+    if (m_handles.size() >= 0xFFFFFFFEu)
+        return INIFILE_E_OUTOFMEMORY;
+    do {
+        ++m_lastHandle;  // 0 never names a file
+    } while (m_lastHandle == 0 || m_handles.count(m_lastHandle));
+    m_handles[m_lastHandle] = file;
+    ++file->opens;
+    *outHandle = m_lastHandle;
+    return kOk;
+} catch (const std::bad_alloc&) {
+    return INIFILE_E_OUTOFMEMORY;
+}
+
+int32_t IniStore::WriteIniFile(uint32_t handle)
+try {
+    std::lock_guard lock(m_lock);
+    OpenFile* file = Find(handle);
+    if (!file)
+        return INIFILE_E_INVALIDARG;
+    return Write(*file, file->document);
+} catch (const std::bad_alloc&) {
+    return INIFILE_E_OUTOFMEMORY;
+}
+
+int32_t IniStore::CloseIniFile(uint32_t handle, int32_t writeFlag)
+try {
+    std::lock_guard lock(m_lock);
+    OpenFile* file = Find(handle);
+    if (!file)
+        return INIFILE_E_INVALIDARG;
+    const int32_t result = writeFlag ? Write(*file, file->document) : kOk;
+    --file->opens;
+    m_handles.erase(handle);
+    return result;
+} catch (const std::bad_alloc&) {
+    return INIFILE_E_OUTOFMEMORY;
+}
+
+int32_t IniStore::DoesNodeExist(uint32_t handle, const char* key)
+try {
+    std::lock_guard lock(m_lock);
+    const OpenFile* file = Find(handle);
+    if (!file || !key)
+        return 0;
+    const auto path = IniDocument::SplitKey(key);
+    if (path && (file->document.Find(path->section, path->name) ||
+                 file->document.Find(path->section, IniDocument::ItemKey(path->name, 0))))
+        return 1;
+    // A section is a node too.
+    return *key && file->document.FindSection(key) ? 1 : 0;
+} catch (const std::bad_alloc&) {
+    return 0;
+}
+
+int32_t IniStore::GetIniValueInt(uint32_t handle, const char* key, int32_t defaultValue, int32_t* outValue)
+try {
+    if (!outValue)
+        return INIFILE_E_INVALIDARG;
+    *outValue = defaultValue;
+    std::lock_guard lock(m_lock);
+    const OpenFile* file = Find(handle);
+    const auto path = key ? IniDocument::SplitKey(key) : std::nullopt;
+    if (!file || !path)
+        return INIFILE_E_INVALIDARG;
+    const std::string* text = file->document.Find(path->section, path->name);
+    if (!text)
+        return kMissing;
+    int32_t value = 0;
+    if (!ParseInt(*text, value))
+        return INIFILE_E_MALFORMED;  // the default stays
+    *outValue = value;
+    return kOk;
+} catch (const std::bad_alloc&) {
+    return INIFILE_E_OUTOFMEMORY;
+}
+
+int32_t IniStore::SetIniValueInt(uint32_t handle, const char* key, int32_t value)
+{
+    return SetIniValueStr(handle, key, std::to_string(value).c_str());
+}
+
+int32_t IniStore::GetIniValueStr(uint32_t handle, const char* key, const char* defaultValue, char* buffer,
+                                 int32_t bufferSize, int32_t* needed)
+try {
+    if (BadBuffer(buffer, bufferSize, needed))
+        return INIFILE_E_INVALIDARG;
+    *needed = 0;
+    std::lock_guard lock(m_lock);
+    const OpenFile* file = Find(handle);
+    const auto path = key ? IniDocument::SplitKey(key) : std::nullopt;
+    if (!file || !path)
+        return INIFILE_E_INVALIDARG;
+    const std::string* text = file->document.Find(path->section, path->name);
+    if (text)
+        return CopyOut(*text, buffer, bufferSize, needed, kOk);
+    return CopyOut(defaultValue ? defaultValue : "", buffer, bufferSize, needed, kMissing);
+} catch (const std::bad_alloc&) {
+    return INIFILE_E_OUTOFMEMORY;
+}
+
+int32_t IniStore::SetIniValueStr(uint32_t handle, const char* key, const char* value)
+try {
+    std::lock_guard lock(m_lock);
+    OpenFile* file = Find(handle);
+    const auto path = key ? IniDocument::SplitKey(key) : std::nullopt;
+    if (!file || !path || !value || !IsValidUtf8(value))
+        return INIFILE_E_INVALIDARG;
+    return Commit(*file, [&](IniDocument& document) {
+        document.Set(path->section, path->name, value);
+        return kOk;
+    });
+} catch (const std::bad_alloc&) {
+    return INIFILE_E_OUTOFMEMORY;
+}
+
+int32_t IniStore::GetKeyCount(uint32_t handle, const char* section, int32_t* outCount)
+try {
+    if (!outCount)
+        return INIFILE_E_INVALIDARG;
+    *outCount = 0;
+    std::lock_guard lock(m_lock);
+    const OpenFile* file = Find(handle);
+    if (!file || !section)
+        return INIFILE_E_INVALIDARG;
+    const Section* found = file->document.FindSection(section);
+    if (!found)
+        return kMissing;
+    for (const Entry& entry : found->entries)
+        *outCount += entry.IsComment() ? 0 : 1;
+    return kOk;
+} catch (const std::bad_alloc&) {
+    return INIFILE_E_OUTOFMEMORY;
+}
+
+int32_t IniStore::GetKeyNameAt(uint32_t handle, const char* section, int32_t index, char* buffer,
+                               int32_t bufferSize, int32_t* needed)
+try {
+    if (BadBuffer(buffer, bufferSize, needed))
+        return INIFILE_E_INVALIDARG;
+    *needed = 0;
+    std::lock_guard lock(m_lock);
+    const OpenFile* file = Find(handle);
+    if (!file || !section || index < 0)
+        return INIFILE_E_INVALIDARG;
+    const Section* found = file->document.FindSection(section);
+    if (!found)
+        return INIFILE_E_INVALIDARG;
+    int32_t at = 0;
+    for (const Entry& entry : found->entries) {
+        if (entry.IsComment())
+            continue;
+        if (at++ == index)
+            return CopyOut(entry.key, buffer, bufferSize, needed, kOk);
+    }
+    return INIFILE_E_INVALIDARG;
+} catch (const std::bad_alloc&) {
+    return INIFILE_E_OUTOFMEMORY;
+}
+
+int32_t IniStore::GetArrayCount(uint32_t handle, const char* key, int32_t* outCount)
+try {
+    if (!outCount)
+        return INIFILE_E_INVALIDARG;
+    *outCount = 0;
+    std::lock_guard lock(m_lock);
+    const OpenFile* file = Find(handle);
+    const auto path = key ? IniDocument::SplitKey(key) : std::nullopt;
+    if (!file || !path)
+        return INIFILE_E_INVALIDARG;
+    *outCount = file->document.GetArrayCount(path->section, path->name);
+    return kOk;
+} catch (const std::bad_alloc&) {
+    return INIFILE_E_OUTOFMEMORY;
+}
+
+int32_t IniStore::SetArrayCount(uint32_t handle, const char* key, int32_t count)
+try {
+    std::lock_guard lock(m_lock);
+    OpenFile* file = Find(handle);
+    const auto path = key ? IniDocument::SplitKey(key) : std::nullopt;
+    if (!file || !path || count < 0 || count > kMaxArrayCount)
+        return INIFILE_E_INVALIDARG;
+    return Commit(*file, [&](IniDocument& document) {
+        const int32_t current = document.GetArrayCount(path->section, path->name);
+        for (int32_t i = current; i < count; ++i)
+            document.Set(path->section, IniDocument::ItemKey(path->name, i), "");
+        // Items past the count go, stray ones behind a gap included.
+        document.TruncateArray(path->section, path->name, count);
+        return kOk;
+    });
+} catch (const std::bad_alloc&) {
+    return INIFILE_E_OUTOFMEMORY;
+}
+
+int32_t IniStore::GetArrayItemAt(uint32_t handle, const char* key, int32_t index, char* buffer,
+                                 int32_t bufferSize, int32_t* needed)
+try {
+    if (BadBuffer(buffer, bufferSize, needed))
+        return INIFILE_E_INVALIDARG;
+    *needed = 0;
+    std::lock_guard lock(m_lock);
+    const OpenFile* file = Find(handle);
+    const auto path = key ? IniDocument::SplitKey(key) : std::nullopt;
+    if (!file || !path || index < 0 || index >= file->document.GetArrayCount(path->section, path->name))
+        return INIFILE_E_INVALIDARG;
+    return CopyOut(*file->document.Find(path->section, IniDocument::ItemKey(path->name, index)), buffer, bufferSize,
+                   needed, kOk);
+} catch (const std::bad_alloc&) {
+    return INIFILE_E_OUTOFMEMORY;
+}
+
+int32_t IniStore::SetArrayItemAt(uint32_t handle, const char* key, int32_t index, const char* value)
+try {
+    std::lock_guard lock(m_lock);
+    OpenFile* file = Find(handle);
+    const auto path = key ? IniDocument::SplitKey(key) : std::nullopt;
+    if (!file || !path || !value || !IsValidUtf8(value) || index < 0)
+        return INIFILE_E_INVALIDARG;
+    // An index one past the end appends; further out would leave a gap.
+    const int32_t count = file->document.GetArrayCount(path->section, path->name);
+    if (index > count || index >= kMaxArrayCount)
+        return INIFILE_E_INVALIDARG;
+    return Commit(*file, [&](IniDocument& document) {
+        document.Set(path->section, IniDocument::ItemKey(path->name, index), value);
+        return kOk;
+    });
+} catch (const std::bad_alloc&) {
+    return INIFILE_E_OUTOFMEMORY;
+}
+
+int32_t IniStore::RemoveArrayItemAt(uint32_t handle, const char* key, int32_t index)
+try {
+    std::lock_guard lock(m_lock);
+    OpenFile* file = Find(handle);
+    const auto path = key ? IniDocument::SplitKey(key) : std::nullopt;
+    if (!file || !path)
+        return INIFILE_E_INVALIDARG;
+    const int32_t count = file->document.GetArrayCount(path->section, path->name);
+    if (index < 0 || index >= count)
+        return INIFILE_E_INVALIDARG;
+    return Commit(*file, [&](IniDocument& document) {
+        for (int32_t i = index; i + 1 < count; ++i)
+            document.Set(path->section, IniDocument::ItemKey(path->name, i),
+                         *document.Find(path->section, IniDocument::ItemKey(path->name, i + 1)));
+        document.Remove(path->section, IniDocument::ItemKey(path->name, count - 1));
+        return kOk;
+    });
+} catch (const std::bad_alloc&) {
+    return INIFILE_E_OUTOFMEMORY;
+}
+
+std::string IniStore::GetLastError() const
+{
+    std::lock_guard lock(m_lock);
+    return m_lastError;
+}
+
+} // namespace inifile

@@ -1,0 +1,65 @@
+#pragma once
+// The open settings files of a process and the operations the library
+// exports on them. Every change is written through to disk at once, so the
+// file is current even when nobody writes or closes it; a change that cannot
+// be written is undone in memory too, so memory and disk always agree.
+//
+// Thread-safe: one lock around everything.
+#include "IniDocument.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace inifile {
+
+class IniStore
+{
+public:
+    int32_t OpenIniFile(const char* path, const char* version, const char* productName, uint32_t* outHandle);
+    int32_t WriteIniFile(uint32_t handle);
+    int32_t CloseIniFile(uint32_t handle, int32_t writeFlag);
+    int32_t DoesNodeExist(uint32_t handle, const char* key);
+    int32_t GetIniValueInt(uint32_t handle, const char* key, int32_t defaultValue, int32_t* outValue);
+    int32_t SetIniValueInt(uint32_t handle, const char* key, int32_t value);
+    int32_t GetIniValueStr(uint32_t handle, const char* key, const char* defaultValue, char* buffer,
+                           int32_t bufferSize, int32_t* needed);
+    int32_t SetIniValueStr(uint32_t handle, const char* key, const char* value);
+    int32_t GetKeyCount(uint32_t handle, const char* section, int32_t* outCount);
+    int32_t GetKeyNameAt(uint32_t handle, const char* section, int32_t index, char* buffer, int32_t bufferSize,
+                         int32_t* needed);
+    int32_t GetArrayCount(uint32_t handle, const char* key, int32_t* outCount);
+    int32_t SetArrayCount(uint32_t handle, const char* key, int32_t count);
+    int32_t GetArrayItemAt(uint32_t handle, const char* key, int32_t index, char* buffer, int32_t bufferSize,
+                           int32_t* needed);
+    int32_t SetArrayItemAt(uint32_t handle, const char* key, int32_t index, const char* value);
+    int32_t RemoveArrayItemAt(uint32_t handle, const char* key, int32_t index);
+
+    // Why the last OpenIniFile of a malformed file failed ("line 3: ...").
+    std::string GetLastError() const;
+
+private:
+    struct OpenFile {
+        std::string path;
+        std::string productName;
+        std::string version;
+        IniDocument document;
+        int32_t opens = 0;
+    };
+
+    OpenFile* Find(uint32_t handle) const;
+    // Applies `change` to a copy, writes the copy, and keeps it only when the
+    // write succeeded.
+    template <class Change>
+    int32_t Commit(OpenFile& file, Change change);
+    int32_t Write(const OpenFile& file, const IniDocument& document) const;
+
+    mutable std::mutex m_lock;
+    uint32_t m_lastHandle = 0;
+    std::map<uint32_t, std::shared_ptr<OpenFile>> m_handles;
+    std::string m_lastError;
+};
+
+} // namespace inifile

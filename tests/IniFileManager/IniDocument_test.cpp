@@ -1,0 +1,138 @@
+#include "IniDocument.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using inifile::IniDocument;
+
+TEST(IniDocument, ValuesSurviveWritingAndReading)
+{
+    const struct {
+        const char* section;
+        const char* key;
+        std::string value;
+    } cases[] = {
+        {"", "CurrentSkinIndex", "3"},
+        {"", "Empty", ""},
+        {"", "Blanks", "  both ends  "},
+        {"", "Tabs", "\tlead"},
+        {"", "Quoted", "\"quoted\""},
+        {"", "OneQuote", "\""},
+        {"", "TrailingQuote", "abc\""},
+        {"", "Escapes", "back\\slash\nnew\rline\ttab"},
+        {"", "Equals", "a=b;c#d"},
+        {"", "Unicode", "Größe ✓ 𝄞"},
+        {"Window", "Left", "-12"},
+        {"Window/Placement", "Mode", "[maximised]"},
+        {"Lists", "Recent[0]", "/tmp/a b.syx"},
+        {"Lists", "Recent[1]", "\\\\server\\share"},
+    };
+    IniDocument document;
+    for (const auto& c : cases)
+        document.Set(c.section, c.key, c.value);
+    const std::string text = document.Serialize("Updater", "1.2");
+    EXPECT_EQ(text.rfind("; Updater settings 1.2\n", 0), 0u) << text;
+
+    IniDocument read;
+    std::string error;
+    ASSERT_TRUE(read.Parse(text, error)) << error << "\n" << text;
+    for (const auto& c : cases) {
+        const std::string* value = read.Find(c.section, c.key);
+        ASSERT_NE(value, nullptr) << c.key;
+        EXPECT_EQ(*value, c.value) << c.key;
+    }
+    EXPECT_EQ(read.Serialize("Updater", "1.2"), text);
+}
+
+TEST(IniDocument, ReadsHandWrittenFilesAndKeepsTheirComments)
+{
+    const std::string text =
+        "; old header\r\n"
+        "  top = 1  \r\n"
+        "# a note\n"
+        "\n"
+        "[Sec/Sub]\n"
+        "; about k\n"
+        "k=\"  x  \"\n"
+        "list[0]=a\n"
+        "list[1]=b\n";
+    IniDocument document;
+    std::string error;
+    ASSERT_TRUE(document.Parse(text, error)) << error;
+    EXPECT_EQ(*document.Find("", "top"), "1");
+    EXPECT_EQ(*document.Find("Sec/Sub", "k"), "  x  ");
+    EXPECT_EQ(document.GetArrayCount("Sec/Sub", "list"), 2);
+    EXPECT_EQ(document.Serialize("P", "V"),
+              "; P settings V\ntop=1\n# a note\n\n[Sec/Sub]\n; about k\nk=\"  x  \"\nlist[0]=a\nlist[1]=b\n");
+}
+
+TEST(IniDocument, MalformedFilesAreRefusedWithTheirLine)
+{
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"a=1\nno equals sign\n", "line 2: "},
+        {"[Open\n", "line 1: "},
+        {"a=1\n[]\n", "line 2: "},
+        {"[A]\nx=1\n[A]\n", "line 3: "},
+        {"a=1\na=2\n", "line 2: "},
+        {"=value\n", "line 1: "},
+        {"a=bad\\q\n", "line 1: "},
+        {"a=trailing\\\n", "line 1: "},
+        {"x[01]=a\n", "line 1: "},
+        {"x[]=a\n", "line 1: "},
+        {"x[1]y=a\n", "line 1: "},
+        {"a/b=1\n", "line 1: "},
+        {"a=1\n\n\n[A]\n[B ]x\n", "line 5: "},
+        {std::string("a=1\0b", 5), "the file is not UTF-8"},
+        {"a=\xC3\x28\n", "the file is not UTF-8"},
+        {"a=\xED\xA0\x80\n", "the file is not UTF-8"},  // a surrogate
+        {"a=\xC0\xAF\n", "the file is not UTF-8"},      // overlong
+        {"a=\xF0\x9D\x84\n", "the file is not UTF-8"},  // cut short
+        {std::string(inifile::kMaxFileBytes + 1, ';'), "the file is larger"},
+    };
+    for (const auto& c : cases) {
+        IniDocument document;
+        document.Set("", "kept", "yes");
+        std::string error;
+        EXPECT_FALSE(document.Parse(c.text, error)) << c.text.substr(0, 40);
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        // A refused text changes nothing.
+        ASSERT_NE(document.Find("", "kept"), nullptr);
+    }
+}
+
+TEST(IniDocument, KeyPathsSplitAtTheLastSlash)
+{
+    const struct {
+        const char* path;
+        bool valid;
+        const char* section;
+        const char* name;
+    } cases[] = {
+        {"CurrentSkinIndex", true, "", "CurrentSkinIndex"},
+        {"A/B/C", true, "A/B", "C"},
+        {"A/C", true, "A", "C"},
+        {"", false, "", ""},
+        {"A/", false, "", ""},
+        {"/C", false, "", ""},
+        {"a=b", false, "", ""},
+        {"a[0]", false, "", ""},
+        {"A]/b", false, "", ""},
+        {" a", false, "", ""},
+        {"a\nb", false, "", ""},
+        {";a", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto path = IniDocument::SplitKey(c.path);
+        EXPECT_EQ(path.has_value(), c.valid) << c.path;
+        if (path && c.valid) {
+            EXPECT_EQ(path->section, c.section);
+            EXPECT_EQ(path->name, c.name);
+        }
+    }
+}
+
+} // namespace
