@@ -1,7 +1,10 @@
 // Reading skin and string-table documents: where the bytes come from, the
 // locale fallbacks, and the expat parser that turns them into element calls.
+#include <ql/ApplicationServices.h>
 #include <ql/ControlFactory.h>
 #include <ql/QLFile.h>
+
+#include "platform/resources/Resources.h"
 
 #include "ControlFactoryState.h"
 
@@ -141,16 +144,22 @@ WString LControlFactory::ResourceNameFromPath(const WString& path)
     return name;
 }
 
-QLRESULT LControlFactory::ReadDocument(const WString& path, Document& document, bool* resourceMissing) const
+QLRESULT LControlFactory::ReadDocument(const WString& path, Document& document) const
 {
     document = Document();
-    if (resourceMissing)
-        *resourceMissing = false;
     if (IsResourcePath(path)) {
-        // No resources are embedded yet.
-        if (resourceMissing)
-            *resourceMissing = true;
-        return E_FAIL;
+        // The program's own embedded document, used in place.
+        namespace res = platform::resources;
+        const res::Module* module = GetApplicationServices().GetInstanceHandle();
+        const WString name = ResourceNameFromPath(path);
+        const res::Resource* resource = res::FindResource(module, name.View(), u"QLXML");
+        const uint32_t size = res::SizeofResource(module, resource);
+        const void* bytes = res::LockResource(resource);
+        if (!resource || size == 0 || !bytes)
+            return E_FAIL;
+        document.Data = static_cast<const char*>(bytes);
+        document.Size = size;
+        return S_OK;
     }
     // A file that cannot be opened makes the length query raise the file
     // layer's runtime error.
@@ -252,13 +261,13 @@ void LControlFactory::LoadStringDocuments(const void* application, size_t applic
 QLRESULT LControlFactory::LoadStringTables(const WString& applicationPath, const WString& frameworkPath, int32_t lcid)
 {
     Document application;
-    const QLRESULT readApplication = ReadDocument(applicationPath, application, nullptr);
+    const QLRESULT readApplication = ReadDocument(applicationPath, application);
     if (readApplication == E_OUTOFMEMORY)
         return readApplication;
     const int32_t locale = readApplication >= 0 ? ParseApplicationStrings(application.Data, application.Size, lcid)
                                                 : lcid;
     Document framework;
-    const QLRESULT readFramework = ReadDocument(frameworkPath, framework, nullptr);
+    const QLRESULT readFramework = ReadDocument(frameworkPath, framework);
     if (readFramework == E_OUTOFMEMORY)
         return readFramework;
     if (readFramework >= 0)
@@ -289,7 +298,7 @@ QLRESULT LControlFactory::LoadSkins(const WString& path)
     Document document;
     QLRESULT result;
     try {
-        result = ReadDocument(path, document, nullptr);
+        result = ReadDocument(path, document);
     } catch (const std::runtime_error& e) {
         m_parseErrorText = WString(e.what());
         m_parseErrorLine = 0;
@@ -298,7 +307,7 @@ QLRESULT LControlFactory::LoadSkins(const WString& path)
     if (result >= 0)
         return LoadSkinDocument(document.Data, document.Size);
     if (result != E_OUTOFMEMORY && IsResourcePath(path)) {
-        m_parseErrorText = WString(u"resource not found: ") + ResourceNameFromPath(path);
+        m_parseErrorText = WString(u"no QLXML resource ") + ResourceNameFromPath(path);
         m_parseErrorLine = 0;
     }
     m_currentSkinIndex = 0;

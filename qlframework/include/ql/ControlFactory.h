@@ -156,7 +156,7 @@ private:
 
     // A document's bytes: from a resource (not copied) or a whole file.
     struct Document;
-    QLRESULT ReadDocument(const WString& path, Document& document, bool* resourceMissing) const;
+    QLRESULT ReadDocument(const WString& path, Document& document) const;
     // One string-table parse with `lcid`: the number of texts matched.
     int32_t ParseStringDocument(const void* data, size_t size, int32_t lcid);
     // The application document with the locale fallbacks: the locale that
