@@ -1,4 +1,5 @@
 #include <ql/ApplicationServices.h>
+#include <ql/ControlFactory.h>
 
 #include <ql/MeasurementRenderer.h>
 #include <ql/StringT.h>
@@ -56,6 +57,11 @@ QLRESULT IApplicationServices::GetKeyState(uint32_t, bool& down, bool& toggled) 
     down = false;
     toggled = false;
     return S_OK;
+}
+
+RCPtr<LControlFactory> IApplicationServices::GetControlFactory() const
+{
+    return nullptr;
 }
 
 const IApplicationServices& GetApplicationServices()

@@ -19,6 +19,7 @@ struct Module;
 
 namespace QL {
 
+class LControlFactory;
 class LMeasurementRenderer;
 
 class IApplicationServices
@@ -47,6 +48,11 @@ public:
     // first; E_FAIL when there is none. Default: the fonts service's default
     // (fontconfig's "sans-serif" family at 9 points).
     virtual QLRESULT GetDefaultFont(WString& name, float& size, int32_t& style) const;
+
+    // The program's one control factory: skins, string tables and control
+    // types. Default: null (controls then have no string tables and cannot
+    // create children from descriptors).
+    virtual RCPtr<LControlFactory> GetControlFactory() const;
 
 protected:
     ~IApplicationServices() = default;

@@ -37,6 +37,8 @@ struct OrdinalLess
 // The attributes of one element, by name in ordinal order.
 using XMLAttributes = std::map<WString, WString, OrdinalLess>;
 
+class LRootWindow;
+
 class LControlFactory : public virtual LRefCountedObject
 {
 public:
@@ -112,6 +114,23 @@ public:
     // set, S_FALSE when none was.
     QLRESULT GetSkinFont(WString& name, float& size, int32_t& style) const;
 
+    // --- Control creation ------------------------------------------------
+    // S_OK; a name registered already keeps its first function.
+    QLRESULT RegisterControlCreateFunction(const WString& typeName, ControlCreateFunction function);
+    // S_OK with the function; an unregistered name raises the framework's
+    // runtime error.
+    QLRESULT GetControlCreateFunction(const WString& typeName, ControlCreateFunction& function) const;
+    // A new control of the descriptor's class under the parent (null for a
+    // top-level control); the class's function is cached in the descriptor.
+    RCPtr<LControl> CreateControlFromDescriptor(const ConstRCPtr<LControlDescriptor>& descriptor,
+                                                const ConstRCPtr<LControl>& parent) const;
+    // The current skin's top-level control of that name, created visible and
+    // attached to the root window; null when the skin has no such control.
+    RCPtr<LControl> CreateControlByName(const WString& name, const RCPtr<LRootWindow>& rootWindow) const;
+    // Applies the current skin's descriptor named like the control to it:
+    // E_FAIL without a control or such a descriptor.
+    QLRESULT ApplySkinToControl(const RCPtr<LControl>& control) const;
+
     // --- String tables: new copies, null when no table has the ID ---------
     ConstRCPtr<LStringTable> GetApplicationStringTable() const;
     ConstRCPtr<LStringTable> GetFrameworkStringTable() const;
@@ -170,6 +189,7 @@ private:
     std::map<WString, ConstRCPtr<LLookDescriptor>> m_looks;
     std::map<WString, ConstRCPtr<LLookList>> m_lookLists;
     std::map<WString, WString> m_fontTranslations;
+    std::map<WString, ControlCreateFunction> m_createFunctions;
 
     // Loader state.
     bool m_skipRoot = false;

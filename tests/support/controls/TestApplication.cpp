@@ -1,0 +1,37 @@
+#include "TestApplication.h"
+
+namespace qlharness {
+
+TestApplication::TestApplication(const char16_t* applicationName)
+    : m_factory(new QL::LControlFactory(QL::WString(applicationName))),
+      m_measure(FixedMeasurementRenderer::Create()),
+      m_previous(QL::SetApplicationServices(this))
+{
+}
+
+TestApplication::~TestApplication()
+{
+    QL::SetApplicationServices(m_previous);
+}
+
+void TestApplication::SetDefaultFont(const QL::WString& name, float size, int32_t style)
+{
+    m_fontName = name;
+    m_fontSize = size;
+    m_fontStyle = style;
+}
+
+QL::ConstRCPtr<QL::LMeasurementRenderer> TestApplication::GetMeasurementRenderer() const
+{
+    return m_measure;
+}
+
+QLRESULT TestApplication::GetDefaultFont(QL::WString& name, float& size, int32_t& style) const
+{
+    name = m_fontName;
+    size = m_fontSize;
+    style = m_fontStyle;
+    return S_OK;
+}
+
+} // namespace qlharness
