@@ -66,6 +66,11 @@ bool LRootWindow::TakeDirtyRegion(RectRegion& region)
     return true;
 }
 
+QLRESULT LRootWindow::ActivateNextWindow(const RCPtr<LKeyParam>&)
+{
+    return S_FALSE;
+}
+
 QLRESULT LRootWindow::SetTitle(const WString& text)
 {
     return m_services ? m_services->SetTitle(text) : E_FAIL;

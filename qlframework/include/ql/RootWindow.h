@@ -9,6 +9,7 @@
 //
 // Threads: the user-interface thread, except the dirty region, which is
 // locked (the paint may take it from the window's side).
+#include <ql/InputParams.h>
 #include <ql/Mutex.h>
 #include <ql/NotificationDistributor.h>
 #include <ql/Point.h>
@@ -60,6 +61,10 @@ public:
     // becomes the mouse-over control.
     RCPtr<LControl> HitTest(const PointL& point, PointL& local, bool updateMouseOver);
     const RCPtr<LControl>& GetMouseOverControl() const noexcept { return m_mouseOver; }
+
+    // Tab that left the top-level control: the application moves to its next
+    // window. A window on its own has nowhere to go: S_FALSE.
+    virtual QLRESULT ActivateNextWindow(const RCPtr<LKeyParam>& key);
 
     // The control that holds the keyboard focus, as the controls report it.
     void SetFocusControl(const RCPtr<LControl>& control) { m_focus = control; }
