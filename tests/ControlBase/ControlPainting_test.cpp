@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace painting_test {
@@ -376,6 +377,64 @@ TEST_F(PaintingTest, ClippedLabelsAreFoundFromTheCurrentLooksTextBox)
     EXPECT_FALSE(label->IsLabelTextClipped()) << "exactly the box";
     label->SetText(QL::WString(u"abcdef"));
     EXPECT_TRUE(label->IsLabelTextClipped());
+}
+
+TEST_F(PaintingTest, LookChangesRepaintTheControlWhenTheyShow)
+{
+    const auto top = Top(40, 30, kRed);
+    top->AddLook(SolidLook(kBlue));
+    window->SetRootControl(top);
+    const QL::ConstRCPtr<QL::LBitmap> picture =
+        QL::LBitmap::CreateFilledBitmap(QL::PointL{4, 4}, QL::Color::FromARGB(kGreen));
+    struct Case
+    {
+        const char* what;
+        std::function<QLRESULT()> change;
+        QLRESULT result;
+        bool repainted;
+    };
+    const Case cases[] = {
+        {"drawing region", [&] { return top->SetLookClipRegion(1, RegionOf({{0, 0, 5, 5}})); }, S_OK, true},
+        {"complement", [&] { return top->SetLookClipRegionComplement(0, 1); }, S_OK, true},
+        {"bitmap on the shown look", [&] { return top->SetLookBitmap(picture, 0, 0, false); }, S_OK, true},
+        {"bitmap on a hidden look", [&] { return top->SetLookBitmap(picture, 0, 1, false); }, S_OK, false},
+        {"removed from a hidden look", [&] { return top->SetLookBitmap(nullptr, 0, 1, false); }, S_OK, false},
+        {"nothing left to remove", [&] { return top->SetLookBitmap(nullptr, 0, 1, false); }, S_FALSE, false},
+        {"missing look", [&] { return top->SetLookClipRegion(5, QL::RectRegion()); }, E_INVALIDARG, false},
+    };
+    for (const Case& c : cases) {
+        services.ClearInvalidated();
+        EXPECT_EQ(c.change(), c.result) << c.what;
+        EXPECT_EQ(!services.GetInvalidated().empty(), c.repainted) << c.what;
+        if (c.repainted) {
+            EXPECT_EQ(services.GetInvalidated().back(), (QL::RectL{0, 0, 40, 30})) << c.what;
+        }
+    }
+}
+
+TEST_F(PaintingTest, HiddenAndEmptyControlsPaintNothing)
+{
+    struct Case
+    {
+        const char* what;
+        bool visible;
+        RectD rect;
+    };
+    const Case cases[] = {
+        {"hidden", false, {0, 0, 20, 20}},
+        {"no width", true, {0, 0, 0, 20}},
+        {"no height", true, {0, 0, 20, 0}},
+        {"outside the parent's clip", true, {300, 300, 20, 20}},
+    };
+    for (const Case& c : cases) {
+        const auto top = Top(100, 100, kRed);
+        const auto child = Child(top, u"child", c.rect, kGreen);
+        child->GetLayout()->IsVisible = c.visible;
+        renderer->ClearOps();
+        Paint(top);
+        EXPECT_TRUE(Fills(0x00FF00).empty()) << c.what;
+        EXPECT_EQ(Fills(0xFF0000).size(), 1u) << c.what;
+    }
 }
 
 TEST(AutoClip, AnUnknownKindThrowsAndPushesNothing)

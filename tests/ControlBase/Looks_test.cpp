@@ -256,6 +256,17 @@ TEST(LookLayout, TheTextBoxIsRoundedAndItsPositionTruncated)
     }
 }
 
+TEST(LookLayout, TheDescriptorsTextRectangleIsNotRounded)
+{
+    const auto d = TextLook(0.027f, 1, 0.5f, -2, nullptr);
+    const QL::RectF r = d->GetTextRect(100.0f, 20.0f);
+    EXPECT_FLOAT_EQ(r.x, 3.7f);
+    EXPECT_FLOAT_EQ(r.width, 48.0f - 3.7f);
+    EXPECT_FLOAT_EQ(r.y, 0.0f);
+    EXPECT_FLOAT_EQ(r.height, 20.0f);
+    EXPECT_EQ(LookOf(Client(FillPart(kRed)))->GetTextRect(100.0f, 20.0f), QL::RectF{});
+}
+
 TEST(LookLayout, AnUnchangedSizeIsSkippedButANewDescriptorLaysOutAgain)
 {
     qlharness::TestApplication app;
@@ -395,6 +406,18 @@ TEST_F(LookDrawing, TextPartsThatCannotColourTextDrawNothingInsteadOfThrowing)
     EXPECT_NO_THROW(look->DrawLabelText(renderer, RegionOf({{0, 0, 100, 20}}), PointD{}));
     EXPECT_TRUE(OpsOf(renderer->GetOps(), DrawOp::DrawText).empty());
     EXPECT_TRUE(renderer->GetContext()->savedStates.empty());
+
+    // A gradient text part cannot colour text either.
+    const ConstRCPtr<QL::LColorizer> gradient(new QL::LColorizer(
+        QL::WString(u"g"), QL::LColorizer::RadialGradient, QL::Color::FromARGB(kRed), QL::Color::FromARGB(kBlue), 0,
+        0, 1, 1));
+    const ConstRCPtr<LVisualPartDescriptor> graded(new LVisualPartDescriptor(
+        QL::WString(u"g"), 4, 4, 0, gradient, 1.0f, QL::WString(), RectL{}));
+    const auto gradedLook = QL::LLook::Create(TextLook(0, 0, 1, 0, graded), false);
+    gradedLook->SetSize(100, 20);
+    gradedLook->SetText(QL::WString(u"abc"));
+    EXPECT_NO_THROW(gradedLook->DrawLabelText(renderer, RegionOf({{0, 0, 100, 20}}), PointD{}));
+    EXPECT_TRUE(OpsOf(renderer->GetOps(), DrawOp::DrawText).empty());
 
     const auto sizeless = QL::LLook::Create(TextLook(0, 0, 1, 0, FillPart(kRed, 0, 0)), false);
     sizeless->SetSize(100, 20);

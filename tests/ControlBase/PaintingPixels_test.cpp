@@ -73,6 +73,7 @@ const char* const kSkin = R"(
     <SubControl Class="Test.Probe" Name="spill"><Skin Name="spill" LookList="red"/></SubControl>
     <SubControl Class="Test.Probe" Name="corner" XIsDocked="True" YIsDocked="True"><Skin Name="corner" LookList="blue"/></SubControl>
     <SubControl Class="Test.Probe" Name="tinted"><Skin Name="tinted" LookList="tinted"/></SubControl>
+    <SubControl Class="Test.Probe" Name="faded"><Skin Name="faded" LookList="tinted"/></SubControl>
     <SubControl Class="Test.Probe" Name="sprite"><Skin Name="sprite" LookList="sprite"/></SubControl>
     <SubControl Class="Test.Probe" Name="label"><Skin Name="label" LookList="label"/></SubControl>
   </SubControl>
@@ -108,6 +109,8 @@ protected:
         Place(top->FindChild(W("corner")), -10, -10, 12, 12);
         Place(top->FindChild(W("tinted")), 30, 0, 16, 16);
         Place(top->FindChild(W("sprite")), 60, 0, 8, 8);
+        Place(top->FindChild(W("faded")), 90, 0, 8, 8);
+        top->FindChild(W("faded"))->SetOpacity(0.5f);
         Place(top->FindChild(W("label")), 0, 40, 140, 20);
         const RCPtr<QL::LControl> fade = top->FindChild(W("fade"));
         ASSERT_EQ(fade->SetLookWeight(0, 0.5f, false), S_OK);
@@ -178,6 +181,7 @@ TEST_F(PixelTest, ASkinnedTreePaintsItsLooksChildrenPartsAndLabel)
         {"opaque half of a sprite", 73, 11, 0xFF00FF00u},
         {"transparent half of a sprite", 73, 16, 0xFF000000u},
         {"label box without text", 140, 60, 0xFF000000u},
+        {"picture at half opacity over black", 103, 13, 0xFF800000u},
     };
     for (const Probe& p : probes)
         EXPECT_TRUE(Near(Px(p.x, p.y), p.expected)) << p.what << ": " << std::hex << Px(p.x, p.y);
