@@ -141,7 +141,8 @@ QLRESULT LVisualPart::Draw(const RCPtr<LRenderer>& renderer, const PointD& size)
         return S_OK;
     RectL fill{0, 0, width, height};
     if (m_resizeType == LVisualPartDescriptor::ResizeCenter)
-        fill = RectL{(width - m_width) / 2, (height - m_height) / 2, m_width, m_height};
+        fill = RectL{static_cast<int32_t>((int64_t{width} - m_width) / 2),
+                     static_cast<int32_t>((int64_t{height} - m_height) / 2), m_width, m_height};
     renderer->FillRect(fill, color, true);
     return S_OK;
 }
