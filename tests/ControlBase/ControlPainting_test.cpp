@@ -353,6 +353,14 @@ TEST_F(PaintingTest, TheLabelFollowsTheScrollOffsetOnlyWhenItScrolls)
         x[scrolls] = text[0].rect.x;
     }
     EXPECT_EQ(x[1], x[0] - 6);
+
+    // A replaced text part paints the label in its colour.
+    ASSERT_EQ(top->SetLookTextPart(QL::GetVisualPart(*FillPart(kBlue, 1, 1)), 0), S_OK);
+    renderer->ClearOps();
+    Paint(top);
+    const auto text = OpsOf(renderer->GetOps(), DrawOp::DrawText);
+    ASSERT_EQ(text.size(), 1u);
+    EXPECT_EQ(text[0].argb, kBlue);
 }
 
 TEST_F(PaintingTest, ClippedLabelsAreFoundFromTheCurrentLooksTextBox)
