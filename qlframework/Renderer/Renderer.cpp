@@ -1,6 +1,7 @@
 #include <ql/Renderer.h>
 
 #include <ql/D3D9Renderer.h>
+#include <ql/GDIRenderer.h>
 #include <ql/Exception.h>
 
 #include <algorithm>
@@ -17,10 +18,10 @@ constexpr const char* kSourceText = "Renderer\\Renderer";
 RCPtr<LRenderer> LRenderer::Create(int32_t type, const RectL& rectangle, WindowHandle window)
 {
     (void)rectangle;  // no renderer uses the client rectangle
-    (void)window;
     switch (type) {
-    case Kind_OpenGL:
     case Kind_GDIPlus:
+        return LGDIRenderer::Create(window);
+    case Kind_OpenGL:
         // Known kinds whose renderers this build does not contain yet.
         ThrowException(ExceptionKind::Runtime, "Renderer kind not available", "QL::LRenderer::Create",
                        kSourceText, 116);

@@ -33,7 +33,7 @@ TEST(RendererFactory, UnknownKindsAreADomainError)
 
 TEST(RendererFactory, KnownKindsWithoutARendererInThisBuildSaySo)
 {
-    for (int32_t kind : {0, 1})
+    for (int32_t kind : {0})
         EXPECT_EQ(CreateError(kind),
                   "runtime: Runtime Error : Renderer kind not available : QL::LRenderer::Create : "
                   "Renderer\\Renderer : Line 116")

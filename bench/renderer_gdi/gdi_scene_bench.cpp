@@ -1,0 +1,223 @@
+// A scene like the updater's window drawn by the GDI+ renderer and presented
+// into a headless window: a 640 x 480 background picture, six buttons cut
+// from a sprite sheet, six labels and a progress bar.
+//
+// FullFrame: the whole window dirty (surfaces renewed, everything drawn, all
+// of it presented). ProgressFrame: only the progress bar changed (its
+// rectangle is dirty, the background behind it and the bar are redrawn under
+// a clip, only it is presented). BareCairo: the same full scene drawn with
+// cairo directly into an image surface, nothing presented: the floor.
+//
+// Ratios worth reading: FullFrame / BareCairo (the framework's overhead on a
+// full redraw) and ProgressFrame / FullFrame (what dirty rectangles save).
+#include <ql/Bitmap.h>
+#include <ql/Font.h>
+#include <ql/GDIRenderer.h>
+
+#include <platform/window/sim/HeadlessWindow.h>
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kButtonWidth = 120;
+constexpr int kButtonHeight = 32;
+constexpr int kButtons = 6;
+const QL::RectL kBar{20, 420, 600, 20};
+
+const char16_t* const kLabels[kButtons] = {u"Firmware update", u"Device: Valtro DJ T4500", u"Installed: 1.0",
+                                           u"Available: 1.1", u"Status: ready", u"Do not unplug the mixer"};
+
+uint32_t BackgroundPixel(int x, int y)
+{
+    return 0xFF000000u | (static_cast<uint32_t>(x * 255 / kWidth) << 16) | (static_cast<uint32_t>(y * 255 / kHeight) << 8) |
+           0x60u;
+}
+
+uint32_t SheetPixel(int x, int y)
+{
+    const int button = y / kButtonHeight;
+    const bool edge = x == 0 || y % kButtonHeight == 0 || x == kButtonWidth - 1 || y % kButtonHeight == kButtonHeight - 1;
+    return edge ? 0xFF202020u : 0xF0000000u | (static_cast<uint32_t>(40 * button) << 16) | 0x8080u;
+}
+
+QL::RCPtr<QL::LBitmap> MakeBitmap(int w, int h, uint32_t (*pixel)(int, int))
+{
+    QL::RCPtr<QL::LBitmap> bitmap = QL::LBitmap::CreateFilledBitmap({w, h}, QL::Color());
+    QL::RCPtr<QL::LBitmapData> lock(QL::ConstRCPtr<QL::LBitmapData>(new QL::LBitmapData(bitmap, QL::LBitmap::LockWrite)));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            *lock->GetPixelAddress(x, y) = pixel(x, y);
+    return bitmap;
+}
+
+QL::RectL ButtonRect(int i)
+{
+    return {40 + (i % 3) * 200, 250 + (i / 3) * 60, kButtonWidth, kButtonHeight};
+}
+
+QL::PointL LabelPosition(int i)
+{
+    return {40, 30 + i * 30};
+}
+
+struct RendererScene
+{
+    platform::window::HeadlessWindow window{kWidth, kHeight};
+    QL::RCPtr<QL::LGDIRenderer> renderer = QL::LGDIRenderer::Create(platform::window::ToHandle(&window));
+    QL::RCPtr<QL::LRenderContextInfo> context;
+    QL::RCPtr<QL::LBitmap> background = MakeBitmap(kWidth, kHeight, BackgroundPixel);
+    QL::RCPtr<QL::LBitmap> sheet = MakeBitmap(kButtonWidth, kButtonHeight * kButtons, SheetPixel);
+    std::vector<QL::RCPtr<QL::LBitmap>> buttons;
+    QL::ConstRCPtr<QL::LFont> font = QL::LFont::Create(QL::WString(u"DejaVu Sans"), 9.0f, 0);
+    std::vector<QL::WString> labels;
+    int progress = 0;
+
+    RendererScene()
+    {
+        renderer->InitRenderContextInfo({0, 0, kWidth, kHeight}, platform::window::ToHandle(&window), 0, context);
+        for (int i = 0; i < kButtons; ++i)
+            buttons.push_back(sheet->CreateSubBitmap(0, i * kButtonHeight, kButtonWidth, kButtonHeight));
+        for (const char16_t* label : kLabels)
+            labels.emplace_back(label);
+    }
+
+    void DrawBar()
+    {
+        progress = (progress + 7) % (kBar.width - 2);
+        renderer->DrawRect(kBar, QL::Color::FromARGB(0xFF303030), 1.0f);
+        renderer->FillRect({kBar.x + 1, kBar.y + 1, progress + 1, kBar.height - 1}, QL::Color::FromARGB(0xFF2080E0), true);
+    }
+
+    void Dirty(const QL::RectL& r)
+    {
+        context->dirtyRegion.Clear();
+        context->dirtyRegion.AddRect(r.x, r.y, r.x + r.width, r.y + r.height);
+    }
+
+    void FullFrame()
+    {
+        Dirty({0, 0, kWidth, kHeight});
+        renderer->RenderStart(context);
+        renderer->DrawBitmap(background, {0, 0, kWidth, kHeight}, QL::ResizeType_Stretch);
+        for (int i = 0; i < kButtons; ++i)
+            renderer->DrawBitmap(buttons[i], ButtonRect(i), QL::ResizeType_Stretch);
+        for (int i = 0; i < kButtons; ++i)
+            renderer->DrawText(labels[i], font, LabelPosition(i), QL::Color::FromARGB(0xFF000000));
+        DrawBar();
+        renderer->RenderFinish(context);
+    }
+
+    void ProgressFrame()
+    {
+        const QL::RectL area{kBar.x, kBar.y, kBar.width + 1, kBar.height + 1};
+        Dirty(area);
+        renderer->RenderStart(context);
+        renderer->PushState();
+        renderer->PushClipRect({area.x * 1.0, area.y * 1.0, area.width * 1.0, area.height * 1.0},
+                               {area.x * 1.0, area.y * 1.0, area.width * 1.0, area.height * 1.0}, nullptr, false);
+        renderer->PushTranslation({-area.x * 1.0, -area.y * 1.0});
+        renderer->DrawBitmap(background, {0, 0, kWidth, kHeight}, QL::ResizeType_Stretch);
+        renderer->PopState();
+        DrawBar();
+        renderer->PopState();
+        renderer->PopState();
+        renderer->RenderFinish(context);
+    }
+};
+
+void FullFrame(benchmark::State& state)
+{
+    RendererScene scene;
+    scene.FullFrame();  // fills the caches
+    for (auto _ : state)
+        scene.FullFrame();
+    benchmark::DoNotOptimize(scene.window.GetPixel(1, 1));
+}
+BENCHMARK(FullFrame)->Unit(benchmark::kMicrosecond);
+
+void ProgressFrame(benchmark::State& state)
+{
+    RendererScene scene;
+    scene.FullFrame();
+    for (auto _ : state)
+        scene.ProgressFrame();
+    benchmark::DoNotOptimize(scene.window.GetPixel(kBar.x + 5, kBar.y + 5));
+}
+BENCHMARK(ProgressFrame)->Unit(benchmark::kMicrosecond);
+
+// The floor: cairo alone, pictures already premultiplied in image surfaces,
+// one context and surface kept for every frame, as the renderer keeps its.
+cairo_surface_t* MakeSurface(int w, int h, uint32_t (*pixel)(int, int))
+{
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = pixel(x, y), a = p >> 24;
+            auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+            reinterpret_cast<uint32_t*>(data + y * stride)[x] =
+                (a << 24) | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) | mul(p & 0xFF);
+        }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+void BareCairo(benchmark::State& state)
+{
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_t* cr = cairo_create(target);
+    cairo_surface_t* background = MakeSurface(kWidth, kHeight, BackgroundPixel);
+    cairo_surface_t* sheet = MakeSurface(kButtonWidth, kButtonHeight * kButtons, SheetPixel);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 12.0);
+    std::vector<std::string> labels;
+    for (const char16_t* label : kLabels)
+        labels.push_back(QL::ToUTF8String(QL::WString(label)));
+    int progress = 0;
+    for (auto _ : state) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, background, 0, 0);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        for (int i = 0; i < kButtons; ++i) {
+            const QL::RectL r = ButtonRect(i);
+            cairo_set_source_surface(cr, sheet, r.x, r.y - i * kButtonHeight);
+            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+            cairo_fill(cr);
+        }
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        for (int i = 0; i < kButtons; ++i) {
+            const QL::PointL p = LabelPosition(i);
+            cairo_move_to(cr, p.x + 2, p.y + 11);
+            cairo_show_text(cr, labels[i].c_str());
+        }
+        progress = (progress + 7) % (kBar.width - 2);
+        cairo_set_source_rgb(cr, 0.19, 0.19, 0.19);
+        cairo_set_line_width(cr, 1.0);
+        cairo_rectangle(cr, kBar.x + 0.5, kBar.y + 0.5, kBar.width, kBar.height);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0.125, 0.5, 0.875);
+        cairo_rectangle(cr, kBar.x + 1, kBar.y + 1, progress + 1, kBar.height - 1);
+        cairo_fill(cr);
+        cairo_surface_flush(target);
+    }
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
+    cairo_surface_destroy(sheet);
+    cairo_surface_destroy(background);
+    cairo_destroy(cr);
+    cairo_surface_destroy(target);
+}
+BENCHMARK(BareCairo)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

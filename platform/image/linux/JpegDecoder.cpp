@@ -1,0 +1,104 @@
+#include "platform/image/linux/Decoders.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace platform::image::detail {
+
+namespace {
+
+struct ErrorManager
+{
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+// Everything the decoding run changes lives here, outside the frame that
+// calls setjmp, so it keeps its values when an error jumps back.
+struct Context
+{
+    jpeg_decompress_struct info;
+    ErrorManager errors;
+    std::unique_ptr<Image> image;
+    Status status = Status::GenericError;
+};
+
+[[noreturn]] void OnError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+void OnMessage(j_common_ptr info, int level)
+{
+    // A picture cut short is damaged, though the library would only warn and
+    // fill the rest with grey. Other warnings are kept quiet.
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        OnError(info);
+}
+
+void OnOutput(j_common_ptr) {}
+
+// No automatic object of this function with a destructor, and none changed
+// after setjmp: a longjmp back here skips nothing.
+bool Run(Context& c, const unsigned char* data, size_t size)
+{
+    c.info.err = jpeg_std_error(&c.errors.base);
+    c.errors.base.error_exit = OnError;
+    c.errors.base.emit_message = OnMessage;
+    c.errors.base.output_message = OnOutput;
+    if (setjmp(c.errors.jump))
+        return false;
+    jpeg_create_decompress(&c.info);
+    // Progressive pictures keep all their coefficients; bound what that may take.
+    c.info.mem->max_memory_to_use = 512L * 1024 * 1024;
+    jpeg_mem_src(&c.info, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&c.info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    if (!SizeAllowed(c.info.image_width, c.info.image_height)) {
+        c.status = Status::OutOfMemory;
+        return false;
+    }
+    // Blue, green, red, alpha bytes (alpha 255): 0xAARRGGBB little-endian.
+    c.info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&c.info);
+    if (c.info.output_components != 4 || !SizeAllowed(c.info.output_width, c.info.output_height))
+        return false;
+    c.image = MakeImage(int32_t(c.info.output_width), int32_t(c.info.output_height), c.status);
+    if (!c.image)
+        return false;
+    c.status = Status::GenericError;
+    while (c.info.output_scanline < c.info.output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(c.image->GetPixels() + size_t(c.info.output_scanline) * c.info.output_width);
+        if (jpeg_read_scanlines(&c.info, &row, 1) != 1)
+            return false;
+    }
+    jpeg_finish_decompress(&c.info);
+    return true;
+}
+
+} // namespace
+
+bool IsJpeg(const unsigned char* data, size_t size)
+{
+    return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+std::unique_ptr<Image> DecodeJpeg(const unsigned char* data, size_t size, Status& status)
+{
+    Context c;
+    std::memset(&c.info, 0, sizeof c.info);
+    const bool ok = Run(c, data, size);
+    jpeg_destroy_decompress(&c.info);
+    if (!ok) {
+        status = c.status == Status::Ok ? Status::GenericError : c.status;
+        return nullptr;
+    }
+    status = Status::Ok;
+    return std::move(c.image);
+}
+
+} // namespace platform::image::detail

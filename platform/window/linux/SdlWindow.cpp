@@ -1,0 +1,144 @@
+// A top-level window through SDL2 (X11). The client area is SDL's window
+// surface; what it shows is also kept in a frame image, so that presenting a
+// rectangle composes it exactly as the headless window does and then copies
+// just that rectangle to the screen.
+#include <platform/window/FrameImage.h>
+#include <platform/window/Screen.h>
+#include <platform/window/Window.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+
+#include <vector>
+
+namespace platform::window {
+
+namespace {
+
+class SdlWindow final : public IWindow
+{
+public:
+    SdlWindow(SDL_Window* window, int width, int height) : m_window(window), m_image(width, height), m_dpi(GetScreenLogicalDpi()) {}
+
+    ~SdlWindow() override
+    {
+        SDL_DestroyWindow(m_window);
+    }
+
+    int GetClientWidth() const override { return m_image.Width(); }
+    int GetClientHeight() const override { return m_image.Height(); }
+    int GetLogicalDpi() const override { return m_dpi; }
+
+    bool Present(const canvas::Surface& frame, std::span<const PresentRect> rects) override
+    {
+        SDL_Surface* target = SDL_GetWindowSurface(m_window);
+        if (target == nullptr || !m_image.IsUsable())
+            return false;
+        std::vector<PresentRect> done = m_image.Compose(frame, rects);
+        // The server lost what the window showed (first mapping, uncovering):
+        // it is shown again whole from the kept image.
+        if (TakeExposure())
+            done.assign(1, PresentRect{0, 0, m_image.Width(), m_image.Height()});
+        if (done.empty())
+            return true;
+        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+            return false;
+        std::vector<SDL_Rect> changed;
+        changed.reserve(done.size());
+        const int bytes = target->format->BytesPerPixel;
+        for (const PresentRect& r : done) {
+            if (r.x + r.width > target->w || r.y + r.height > target->h)
+                continue;
+            const uint8_t* src = m_image.Data() + static_cast<size_t>(r.y) * m_image.Stride() + static_cast<size_t>(r.x) * 4;
+            auto* dst = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(r.y) * target->pitch +
+                        static_cast<size_t>(r.x) * bytes;
+            SDL_ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_RGB888, src, m_image.Stride(), target->format->format, dst,
+                              target->pitch);
+            changed.push_back({r.x, r.y, r.width, r.height});
+        }
+        if (SDL_MUSTLOCK(target))
+            SDL_UnlockSurface(target);
+        return changed.empty() ||
+               SDL_UpdateWindowSurfaceRects(m_window, changed.data(), static_cast<int>(changed.size())) == 0;
+    }
+
+    uint64_t GetNativeId() const override
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(m_window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+            return static_cast<uint64_t>(info.info.x11.window);
+        return 0;
+    }
+
+    // Waits until the server has shown the window (at most `timeoutMs`).
+    void WaitUntilShown(uint32_t timeoutMs)
+    {
+        const uint32_t start = SDL_GetTicks();
+        while (!m_exposed && SDL_GetTicks() - start < timeoutMs) {
+            TakeExposure();
+            if (!m_exposed)
+                SDL_Delay(5);
+        }
+    }
+
+private:
+    // True once for each time the server reported the window's content lost.
+    // Until the window service has its own message loop, the window takes
+    // its own window events from SDL's queue.
+    bool TakeExposure()
+    {
+        SDL_PumpEvents();
+        SDL_Event events[16];
+        bool exposed = false;
+        int n;
+        while ((n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT)) > 0)
+            for (int i = 0; i < n; ++i)
+                if (events[i].window.windowID == SDL_GetWindowID(m_window) &&
+                    (events[i].window.event == SDL_WINDOWEVENT_EXPOSED || events[i].window.event == SDL_WINDOWEVENT_SHOWN))
+                    exposed = true;
+        if (exposed)
+            m_exposed = true;
+        return exposed;
+    }
+
+    SDL_Window* m_window;
+    bool m_exposed = false;
+    FrameImage m_image;
+    int m_dpi;
+};
+
+} // namespace
+
+std::unique_ptr<IWindow> CreateSystemWindow(const std::string& title, int width, int height, std::string* error, int x,
+                                            int y)
+{
+    auto fail = [error](const std::string& text) {
+        if (error != nullptr)
+            *error = text;
+        return nullptr;
+    };
+    if (width < 1 || height < 1 || width > canvas::kMaxSurfaceSide || height > canvas::kMaxSurfaceSide)
+        return fail("window size out of range");
+    // Video stays initialised for the life of the process once it worked:
+    // shutting it down unloads the X libraries under the feet of anything that
+    // still holds display resources, and a program with windows keeps it anyway.
+    static bool videoReady = false;
+    if (!videoReady) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return fail(std::string("no display: ") + SDL_GetError());
+        videoReady = true;
+    }
+    SDL_Window* window =
+        SDL_CreateWindow(title.c_str(), x == kAnyPosition ? SDL_WINDOWPOS_UNDEFINED : x,
+                         y == kAnyPosition ? SDL_WINDOWPOS_UNDEFINED : y, width, height, SDL_WINDOW_SHOWN);
+    if (window == nullptr) {
+        return fail(std::string("cannot create the window: ") + SDL_GetError());
+    }
+    auto result = std::make_unique<SdlWindow>(window, width, height);
+    result->WaitUntilShown(2000);
+    return result;
+}
+
+} // namespace platform::window
