@@ -27,7 +27,6 @@ uint32_t IApplicationServices::GetTimeMilliseconds() const
     return platform::clock::NowMs();
 }
 
-<<<<<<< HEAD
 QLRESULT IApplicationServices::GetDefaultFont(WString& name, float& size, int32_t& style) const
 {
     name.Clear();
@@ -42,8 +41,6 @@ QLRESULT IApplicationServices::GetDefaultFont(WString& name, float& size, int32_
     return S_OK;
 }
 
-=======
->>>>>>> issue-15
 ConstRCPtr<LMeasurementRenderer> IApplicationServices::GetMeasurementRenderer() const
 {
     return nullptr;
@@ -52,7 +49,6 @@ ConstRCPtr<LMeasurementRenderer> IApplicationServices::GetMeasurementRenderer() 
 const platform::resources::Module* IApplicationServices::GetInstanceHandle() const
 {
     return platform::resources::GetProgramModule();
-<<<<<<< HEAD
 }
 
 QLRESULT IApplicationServices::GetKeyState(uint32_t, bool& down, bool& toggled) const
@@ -60,8 +56,6 @@ QLRESULT IApplicationServices::GetKeyState(uint32_t, bool& down, bool& toggled) 
     down = false;
     toggled = false;
     return S_OK;
-=======
->>>>>>> issue-15
 }
 
 const IApplicationServices& GetApplicationServices()
