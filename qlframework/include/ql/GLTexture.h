@@ -9,6 +9,7 @@
 // Every operation needs a current OpenGL context; a texture belongs to the
 // context that was current when it was made. OpenGL errors are read and
 // discarded, never reported. UI thread only.
+#include <ql/Bitmap.h>
 #include <ql/RCPtr.h>
 #include <ql/Rect.h>
 #include <ql/RefCountedObject.h>
@@ -18,8 +19,6 @@
 #include <cstdint>
 
 namespace QL {
-
-class LBitmap;
 
 // Reads and drops every pending OpenGL error.
 void DiscardGLErrors();
