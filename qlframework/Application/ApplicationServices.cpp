@@ -58,6 +58,11 @@ QLRESULT IApplicationServices::GetKeyState(uint32_t, bool& down, bool& toggled) 
     return S_OK;
 }
 
+bool IApplicationServices::GetFrameworkString(const WString&, WString&) const
+{
+    return false;
+}
+
 const IApplicationServices& GetApplicationServices()
 {
     const IApplicationServices* installed = g_installed.load();

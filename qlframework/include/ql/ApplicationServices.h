@@ -48,6 +48,11 @@ public:
     // (fontconfig's "sans-serif" family at 9 points).
     virtual QLRESULT GetDefaultFont(WString& name, float& size, int32_t& style) const;
 
+    // A text of the application's framework string table (the GL_ERROR_*
+    // texts of the OpenGL renderer, say): true with the text when the table
+    // has the key. Default: no table, false and the text unchanged.
+    virtual bool GetFrameworkString(const WString& key, WString& text) const;
+
 protected:
     ~IApplicationServices() = default;
 };
