@@ -264,6 +264,21 @@ TEST_F(GLRendererTest, NestedOffscreenFrameFlushesAndRestoresTheOuterViewport)
         << "a window's context is no source";
 }
 
+TEST_F(GLRendererTest, ContextMadeInsideAFrameLeavesTheFramesTranslationAndClip)
+{
+    QL::RCPtr<QL::LRenderContextInfo> offscreen;
+    Frame([&] {
+        renderer->PushClipRect(QL::RectD{10, 10, 20, 20}, QL::RectD{10, 10, 20, 20}, nullptr, false);
+        ASSERT_EQ(renderer->InitRenderContextInfo({0, 0, 16, 16}, platform::window::ToHandle(&window), 1, offscreen),
+                  S_OK);
+        renderer->FillRect({0, 0, 100, 100}, C(kRed), true);  // at the clip's corner, cut by it
+        renderer->PopState();
+    });
+    EXPECT_EQ(Px(10, 10), kRed);
+    EXPECT_EQ(Px(29, 29), kRed);
+    EXPECT_EQ(Count(kRed), 400);
+}
+
 TEST_F(GLRendererTest, PurgeAfterFiveMinutesReleasesWhatWasNotUsed)
 {
     auto used = MakeBitmap(4, 4, Pattern);

@@ -236,11 +236,20 @@ QLRESULT LGLRenderer::InitRenderContextInfo(const RectL& viewport, WindowHandle 
         GLint dims[2] = {0, 0};
         glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
         info->SetMaxViewportSize(dims[0], dims[1]);
+        // Inside a frame the one context is the frame's too: its matrix and
+        // scissor box survive the set-up.
+        LGLRenderContextInfo* outer = Current();
+        if (outer)
+            glPushMatrix();
         SetupState();
-        if (!GetCurrentContext())
-            m_system->MakeCurrent(nullptr, nullptr);
-        else if (auto* outer = Current())
+        if (outer) {
+            glPopMatrix();
             outer->MakeCurrent(m_context.get());
+            m_lastDC = outer->GetSharedDC();
+            ApplyScissor(outer->state.clip);
+        } else {
+            m_system->MakeCurrent(nullptr, nullptr);
+        }
     }
     return S_OK;
 }
