@@ -239,14 +239,17 @@ QLRESULT LGLRenderer::InitRenderContextInfo(const RectL& viewport, WindowHandle 
         // Inside a frame the one context is the frame's too: its matrix and
         // scissor box survive the set-up.
         LGLRenderContextInfo* outer = Current();
-        if (outer)
+        GLint scissor[4] = {0, 0, 0, 0};
+        if (outer) {
+            glGetIntegerv(GL_SCISSOR_BOX, scissor);
             glPushMatrix();
+        }
         SetupState();
         if (outer) {
             glPopMatrix();
             outer->MakeCurrent(m_context.get());
             m_lastDC = outer->GetSharedDC();
-            ApplyScissor(outer->state.clip);
+            glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
         } else {
             m_system->MakeCurrent(nullptr, nullptr);
         }
