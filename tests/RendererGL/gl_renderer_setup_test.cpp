@@ -177,6 +177,48 @@ TEST_F(GLSetupTest, FrameworkTextsMissingFallBackToEnglish)
     EXPECT_EQ(boxes[0].text.rfind("ChoosePixelFormat failed.Updating your video card driver", 0), 0u);
 }
 
+TEST_F(GLSetupTest, FrameEndFollowsTheBufferKind)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t add;
+        uint32_t remove;
+        int swaps;
+    };
+    const Case cases[] = {
+        {"single buffered: flushed", 0, platform::gl::kDoubleBuffer, 0},
+        {"double buffered, swap copy: swapped", platform::gl::kDoubleBuffer | platform::gl::kSwapCopy, 0, 1},
+        {"double buffered, no swap copy: back copied to front", platform::gl::kDoubleBuffer,
+         platform::gl::kSwapCopy, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultyGlSystem faulty(platform::gl::GetHeadlessSystem());
+        faulty.addFlags = c.add;
+        faulty.removeFlags = c.remove;
+        QL::RCPtr<QL::LGLRenderer> renderer(new QL::LGLRenderer(nullptr, platform::window::ToHandle(&window), faulty));
+        QL::RCPtr<QL::LRenderContextInfo> context;
+        ASSERT_EQ(renderer->InitRenderContextInfo({0, 0, 32, 32}, platform::window::ToHandle(&window), 0, context),
+                  S_OK);
+        for (int frame = 0; frame < 2; ++frame) {
+            const int releases = faulty.releaseCalls;
+            renderer->RenderStart(context);
+            renderer->SetClipRect({0, 0, 32, 32});
+            renderer->FillRect({0, 0, 32, 32}, gltest::C(0xFF00FF00), true);
+            GLint matrixDepth = 0;
+            glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &matrixDepth);
+            unsigned char rgba[4] = {};
+            glReadPixels(16, 16, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+            EXPECT_EQ(rgba[1], 255) << "frame " << frame;
+            EXPECT_EQ(matrixDepth, 2) << "one push of the frame, nothing left from the last";
+            renderer->RenderFinish(context);
+            EXPECT_EQ(faulty.releaseCalls, releases + 1) << "a window's frame ends with no context current";
+        }
+        EXPECT_EQ(faulty.swapCalls, 2 * c.swaps);
+    }
+}
+
 TEST_F(GLSetupTest, ContextIsCurrentWhileStateIsSetAndObjectsAreDeleted)
 {
     FaultyGlSystem faulty(platform::gl::GetHeadlessSystem());
