@@ -23,6 +23,40 @@ int DefaultAnswer(uint32_t flags)
     }
 }
 
+std::vector<ButtonInfo> ButtonsOf(uint32_t flags)
+{
+    switch (flags & 0xF) {
+    case kOkCancel:
+        return {{"OK", kIdOk}, {"Cancel", kIdCancel}};
+    case kAbortRetryIgnore:
+        return {{"Abort", kIdAbort}, {"Retry", kIdRetry}, {"Ignore", kIdIgnore}};
+    case kYesNoCancel:
+        return {{"Yes", kIdYes}, {"No", kIdNo}, {"Cancel", kIdCancel}};
+    case kYesNo:
+        return {{"Yes", kIdYes}, {"No", kIdNo}};
+    case kRetryCancel:
+        return {{"Retry", kIdRetry}, {"Cancel", kIdCancel}};
+    default:
+        return {{"OK", kIdOk}};
+    }
+}
+
+const char* IconWord(uint32_t flags)
+{
+    switch (flags & 0xF0) {
+    case kIconError:
+        return "Error";
+    case kIconQuestion:
+        return "Question";
+    case kIconWarning:
+        return "Warning";
+    case kIconInformation:
+        return "Information";
+    default:
+        return nullptr;
+    }
+}
+
 IDialogs& CurrentDialogs()
 {
     IDialogs* installed = g_installed.load();

@@ -4,16 +4,20 @@
 // the Windows ones (callers store and compare them as such); the pressed
 // button comes out.
 //
-// Backends: the system one shows the box with xmessage on the X display and
-// waits for it (the text is passed on its standard input, never as an
-// argument, so no text can act as an option); where that cannot run it
-// writes the box to standard error and answers the default (first) button.
+// Backends: the system one shows the box in a small window of its own on the
+// X display (drawn with the canvas service, answered by a click on a button,
+// Return for the first button, Escape or closing for Cancel); where no window
+// can be made, with xmessage (the text passed on its standard input, never as
+// an argument, so no text can act as an option); where that cannot run
+// either, it writes the box to standard error and answers the default (first)
+// button.
 // The test twin (sim/RecordingDialogs.h) records every box and answers at
 // once.
 //
 // Threads: any; a box blocks the calling thread until it is answered.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform::dialogs {
 
@@ -49,6 +53,16 @@ public:
 
 // The first button of a button set: what a box answers when nobody can press.
 int DefaultAnswer(uint32_t flags);
+
+// The buttons of a box, left to right.
+struct ButtonInfo
+{
+    const char* label;
+    int answer;
+};
+std::vector<ButtonInfo> ButtonsOf(uint32_t flags);
+// The icon's word ("Warning", ...), or null for none.
+const char* IconWord(uint32_t flags);
 
 // The system backend.
 IDialogs& SystemDialogs();

@@ -104,7 +104,7 @@ TEST(WindowGl, ChildOfARealWindowShowsTheSwappedFrame)
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no X display (the test script runs this under Xvfb)";
     std::string error;
-    auto window = platform::window::CreateSystemWindow("gl window test", 64, 48, &error, 40, 640);
+    auto window = platform::window::CreateSystemWindow("gl window test", 64, 48, &error, 1000, 800);
     ASSERT_NE(window, nullptr) << error;
     IGLSystem& gl = GetSystem(platform::window::ToHandle(window.get()));
     ASSERT_STREQ(gl.GetName(), "GLX");

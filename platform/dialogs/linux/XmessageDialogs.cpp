@@ -19,45 +19,7 @@ namespace {
 
 constexpr int kExitBase = 100;
 
-struct Button
-{
-    const char* label;
-    int answer;
-};
-
-std::vector<Button> ButtonsOf(uint32_t flags)
-{
-    switch (flags & 0xF) {
-    case kOkCancel:
-        return {{"OK", kIdOk}, {"Cancel", kIdCancel}};
-    case kAbortRetryIgnore:
-        return {{"Abort", kIdAbort}, {"Retry", kIdRetry}, {"Ignore", kIdIgnore}};
-    case kYesNoCancel:
-        return {{"Yes", kIdYes}, {"No", kIdNo}, {"Cancel", kIdCancel}};
-    case kYesNo:
-        return {{"Yes", kIdYes}, {"No", kIdNo}};
-    case kRetryCancel:
-        return {{"Retry", kIdRetry}, {"Cancel", kIdCancel}};
-    default:
-        return {{"OK", kIdOk}};
-    }
-}
-
-const char* IconWord(uint32_t flags)
-{
-    switch (flags & 0xF0) {
-    case kIconError:
-        return "Error";
-    case kIconQuestion:
-        return "Question";
-    case kIconWarning:
-        return "Warning";
-    case kIconInformation:
-        return "Information";
-    default:
-        return nullptr;
-    }
-}
+using Button = ButtonInfo;
 
 class XmessageDialogs final : public IDialogs
 {
@@ -170,10 +132,5 @@ std::unique_ptr<IDialogs> CreateXmessageDialogs(const std::string& program, std:
     return std::make_unique<XmessageDialogs>(program, fallback);
 }
 
-IDialogs& SystemDialogs()
-{
-    static IDialogs* system = CreateXmessageDialogs("xmessage", stderr).release();
-    return *system;
-}
 
 } // namespace platform::dialogs
