@@ -18,17 +18,22 @@ constexpr uint32_t kQuietResults[] = {0x8000A020u, 0x8000A000u, 0x8000A001u, 0x8
 
 constexpr int kDrainPasses = 3;
 
-void ReportStartupFailure(const std::string& why)
-{
-    QL::LDebugOutput::Get().Narrow() << "Vornick: start-up failed: " << why << std::endl;
-    // Stands in for the start-up error message box, which needs the window.
-    std::cerr << "Vornick: the application encountered problems during startup and will now close (" << why << ")"
-              << std::endl;
-}
-
 } // namespace
 
+LHeadlessUpdater::LHeadlessUpdater(std::string programName, ProcessorFactory factory)
+    : m_programName(std::move(programName)), m_factory(factory)
+{
+}
+
 LHeadlessUpdater::~LHeadlessUpdater() = default;
+
+void LHeadlessUpdater::ReportStartupFailure(const std::string& why) const
+{
+    QL::LDebugOutput::Get().Narrow() << m_programName << ": start-up failed: " << why << std::endl;
+    // Stands in for the start-up error message box, which needs the window.
+    std::cerr << m_programName << ": the application encountered problems during startup and will now close (" << why
+              << ")" << std::endl;
+}
 
 bool LHeadlessUpdater::IsQuietExit(QLRESULT result)
 {
@@ -53,9 +58,9 @@ void LHeadlessUpdater::DrainNotifications()
     }
 }
 
-void LHeadlessUpdater::LogStart(const QL::WString& commandLine)
+void LHeadlessUpdater::LogStart(const QL::WString& commandLine) const
 {
-    std::string program = "Vornick";
+    std::string program = m_programName;
     try {
         const QL::Version version;
         program = QL::ToUTF8String(version.GetProductName()) + " " + QL::ToUTF8String(version.GetProductVersion()) + " (" +
@@ -63,7 +68,7 @@ void LHeadlessUpdater::LogStart(const QL::WString& commandLine)
     } catch (const std::exception&) {
         // A build without its version record; the name will do.
     }
-    QL::LDebugOutput::Get().Narrow() << "Vornick: " << program << " started, command line \"" << QL::ToUTF8String(commandLine)
+    QL::LDebugOutput::Get().Narrow() << m_programName << ": " << program << " started, command line \"" << QL::ToUTF8String(commandLine)
                                      << "\"" << std::endl;
 }
 
@@ -79,8 +84,8 @@ void LHeadlessUpdater::FollowRunningUpdate()
 int LHeadlessUpdater::Run(const QL::WString& commandLine)
 {
     LogStart(commandLine);
-    m_processor = QL::RCPtr<LUpdateProcessor>(new LUpdateProcessor());
-    const QL::RCPtr<LUpdateLog> log = LUpdateLog::Create(m_processor);
+    m_processor = m_factory != nullptr ? m_factory() : QL::RCPtr<LUpdateProcessor>(new LUpdateProcessor());
+    const QL::RCPtr<LUpdateLog> log = LUpdateLog::Create(m_processor, m_programName);
 
     int exitCode = kExitNormal;
     try {
@@ -95,8 +100,11 @@ int LHeadlessUpdater::Run(const QL::WString& commandLine)
         exitCode = kExitStartupFailed;
     }
     DrainNotifications();
-    if (exitCode == kExitNormal)
+    if (exitCode == kExitNormal) {
+        AfterRun();
+        DrainNotifications();
         log->LogSummary();
+    }
 
     log->Detach();
     m_processor = nullptr;

@@ -11,6 +11,7 @@
 #include <ql/StringT.h>
 
 #include <cstdint>
+#include <string>
 
 class LHeadlessUpdater
 {
@@ -23,8 +24,12 @@ public:
     // window's redraw timer would.
     static constexpr uint32_t kIdlePeriodMs = 33;
 
-    LHeadlessUpdater() = default;
-    ~LHeadlessUpdater();
+    // Makes the run's processor (null: the shared LUpdateProcessor).
+    using ProcessorFactory = QL::RCPtr<LUpdateProcessor> (*)();
+
+    // The program's name starts its log lines.
+    explicit LHeadlessUpdater(std::string programName = "Vornick", ProcessorFactory factory = nullptr);
+    virtual ~LHeadlessUpdater();
     LHeadlessUpdater(const LHeadlessUpdater&) = delete;
     LHeadlessUpdater& operator=(const LHeadlessUpdater&) = delete;
 
@@ -44,10 +49,18 @@ public:
     // The processor of the run (null before Run).
     QL::RCPtr<LUpdateProcessor> GetProcessor() const { return m_processor; }
 
+protected:
+    // After a run that started, before its summary; nothing by default.
+    virtual void AfterRun() {}
+    const std::string& GetProgramName() const { return m_programName; }
+
 private:
     // Drains while an update started by the processor runs.
     void FollowRunningUpdate();
-    static void LogStart(const QL::WString& commandLine);
+    void LogStart(const QL::WString& commandLine) const;
+    void ReportStartupFailure(const std::string& why) const;
 
+    std::string m_programName;
+    ProcessorFactory m_factory;
     QL::RCPtr<LUpdateProcessor> m_processor;
 };

@@ -25,16 +25,17 @@ bool Is(const QL::RCPtr<QL::LNotification>& notification, const char16_t* idText
 
 } // namespace
 
-QL::RCPtr<LUpdateLog> LUpdateLog::Create(const QL::RCPtr<LUpdateProcessor>& processor)
+QL::RCPtr<LUpdateLog> LUpdateLog::Create(const QL::RCPtr<LUpdateProcessor>& processor, const std::string& programName)
 {
-    QL::RCPtr<LUpdateLog> log(new LUpdateLog(processor));
+    QL::RCPtr<LUpdateLog> log(new LUpdateLog(processor, programName));
     const QL::RCPtr<QL::LNotificationDistributor> center(QL::LNotificationCenterManager::GetApplicationCenter());
     for (const char16_t* id : kLoggedIds)
         log->RegisterForNotification(center, id);
     return log;
 }
 
-LUpdateLog::LUpdateLog(const QL::RCPtr<LUpdateProcessor>& processor) : m_processor(processor)
+LUpdateLog::LUpdateLog(const QL::RCPtr<LUpdateProcessor>& processor, const std::string& programName)
+    : m_processor(processor), m_prefix(programName + ": ")
 {
 }
 
@@ -170,7 +171,7 @@ void LUpdateLog::OnDeviceStateChange(int32_t newState, int32_t oldState)
     if (engine && (newState == Engine::NotInUpdateMode || newState == Engine::InUpdateMode) &&
         QL::Succeeded(engine->GetDeviceFirmwareVersionString(version)))
         text += ", firmware version " + QL::ToUTF8String(version);
-    QL::LDebugOutput::Get().Narrow() << "Vornick: " << text << std::endl;
+    QL::LDebugOutput::Get().Narrow() << m_prefix << text << std::endl;
 }
 
 void LUpdateLog::OnFileStateChange(int32_t newState)
@@ -183,10 +184,10 @@ void LUpdateLog::OnFileStateChange(int32_t newState)
         engine->GetFirmwareVersionString(version);
     }
     if (newState >= Engine::FileFoundVersionKnown)
-        QL::LDebugOutput::Get().Narrow() << "Vornick: firmware file " << QL::ToUTF8String(path) << ", version " << QL::ToUTF8String(version)
+        QL::LDebugOutput::Get().Narrow() << m_prefix << "firmware file " << QL::ToUTF8String(path) << ", version " << QL::ToUTF8String(version)
                                          << std::endl;
     else
-        QL::LDebugOutput::Get().Narrow() << "Vornick: firmware file not found: \"" << QL::ToUTF8String(path) << "\"" << std::endl;
+        QL::LDebugOutput::Get().Narrow() << m_prefix << "firmware file not found: \"" << QL::ToUTF8String(path) << "\"" << std::endl;
 }
 
 void LUpdateLog::OnProgress(double progress)
@@ -195,7 +196,7 @@ void LUpdateLog::OnProgress(double progress)
     if (tenth <= m_loggedTenth)
         return;
     m_loggedTenth = tenth;
-    QL::LDebugOutput::Get().Narrow() << "Vornick: progress " << std::fixed << std::setprecision(1) << progress * 100.0
+    QL::LDebugOutput::Get().Narrow() << m_prefix << "progress " << std::fixed << std::setprecision(1) << progress * 100.0
                                      << " %" << std::defaultfloat << std::endl;
 }
 
@@ -209,7 +210,7 @@ void LUpdateLog::OnCompleted(bool success)
     std::string text = UpdateStateText(updateState);
     if (updateState == Engine::Failed)
         text += ": " + DeviceDescription();
-    QL::LDebugOutput::Get().Narrow() << "Vornick: update completed " << (success ? "successfully" : "without success")
+    QL::LDebugOutput::Get().Narrow() << m_prefix << "update completed " << (success ? "successfully" : "without success")
                                      << ": " << text << std::endl;
 }
 
@@ -220,7 +221,7 @@ void LUpdateLog::LogSummary()
         return;
     QL::WString fileVersion;
     engine->GetFirmwareVersionString(fileVersion);
-    QL::LDebugOutput::Get().Narrow() << "Vornick: device: " << DeviceDescription() << "; file version "
+    QL::LDebugOutput::Get().Narrow() << m_prefix << "device: " << DeviceDescription() << "; file version "
                                      << QL::ToUTF8String(fileVersion) << "; update needed: "
                                      << (engine->IsUpdateNeeded() ? "yes" : "no") << "; "
                                      << UpdateStateText(engine->GetUpdateState(false)) << std::endl;

@@ -18,7 +18,9 @@ class LUpdateLog : public QL::LNotificationClient
 public:
     // Registered with the application center for the engine's notifications;
     // the engine is the processor's current one.
-    static QL::RCPtr<LUpdateLog> Create(const QL::RCPtr<LUpdateProcessor>& processor);
+    // Each line starts with the program's name and ": ".
+    static QL::RCPtr<LUpdateLog> Create(const QL::RCPtr<LUpdateProcessor>& processor,
+                                        const std::string& programName = "Vornick");
 
     void Receive(const QL::RCPtr<QL::LNotificationDistributor>& sender,
                  const QL::RCPtr<QL::LNotification>& notification) override;
@@ -36,7 +38,7 @@ public:
     static std::string FailureReasonText(int32_t reason);
 
 protected:
-    explicit LUpdateLog(const QL::RCPtr<LUpdateProcessor>& processor);
+    LUpdateLog(const QL::RCPtr<LUpdateProcessor>& processor, const std::string& programName);
     ~LUpdateLog() override;
 
 private:
@@ -48,6 +50,7 @@ private:
     std::string DeviceDescription();
 
     QL::RCPtr<LUpdateProcessor> m_processor;
+    std::string m_prefix;
     // The last tenth of the transfer logged, -1 before the first.
     int m_loggedTenth = -1;
     // An aborted update reports its completion twice; one line is enough.

@@ -87,6 +87,17 @@ public:
     // The text on one line with the top left of its line box at (x, y).
     void DrawText(const Font& font, std::string_view utf8, float x, float y, Argb colour);
 
+    // Back to the state of a new surface: transparent, no clip, no translation.
+    void Reset();
+
+    // When every pixel is opaque, keeps the pixels in a form without alpha,
+    // which later draws of this surface onto others copy instead of blend.
+    // Meant for surfaces that are only drawn from afterwards (pre-scaled
+    // pictures): drawing onto it still works, but its pixels stay opaque.
+    // True when converted.
+    bool MakeOpaqueIfPossible();
+    bool IsOpaque() const { return m_opaque; }
+
     // Completes pending drawing so that the pixels can be read.
     void Flush();
 
@@ -110,6 +121,7 @@ private:
     float m_dpi = 96.0f;
     double m_tx = 0.0;
     double m_ty = 0.0;
+    bool m_opaque = false;
 };
 
 } // namespace platform::canvas

@@ -99,7 +99,8 @@ enum class PngLayout { Argb, Rgb, Grey, GreyAlpha };
 // The image as PNG bytes (for saved pictures and pixel-test output); false
 // when encoding fails.
 bool EncodePng(const Image& image, std::vector<unsigned char>& out, PngLayout layout = PngLayout::Argb);
-// The image as baseline JPEG bytes at that quality (1..100); alpha is dropped.
-bool EncodeJpeg(const Image& image, int quality, std::vector<unsigned char>& out);
+// The image as baseline JPEG bytes at that quality (1..100), in colour or in
+// grey; alpha is dropped.
+bool EncodeJpeg(const Image& image, int quality, std::vector<unsigned char>& out, bool grey = false);
 
 } // namespace platform::image

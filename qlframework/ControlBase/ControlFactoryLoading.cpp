@@ -1,7 +1,10 @@
 // Reading skin and string-table documents: where the bytes come from, the
 // locale fallbacks, and the expat parser that turns them into element calls.
+#include <ql/ApplicationServices.h>
 #include <ql/ControlFactory.h>
 #include <ql/QLFile.h>
+
+#include "platform/resources/Resources.h"
 
 #include "ControlFactoryState.h"
 
@@ -141,16 +144,22 @@ WString LControlFactory::ResourceNameFromPath(const WString& path)
     return name;
 }
 
-QLRESULT LControlFactory::ReadDocument(const WString& path, Document& document, bool* resourceMissing) const
+QLRESULT LControlFactory::ReadDocument(const WString& path, Document& document) const
 {
     document = Document();
-    if (resourceMissing)
-        *resourceMissing = false;
     if (IsResourcePath(path)) {
-        // No resources are embedded yet.
-        if (resourceMissing)
-            *resourceMissing = true;
-        return E_FAIL;
+        // The program's own embedded document, used in place.
+        namespace res = platform::resources;
+        const res::Module* module = GetApplicationServices().GetInstanceHandle();
+        const WString name = ResourceNameFromPath(path);
+        const res::Resource* resource = res::FindResource(module, name.View(), u"QLXML");
+        const uint32_t size = res::SizeofResource(module, resource);
+        const void* bytes = res::LockResource(resource);
+        if (!resource || size == 0 || !bytes)
+            return E_FAIL;
+        document.Data = static_cast<const char*>(bytes);
+        document.Size = size;
+        return S_OK;
     }
     // A file that cannot be opened makes the length query raise the file
     // layer's runtime error.
@@ -199,7 +208,7 @@ QLRESULT LControlFactory::LoadSkinsAndStringTables(const WString& base, int32_t 
     return LoadSkins(skinPath);
 }
 
-int32_t LControlFactory::ParseStringDocument(const Document& document, int32_t lcid)
+int32_t LControlFactory::ParseStringDocument(const void* data, size_t size, int32_t lcid)
 {
     m_stringMode = true;
     m_matchedStrings = 0;
@@ -209,43 +218,79 @@ int32_t LControlFactory::ParseStringDocument(const Document& document, int32_t l
     m_currentStringId.Clear();
     m_requestedLcid = lcid;
     Snapshot before = TakeSnapshot();
-    if (ParseXML(document.Data, document.Size) < 0) {
+    if (ParseXML(data, size) < 0) {
         // A broken document adds nothing, and counts as no match.
         Restore(before);
         m_matchedStrings = 0;
     }
     m_currentStringTable = nullptr;
     m_currentText = nullptr;
+    m_stringMode = false;
     return m_matchedStrings;
+}
+
+int32_t LControlFactory::ParseApplicationStrings(const void* data, size_t size, int32_t lcid)
+{
+    // An empty document is skipped like a missing one.
+    if (!data || size == 0)
+        return lcid;
+    if (ParseStringDocument(data, size, lcid) > 0)
+        return lcid;
+    const int32_t fallback = (lcid == 0x0404 || lcid == 0x0C04 || lcid == 0x1404) ? 0x7C04 : (lcid & 0xFF);
+    if (ParseStringDocument(data, size, fallback) > 0)
+        return fallback;
+    ParseStringDocument(data, size, 9);
+    return 9;
+}
+
+void LControlFactory::ParseFrameworkStrings(const void* data, size_t size, int32_t locale)
+{
+    if (!data || size == 0)
+        return;
+    if (ParseStringDocument(data, size, locale) == 0)
+        ParseStringDocument(data, size, 9);
+}
+
+void LControlFactory::LoadStringDocuments(const void* application, size_t applicationSize, const void* framework,
+                                          size_t frameworkSize, int32_t lcid)
+{
+    const int32_t locale = ParseApplicationStrings(application, applicationSize, lcid);
+    ParseFrameworkStrings(framework, frameworkSize, locale);
 }
 
 QLRESULT LControlFactory::LoadStringTables(const WString& applicationPath, const WString& frameworkPath, int32_t lcid)
 {
     Document application;
-    const QLRESULT readApplication = ReadDocument(applicationPath, application, nullptr);
+    const QLRESULT readApplication = ReadDocument(applicationPath, application);
     if (readApplication == E_OUTOFMEMORY)
         return readApplication;
-    int32_t locale = lcid;
-    // An empty document is skipped like a missing one.
-    if (readApplication >= 0 && application.Size > 0) {
-        if (ParseStringDocument(application, locale) == 0) {
-            locale = (lcid == 0x0404 || lcid == 0x0C04 || lcid == 0x1404) ? 0x7C04 : (lcid & 0xFF);
-            if (ParseStringDocument(application, locale) == 0) {
-                locale = 9;
-                ParseStringDocument(application, locale);
-            }
-        }
-    }
+    const int32_t locale = readApplication >= 0 ? ParseApplicationStrings(application.Data, application.Size, lcid)
+                                                : lcid;
     Document framework;
-    const QLRESULT readFramework = ReadDocument(frameworkPath, framework, nullptr);
+    const QLRESULT readFramework = ReadDocument(frameworkPath, framework);
     if (readFramework == E_OUTOFMEMORY)
         return readFramework;
-    if (readFramework >= 0 && framework.Size > 0) {
-        if (ParseStringDocument(framework, locale) == 0)
-            ParseStringDocument(framework, 9);
-    }
-    m_stringMode = false;
+    if (readFramework >= 0)
+        ParseFrameworkStrings(framework.Data, framework.Size, locale);
     return S_OK;
+}
+
+QLRESULT LControlFactory::LoadSkinDocument(const void* data, size_t size)
+{
+    m_stringMode = false;
+    m_inCreateParam = false;
+    m_inColorizers = m_inParts = m_inLooks = m_inSkins = false;
+    m_currentDescriptor = nullptr;
+    m_currentLook = nullptr;
+    m_currentLookList = nullptr;
+    m_currentCreateParams = nullptr;
+    m_hasFontLocale = false;
+    Snapshot before = TakeSnapshot();
+    const QLRESULT result = ParseXML(data, size);
+    if (result < 0)
+        Restore(before);
+    m_currentSkinIndex = 0;
+    return result;
 }
 
 QLRESULT LControlFactory::LoadSkins(const WString& path)
@@ -253,27 +298,16 @@ QLRESULT LControlFactory::LoadSkins(const WString& path)
     Document document;
     QLRESULT result;
     try {
-        result = ReadDocument(path, document, nullptr);
+        result = ReadDocument(path, document);
     } catch (const std::runtime_error& e) {
         m_parseErrorText = WString(e.what());
         m_parseErrorLine = 0;
         result = E_FAIL;
     }
-    if (result >= 0) {
-        m_stringMode = false;
-        m_inCreateParam = false;
-        m_inColorizers = m_inParts = m_inLooks = m_inSkins = false;
-        m_currentDescriptor = nullptr;
-        m_currentLook = nullptr;
-        m_currentLookList = nullptr;
-        m_currentCreateParams = nullptr;
-        m_hasFontLocale = false;
-        Snapshot before = TakeSnapshot();
-        result = ParseXML(document.Data, document.Size);
-        if (result < 0)
-            Restore(before);
-    } else if (result != E_OUTOFMEMORY && IsResourcePath(path)) {
-        m_parseErrorText = WString(u"resource not found: ") + ResourceNameFromPath(path);
+    if (result >= 0)
+        return LoadSkinDocument(document.Data, document.Size);
+    if (result != E_OUTOFMEMORY && IsResourcePath(path)) {
+        m_parseErrorText = WString(u"no QLXML resource ") + ResourceNameFromPath(path);
         m_parseErrorLine = 0;
     }
     m_currentSkinIndex = 0;

@@ -17,7 +17,7 @@ constexpr int32_t kMaxLooksPerList = 1024;
 
 const WString* Find(const XMLAttributes& attributes, const char16_t* name)
 {
-    const auto found = attributes.find(WString(name));
+    const auto found = attributes.find(name);
     return found == attributes.end() ? nullptr : &found->second;
 }
 

@@ -9,7 +9,7 @@ namespace QL {
 void LControlFactory::StartStringElement(const WString& name, const XMLAttributes& a)
 {
     auto find = [&](const char16_t* attribute) -> const WString* {
-        const auto found = a.find(WString(attribute));
+        const auto found = a.find(attribute);
         return found == a.end() ? nullptr : &found->second;
     };
     if (name == u"StringTable") {

@@ -449,3 +449,25 @@ TEST(ColorizerFill, TakesTheSkinColorizersFields)
 }
 
 } // namespace
+
+#if __has_include(<ql/Colorizer.h>)
+#include <ql/Colorizer.h>
+
+namespace {
+
+// The skin colorizer's forms pass its fill kind and colours on.
+TEST_F(BitmapTest, SkinColorizersTintAndFill)
+{
+    const ConstRCPtr<QL::LColorizer> red(
+        new QL::LColorizer(u"red", QL::LColorizer::SolidFill, Color(1, 0, 0, 1), Color(), 0, 0, 0, 0));
+    const RCPtr<LBitmap> white = LBitmap::CreateFilledBitmap(PointL{1, 1}, Color(1, 1, 1, 1));
+    LBitmap::ApplyColorizer(white, red.Get(), 0.5f);
+    EXPECT_EQ(PixelAt(*white, 0, 0), 0xFFFF8080u);
+    const RCPtr<LBitmap> part = LBitmap::CreatePartBitmap(red.Get(), 1.0f, PointL{2, 1}, nullptr, nullptr);
+    EXPECT_EQ(PixelsOf(*part->GetImage()), std::vector<uint32_t>(2, 0xFFFF0000u));
+    const QL::LColorizer* missing = nullptr;
+    EXPECT_THROW(LBitmap::ApplyColorizer(white, missing, 1.0f), std::runtime_error);
+}
+
+} // namespace
+#endif

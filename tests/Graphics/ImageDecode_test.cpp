@@ -101,6 +101,21 @@ TEST(ImageDecode, JpegDecodesOpaqueWithinItsLoss)
         }
 }
 
+TEST(ImageDecode, GreyJpegDecodesToEqualChannels)
+{
+    Status status;
+    std::unique_ptr<Image> source = Image::Create(16, 16, 0xFF5A5A5Au, status);
+    std::vector<unsigned char> jpeg;
+    ASSERT_TRUE(EncodeJpeg(*source, 100, jpeg, true));
+    const std::unique_ptr<Image> decoded = Image::Decode(jpeg.data(), jpeg.size(), status);
+    ASSERT_NE(decoded, nullptr);
+    const uint32_t p = *decoded->GetPixelAddress(8, 8);
+    EXPECT_EQ(p >> 24, 0xFFu);
+    EXPECT_EQ(p >> 16 & 0xFF, p & 0xFF);
+    EXPECT_EQ(p >> 8 & 0xFF, p & 0xFF);
+    EXPECT_NEAR(int(p & 0xFF), 0x5A, 2);
+}
+
 uint32_t Crc32(const unsigned char* data, size_t size)
 {
     uint32_t crc = 0xFFFFFFFFu;

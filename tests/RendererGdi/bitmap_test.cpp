@@ -143,7 +143,9 @@ TEST_F(GdiBitmapTest, EmptyAndNullBitmapsAndRectanglesDrawNothing)
         renderer->DrawBitmap(missing, {0, 0, 10, 10}, type);
         renderer->DrawBitmap(bitmap, {0, 0, 0, 10}, type);
         renderer->DrawBitmap(bitmap, {0, 0, 10, -5}, type);
+        renderer->DrawBitmap(bitmap, {0, 0, 100000, 10}, type);  // too large to pre-scale
     }
+    EXPECT_EQ(renderer->GetCachedBitmapCount(), 0u);
     EXPECT_EQ(CountOf(0u), kWidth * kHeight);
     // The part of the image inside the sub-bitmap's rectangle, nothing beyond it.
     renderer->DrawBitmap(outside, {20, 20, 6, 6}, QL::ResizeType_Stretch);
@@ -168,6 +170,23 @@ TEST_F(GdiBitmapTest, OnePrescaledBitmapPerDestinationSize)
     EXPECT_TRUE(renderer->IsBitmapCached(bitmap, 8, 8));
     End();
     ExpectShows({40, 20, 16, 16}, [](int x, int y) { return Pattern(x / 2, y / 2); }, "reused");
+}
+
+TEST_F(GdiBitmapTest, OpaqueBitmapsCoverTranslucentOnesBlend)
+{
+    auto opaque = MakeBitmap(4, 4, [](int, int) { return kBlue; });
+    auto translucent = MakeBitmap(4, 4, [](int x, int) { return x < 2 ? 0x800000FFu : 0u; });
+    BeginWhole();
+    renderer->FillRect({0, 0, 20, 10}, C(kRed), true);
+    renderer->DrawBitmap(opaque, {0, 0, 4, 4}, 0);
+    renderer->DrawBitmap(translucent, {10, 0, 4, 4}, 0);
+    End();
+    EXPECT_EQ(Px(1, 1), kBlue);
+    const uint32_t mixed = Px(10, 0);
+    EXPECT_EQ(mixed >> 24, 0xFFu);
+    EXPECT_NEAR(static_cast<int>((mixed >> 16) & 0xFF), 127, 1);
+    EXPECT_NEAR(static_cast<int>(mixed & 0xFF), 128, 1);
+    EXPECT_EQ(Px(12, 0), kRed) << "transparent pixels leave what is there";
 }
 
 TEST_F(GdiBitmapTest, CachedBitmapsFollowTranslationAndClip)

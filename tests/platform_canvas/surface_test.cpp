@@ -249,6 +249,22 @@ TEST(CanvasSurface, DrawPixelsScalesNearestWithoutBleeding)
     EXPECT_EQ(CountOther(*one, 0, 0, 7, 7, kGreen), 0);
 }
 
+TEST(CanvasSurface, SourceBeyondTheBlockIsTransparentNotItsEdgeRepeated)
+{
+    Block b;
+    auto s = MakeSurface(10, 10);
+    ASSERT_TRUE(s->DrawPixels(b.View(), {1, 1, 2, 2}, 0, 0, 4, 4));
+    EXPECT_EQ(CountOther(*s, 0, 0, 2, 2, 0x80FFFFFF), 0);
+    EXPECT_EQ(CountOther(*s, 2, 0, 2, 4, 0), 0);
+    EXPECT_EQ(CountOther(*s, 0, 2, 4, 2, 0), 0);
+
+    auto t = MakeSurface(10, 10);
+    ASSERT_TRUE(t->TilePixels(b.View(), {1, 0, 2, 1}, 0, 0, 8, 1));  // green, then nothing
+    const uint32_t row[] = {kGreen, 0, kGreen, 0, kGreen, 0, kGreen, 0};
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(t->GetPixel(x, 0), row[x]) << x;
+}
+
 TEST(CanvasSurface, TilePixelsRepeatsFromTheTopLeftCorner)
 {
     Block b;
@@ -290,6 +306,40 @@ TEST(CanvasSurface, PictureCallsRefuseEmptyInputs)
         EXPECT_FALSE(s->TilePixels(c.block, c.source, c.x, c.y, c.w, c.h));
         EXPECT_EQ(CountOf(*s, 0u), 64);
     }
+}
+
+TEST(CanvasSurface, OpaqueFormOnlyForFullyOpaqueSurfacesAndDrawsTheSame)
+{
+    auto translucent = MakeSurface(4, 4, kRed);
+    translucent->SetPixels(3, 3, 1, 1, 0x80FF0000);
+    EXPECT_FALSE(translucent->MakeOpaqueIfPossible());
+    EXPECT_EQ(translucent->GetPixel(3, 3), 0x80FF0000u);
+
+    auto opaque = MakeSurface(4, 4, kRed);
+    opaque->SetPixels(1, 1, 1, 1, kBlue);
+    ASSERT_TRUE(opaque->MakeOpaqueIfPossible());
+    EXPECT_TRUE(opaque->IsOpaque());
+    EXPECT_EQ(opaque->GetPixel(1, 1), kBlue);
+    EXPECT_EQ(opaque->GetPixel(0, 0), kRed);
+    auto target = MakeSurface(6, 6, kWhite);
+    ASSERT_TRUE(target->DrawSurface(*opaque, 1, 1, 0, 0, 4, 4));
+    EXPECT_EQ(target->GetPixel(2, 2), kBlue);
+    EXPECT_EQ(target->GetPixel(1, 1), kRed);
+    EXPECT_EQ(target->GetPixel(5, 5), kWhite);
+    // Still drawable.
+    opaque->FillRect(0, 0, 1, 1, kGreen);
+    EXPECT_EQ(opaque->GetPixel(0, 0), kGreen);
+}
+
+TEST(CanvasSurface, ResetGivesBackANewSurface)
+{
+    auto s = MakeSurface(8, 8, kRed);
+    s->SetTranslation(3, 3);
+    s->SetClip(0, 0, 1, 1);
+    s->Reset();
+    EXPECT_EQ(CountOf(*s, 0u), 64);
+    s->FillRect(0, 0, 8, 8, kBlue);
+    EXPECT_EQ(CountOf(*s, kBlue), 64) << "no clip and no translation left";
 }
 
 TEST(CanvasSurface, DrawSurfaceCopiesOnlyThePartOnTheSource)

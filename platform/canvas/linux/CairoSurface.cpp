@@ -375,6 +375,60 @@ void Surface::DrawText(const Font& font, std::string_view utf8, float x, float y
     cairo_glyph_free(glyphs);
 }
 
+void Surface::Reset()
+{
+    cairo_reset_clip(m_cr);
+    m_tx = m_ty = 0.0;
+    ApplyTranslation();
+    cairo_surface_flush(m_surface);
+    std::memset(cairo_image_surface_get_data(m_surface), 0,
+                static_cast<size_t>(cairo_image_surface_get_stride(m_surface)) * static_cast<size_t>(m_height));
+    cairo_surface_mark_dirty(m_surface);
+}
+
+bool Surface::MakeOpaqueIfPossible()
+{
+    if (m_opaque)
+        return true;
+    cairo_surface_flush(m_surface);
+    const unsigned char* data = cairo_image_surface_get_data(m_surface);
+    const int stride = cairo_image_surface_get_stride(m_surface);
+    for (int y = 0; y < m_height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < m_width; ++x)
+            if ((row[x] >> 24) != 0xFF)
+                return false;
+    }
+    cairo_surface_t* opaque = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m_width, m_height);
+    if (cairo_surface_status(opaque) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_stride(opaque) != stride) {
+        cairo_surface_destroy(opaque);
+        return false;
+    }
+    cairo_t* cr = cairo_create(opaque);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cr);
+        cairo_surface_destroy(opaque);
+        return false;
+    }
+    cairo_surface_flush(opaque);
+    std::memcpy(cairo_image_surface_get_data(opaque), data, static_cast<size_t>(stride) * static_cast<size_t>(m_height));
+    cairo_surface_mark_dirty(opaque);
+    // The new context takes over the drawing state of the old one.
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    cairo_destroy(m_cr);
+    cairo_surface_destroy(m_surface);
+    m_surface = opaque;
+    m_cr = cr;
+    m_opaque = true;
+    ApplyTranslation();
+    return true;
+}
+
 void Surface::Flush()
 {
     cairo_surface_flush(m_surface);
@@ -387,7 +441,8 @@ Argb Surface::GetPixel(int x, int y) const
     cairo_surface_flush(m_surface);
     const unsigned char* data = cairo_image_surface_get_data(m_surface);
     const int stride = cairo_image_surface_get_stride(m_surface);
-    return Unpremultiply(reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x]);
+    const uint32_t pixel = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x];
+    return m_opaque ? (pixel | 0xFF000000u) : Unpremultiply(pixel);
 }
 
 const uint8_t* Surface::Data() const

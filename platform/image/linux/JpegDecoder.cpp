@@ -54,7 +54,7 @@ bool Run(Context& c, const unsigned char* data, size_t size)
         return false;
     jpeg_create_decompress(&c.info);
     // Progressive pictures keep all their coefficients; bound what that may take.
-    c.info.mem->max_memory_to_use = 512L * 1024 * 1024;
+    c.info.mem->max_memory_to_use = 256L * 1024 * 1024;
     jpeg_mem_src(&c.info, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&c.info, TRUE) != JPEG_HEADER_OK)
         return false;

@@ -28,7 +28,7 @@ struct Context
 void OnOutput(j_common_ptr) {}
 
 // As in the decoder: nothing in this frame needs destroying on a jump back.
-bool Run(Context& c, const Image& image, int quality)
+bool Run(Context& c, const Image& image, int quality, bool grey)
 {
     c.info.err = jpeg_std_error(&c.errors);
     c.errors.error_exit = OnError;
@@ -43,6 +43,8 @@ bool Run(Context& c, const Image& image, int quality)
     c.info.input_components = 4;
     c.info.in_color_space = JCS_EXT_BGRA;
     jpeg_set_defaults(&c.info);
+    if (grey)
+        jpeg_set_colorspace(&c.info, JCS_GRAYSCALE);
     jpeg_set_quality(&c.info, quality, TRUE);
     jpeg_start_compress(&c.info, TRUE);
     while (c.info.next_scanline < c.info.image_height) {
@@ -56,13 +58,13 @@ bool Run(Context& c, const Image& image, int quality)
 
 } // namespace
 
-bool EncodeJpeg(const Image& image, int quality, std::vector<unsigned char>& out)
+bool EncodeJpeg(const Image& image, int quality, std::vector<unsigned char>& out, bool grey)
 {
     out.clear();
     Context c;
     std::memset(&c.info, 0, sizeof c.info);
     c.info.client_data = &c;
-    const bool ok = Run(c, image, quality);
+    const bool ok = Run(c, image, quality, grey);
     jpeg_destroy_compress(&c.info);
     if (ok && c.buffer)
         out.assign(c.buffer, c.buffer + c.size);

@@ -5,8 +5,6 @@
 #include <ql/ColorRectList.h>
 
 #include <platform/canvas/Surface.h>
-#include <platform/window/Screen.h>
-#include <platform/window/Window.h>
 
 namespace QL {
 

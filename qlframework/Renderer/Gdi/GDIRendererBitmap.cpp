@@ -40,6 +40,13 @@ bool SourceOf(const LBitmap& bitmap, BitmapSource& out)
     return true;
 }
 
+int32_t ScreenResolution(WindowHandle window)
+{
+    if (window != nullptr)
+        return platform::window::FromHandle(window)->GetLogicalDpi();
+    return platform::window::GetScreenLogicalDpi();
+}
+
 float ClampSource(int32_t v)
 {
     return std::clamp(static_cast<float>(v), -8388608.0f, 8388608.0f);
@@ -54,20 +61,16 @@ LGDIRenderer::LCachedBitmap::LCachedBitmap(std::unique_ptr<platform::canvas::Sur
 
 LGDIRenderer::LCachedBitmap::~LCachedBitmap() = default;
 
-namespace {
-
-int32_t ScreenResolution(WindowHandle window)
+// Defined here, where the bitmap key is complete.
+class LGDIRenderer::BitmapCache
+    : public PurgableObjectCache<LCachedBitmap, BitmapKey, BitmapKey, &GetSelf<BitmapKey>, 8, &BitmapKey::GetHashBits>
 {
-    if (window != nullptr)
-        return platform::window::FromHandle(window)->GetLogicalDpi();
-    return platform::window::GetScreenLogicalDpi();
-}
-
-} // namespace
+public:
+    using PurgableObjectCache::PurgableObjectCache;
+};
 
 LGDIRenderer::LGDIRenderer(WindowHandle window)
-    : m_measuring(platform::canvas::Surface::Create(1, 1)),
-      m_bitmapCache(MakeBitmapCache()),
+    : m_bitmapCache(MakeBitmapCache()),
       m_purge(GetApplicationServices().GetTimeMilliseconds(), kPurgePeriodMs)
 {
     m_screenDpi = ScreenResolution(window);
@@ -77,13 +80,6 @@ RCPtr<LGDIRenderer> LGDIRenderer::Create(WindowHandle window)
 {
     return RCPtr<LGDIRenderer>(new LGDIRenderer(window));
 }
-
-class LGDIRenderer::BitmapCache
-    : public PurgableObjectCache<LCachedBitmap, BitmapKey, BitmapKey, &GetSelf<BitmapKey>, 8, &BitmapKey::GetHashBits>
-{
-public:
-    using PurgableObjectCache::PurgableObjectCache;
-};
 
 std::unique_ptr<LGDIRenderer::BitmapCache> LGDIRenderer::MakeBitmapCache()
 {
@@ -158,6 +154,8 @@ void LGDIRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectL& re
             ThrowException(ExceptionKind::InvalidArgument, "Invalid ResizeType passed to DrawBitmap.",
                            "QL::LGDIRenderer::DrawBitmap", kSourceText, 553);
         }
+        // Opaque skin pictures (backgrounds, most sprites) then draw as copies.
+        scaled->MakeOpaqueIfPossible();
         entry = RCPtr<LCachedBitmap>(new LCachedBitmap(std::move(scaled)));
     }
     const platform::canvas::Surface& cached = entry->GetSurface();

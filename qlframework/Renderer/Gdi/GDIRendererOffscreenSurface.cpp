@@ -34,9 +34,15 @@ LGDIRendererOffscreenSurface::~LGDIRendererOffscreenSurface() = default;
 
 QLRESULT LGDIRendererOffscreenSurface::Resize(const SizeL& size)
 {
-    m_surface.reset();
     const int32_t width = std::max<int32_t>(size.first, 1);
     const int32_t height = std::max<int32_t>(size.second, 1);
+    // A surface of the same size is as good as new once reset, and saves
+    // allocating and clearing fresh memory on every whole-window frame.
+    if (m_surface && m_surface->Width() == width && m_surface->Height() == height) {
+        m_surface->Reset();
+        return S_OK;
+    }
+    m_surface.reset();
     m_surface = platform::canvas::Surface::Create(width, height, ResolutionFor(m_window));
     return S_OK;
 }

@@ -19,7 +19,8 @@ float RoundF(float v)
     return std::trunc(v < 0.0f ? v - 0.5f : v + 0.5f);
 }
 
-constexpr float kMeasuringDpi = 96.0f;  // the measuring bitmap's resolution
+// Text is measured as on a bitmap of the standard resolution, whatever the screen's.
+constexpr float kMeasuringDpi = 96.0f;
 
 float PointsToPixels(float points, float dpi)
 {

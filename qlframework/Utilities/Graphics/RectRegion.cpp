@@ -352,27 +352,32 @@ void RectRegion::Coalesce()
     const auto byTop = [](const Node* a, const Node* b) { return a->top < b->top; };
     std::stable_sort(nodes.begin(), nodes.end(), byTop);
 
-    // Bands: cut each rectangle at the nearest other edge strictly inside its
-    // vertical span. Cuts only reuse existing edge values, so a rectangle
-    // already visited never needs a second look.
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        Node* r = nodes[i];
-        int32_t cut = r->bottom;
-        for (const Node* o : nodes) {
-            if (o == r)
-                continue;
-            if (o->top > r->top && o->top < cut)
-                cut = o->top;
-            if (o->bottom > r->top && o->bottom < cut)
-                cut = o->bottom;
-        }
-        if (cut == r->bottom)
-            continue;
-        Node* lower = pool.Allocate();
-        *lower = Node{r->left, cut, r->right, r->bottom, nullptr};
-        r->bottom = cut;
-        nodes.insert(std::upper_bound(nodes.begin(), nodes.end(), lower, byTop), lower);
+    // Bands: cut every rectangle at each top or bottom edge that falls
+    // strictly inside its vertical span, the lower pieces going to their
+    // sorted place. Afterwards two rectangles either share top and bottom or
+    // do not overlap vertically.
+    std::vector<int32_t> edges;
+    edges.reserve(nodes.size() * 2);
+    for (const Node* n : nodes) {
+        edges.push_back(n->top);
+        edges.push_back(n->bottom);
     }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    const size_t originals = nodes.size();
+    for (size_t i = 0; i < originals; ++i) {
+        Node* upper = nodes[i];
+        const int32_t bottom = upper->bottom;
+        for (auto cut = std::upper_bound(edges.begin(), edges.end(), upper->top); cut != edges.end() && *cut < bottom;
+             ++cut) {
+            upper->bottom = *cut;
+            Node* lower = pool.Allocate();
+            *lower = Node{upper->left, *cut, upper->right, bottom, nullptr};
+            nodes.push_back(lower);
+            upper = lower;
+        }
+    }
+    std::stable_sort(nodes.begin(), nodes.end(), byTop);
 
     // Within each band (equal top, hence equal bottom) join touching
     // neighbours from the left.
@@ -382,20 +387,19 @@ void RectRegion::Coalesce()
         size_t end = begin + 1;
         while (end < nodes.size() && nodes[end]->top == nodes[begin]->top)
             ++end;
-        std::vector<Node*> band(nodes.begin() + static_cast<ptrdiff_t>(begin), nodes.begin() + static_cast<ptrdiff_t>(end));
-        std::stable_sort(band.begin(), band.end(), [](const Node* a, const Node* b) { return a->left < b->left; });
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (size_t k = 0; k + 1 < band.size(); ++k) {
-                if (band[k]->right == band[k + 1]->left) {
-                    band[k]->right = band[k + 1]->right;
-                    pool.Release(band[k + 1]);
-                    band.erase(band.begin() + static_cast<ptrdiff_t>(k) + 1);
-                    changed = true;
-                }
+        std::stable_sort(nodes.begin() + static_cast<ptrdiff_t>(begin), nodes.begin() + static_cast<ptrdiff_t>(end),
+                         [](const Node* a, const Node* b) { return a->left < b->left; });
+        Node* current = nodes[begin];
+        for (size_t k = begin + 1; k < end; ++k) {
+            if (current->right == nodes[k]->left) {
+                current->right = nodes[k]->right;
+                pool.Release(nodes[k]);
+            } else {
+                joined.push_back(current);
+                current = nodes[k];
             }
         }
-        joined.insert(joined.end(), band.begin(), band.end());
+        joined.push_back(current);
         begin = end;
     }
 

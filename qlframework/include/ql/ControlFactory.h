@@ -15,6 +15,7 @@
 #include <ql/StringT.h>
 #include <ql/StringTable.h>
 #include <ql/VisualPartDescriptor.h>
+#include <ql/WideCRT.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +24,18 @@
 
 namespace QL {
 
+// Ordinal order of UTF-16 code units that also compares with literal names,
+// so that looking an attribute up builds no string.
+struct OrdinalLess
+{
+    using is_transparent = void;
+    bool operator()(const WString& a, const WString& b) const noexcept { return a < b; }
+    bool operator()(const WString& a, const char16_t* b) const noexcept { return StrCmp(a.c_str(), b) < 0; }
+    bool operator()(const char16_t* a, const WString& b) const noexcept { return StrCmp(a, b.c_str()) < 0; }
+};
+
 // The attributes of one element, by name in ordinal order.
-using XMLAttributes = std::map<WString, WString>;
+using XMLAttributes = std::map<WString, WString, OrdinalLess>;
 
 class LControlFactory : public virtual LRefCountedObject
 {
@@ -49,6 +60,11 @@ public:
     // E_OUTOFMEMORY when the file does not fit into memory. The current skin
     // index is 0 afterwards.
     QLRESULT LoadSkins(const WString& path);
+    // The same from documents in memory (the program's resources, tests).
+    // A null or empty string-table document is skipped.
+    QLRESULT LoadSkinDocument(const void* data, size_t size);
+    void LoadStringDocuments(const void* application, size_t applicationSize, const void* framework,
+                             size_t frameworkSize, int32_t lcid);
     // Parses one whole document of `length` bytes in the current mode: S_OK or
     // E_FAIL (message and line kept; exceptions of the reader become E_FAIL).
     // The length is always explicit: documents may be UTF-16 and hold zeros.
@@ -121,9 +137,13 @@ private:
 
     // A document's bytes: from a resource (not copied) or a whole file.
     struct Document;
-    QLRESULT ReadDocument(const WString& path, Document& document, bool* resourceMissing) const;
+    QLRESULT ReadDocument(const WString& path, Document& document) const;
     // One string-table parse with `lcid`: the number of texts matched.
-    int32_t ParseStringDocument(const Document& document, int32_t lcid);
+    int32_t ParseStringDocument(const void* data, size_t size, int32_t lcid);
+    // The application document with the locale fallbacks: the locale that
+    // ended the search (the requested one when the document is skipped).
+    int32_t ParseApplicationStrings(const void* data, size_t size, int32_t lcid);
+    void ParseFrameworkStrings(const void* data, size_t size, int32_t locale);
 
     void StartSkinElement(const WString& name, const XMLAttributes& attributes);
     void StartStringElement(const WString& name, const XMLAttributes& attributes);

@@ -141,7 +141,6 @@ private:
 
     float m_textScale = 1.0f;
     RCPtr<LGDIRenderContextInfo> m_current;
-    std::unique_ptr<platform::canvas::Surface> m_measuring;
     int32_t m_screenDpi = 96;
     std::unique_ptr<BitmapCache> m_bitmapCache;
     PathCache m_pathCache{kCacheCapacity};

@@ -33,8 +33,8 @@ public:
     WindowHandle window = nullptr;
     // 0 for a window's own surface; non-zero for one never presented.
     int32_t offscreen = 0;
-    // The areas to redraw, added by the control base; a renderer presents
-    // exactly these at the end of a frame. Empty at creation.
+    // What must be redrawn; the control base adds to it and empties it, and
+    // the GDI+ renderer presents exactly these areas at the end of a frame.
     RectRegion dirtyRegion;
     RectL viewport;
     RenderState state;

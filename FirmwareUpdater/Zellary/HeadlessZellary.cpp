@@ -1,0 +1,30 @@
+#include "Zellary/HeadlessZellary.h"
+
+#include "Zellary/ZellaryProcessor.h"
+
+#include <ql/DebugOutput.h>
+
+#include <platform/clock/Clock.h>
+
+LHeadlessZellary::LHeadlessZellary() : LHeadlessUpdater("Zellary", &LZellaryProcessor::Create)
+{
+}
+
+void LHeadlessZellary::AfterRun()
+{
+    const QL::RCPtr<LUpdateProcessor> processor = GetProcessor();
+    const QL::RCPtr<LUpdateEngineInterface> engine = processor ? processor->GetEngine() : nullptr;
+    if (!engine || engine->GetUpdateState(false) != LUpdateEngineInterface::Finished ||
+        engine->GetDeviceState() == LUpdateEngineInterface::NotInUpdateMode)
+        return;
+    QL::LDebugOutput::Get().Narrow() << "Zellary: waiting for the device to restart" << std::endl;
+    for (int check = 0; check < kReturnChecks; ++check) {
+        platform::clock::SleepMs(kReturnCheckMs);
+        if (QL::Failed(engine->RefreshSelectedDeviceState()))
+            break;
+        DrainNotifications();
+        if (engine->GetDeviceState() == LUpdateEngineInterface::NotInUpdateMode)
+            return;
+    }
+    QL::LDebugOutput::Get().Narrow() << "Zellary: the device did not come back" << std::endl;
+}

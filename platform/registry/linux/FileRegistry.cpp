@@ -1,0 +1,240 @@
+#include <platform/registry/linux/FileRegistry.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::registry {
+
+namespace {
+
+const char* const kHiveNames[4] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
+constexpr char kSystemFolder[] = "/var/lib/valtro-dj/registry";
+constexpr char kUserFolder[] = "valtro-dj/registry";
+
+bool ValidHive(Hive hive)
+{
+    const auto index = static_cast<int32_t>(hive);
+    return index >= 0 && index < 4;
+}
+
+std::string Encode(const std::string& name)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : FoldCase(name)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == '_' || byte == '-' || byte == '{' ||
+            byte == '}') {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += hex[byte >> 4];
+            encoded += hex[byte & 15];
+        }
+    }
+    return encoded;
+}
+
+Status StatusFor(int error)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        return Status::NotFound;
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return Status::AccessDenied;
+    return Status::Failed;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// mkdir -p; 0 or the errno of the step that failed.
+int MakeFolders(const std::string& path)
+{
+    std::string::size_type at = 0;
+    for (;;) {
+        at = path.find('/', at + 1);
+        const std::string part = path.substr(0, at);
+        if (!part.empty() && ::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+            return errno;
+        if (at == std::string::npos)
+            break;
+    }
+    return IsFolder(path) ? 0 : ENOTDIR;
+}
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+FileRegistry::Options FileRegistry::OptionsBelow(const std::string& root)
+{
+    Options options;
+    for (int i = 0; i < 4; ++i)
+        options.hiveFolders[static_cast<size_t>(i)] = root + "/" + kHiveNames[i];
+    return options;
+}
+
+FileRegistry::Options FileRegistry::DefaultOptions()
+{
+    if (const char* root = std::getenv(kRegistryRootVariable); root != nullptr && root[0] != 0)
+        return OptionsBelow(root);
+    Options options = OptionsBelow(kSystemFolder);
+    std::string config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
+        config = xdg;
+    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        config = std::string(home) + "/.config";
+    if (!config.empty())
+        options.hiveFolders[static_cast<size_t>(Hive::CurrentUser)] = config + "/" + kUserFolder;
+    return options;
+}
+
+FileRegistry::FileRegistry(Options options) : m_options(std::move(options))
+{
+}
+
+void FileRegistry::InjectWriteFailure(Hive hive, int error)
+{
+    if (ValidHive(hive))
+        m_injected[static_cast<size_t>(hive)].store(error);
+}
+
+int FileRegistry::InjectedError(Hive hive) const
+{
+    return ValidHive(hive) ? m_injected[static_cast<size_t>(hive)].load() : 0;
+}
+
+std::string FileRegistry::KeyFolder(const KeyName& key) const
+{
+    std::vector<std::string> parts;
+    if (!ValidHive(key.hive) || !SplitKeyPath(key.path, parts))
+        return std::string();
+    std::string folder = m_options.hiveFolders[static_cast<size_t>(key.hive)];
+    if (folder.empty())
+        return std::string();
+    for (const std::string& part : parts) {
+        folder += '/';
+        folder += Encode(part);
+    }
+    return folder;
+}
+
+std::string FileRegistry::ValueFileName(const std::string& name)
+{
+    std::string file(1, '@');
+    file += Encode(name);
+    return file;
+}
+
+Status FileRegistry::OpenKey(const KeyName& key)
+{
+    const std::string folder = KeyFolder(key);
+    if (folder.empty())
+        return Status::Failed;
+    return IsFolder(folder) ? Status::Ok : Status::NotFound;
+}
+
+Status FileRegistry::CreateKey(const KeyName& key)
+{
+    const std::string folder = KeyFolder(key);
+    if (folder.empty())
+        return Status::Failed;
+    if (const int injected = InjectedError(key.hive); injected != 0)
+        return StatusFor(injected);
+    if (const int error = MakeFolders(folder); error != 0)
+        return StatusFor(error);
+    // Opening for writing needs the right to write, as it does in the registry.
+    return ::access(folder.c_str(), W_OK) == 0 ? Status::Ok : StatusFor(errno);
+}
+
+Status FileRegistry::QueryValue(const KeyName& key, const std::string& name, uint32_t& type,
+                                std::vector<uint8_t>& data)
+{
+    const std::string folder = KeyFolder(key);
+    if (folder.empty())
+        return Status::Failed;
+    const int fd = ::open((folder + "/" + ValueFileName(name)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return StatusFor(errno);
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            return StatusFor(error);
+        }
+        if (got == 0)
+            break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    ::close(fd);
+    if (bytes.size() < 4)
+        return Status::Failed;  // not a value file of ours
+    type = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 |
+           static_cast<uint32_t>(bytes[3]) << 24;
+    data.assign(bytes.begin() + 4, bytes.end());
+    return Status::Ok;
+}
+
+Status FileRegistry::SetValue(const KeyName& key, const std::string& name, uint32_t type,
+                              const std::vector<uint8_t>& data)
+{
+    const std::string folder = KeyFolder(key);
+    if (folder.empty())
+        return Status::Failed;
+    if (!IsFolder(folder))
+        return Status::NotFound;
+    std::string temporary = folder + "/.tmp-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return StatusFor(errno);
+    const uint8_t header[4] = {static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8),
+                               static_cast<uint8_t>(type >> 16), static_cast<uint8_t>(type >> 24)};
+    bool written = WriteAll(fd, header, sizeof header) && WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+    int error = written ? 0 : errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written) {
+        if (const int injected = InjectedError(key.hive); injected != 0) {
+            written = false;
+            error = injected;
+        } else if (::rename(temporary.c_str(), (folder + "/" + ValueFileName(name)).c_str()) != 0) {
+            written = false;
+            error = errno;
+        }
+    }
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return StatusFor(error);
+    }
+    return Status::Ok;
+}
+
+} // namespace platform::registry

@@ -1,0 +1,130 @@
+#include <platform/usb/UsbApi.h>
+
+#include <platform/audiodriver/AudioDriverApi.h>
+#include <platform/registry/RegistryApi.h>
+#include <platform/registry/sim/MemoryRegistry.h>
+#include <platform/usb/linux/LinuxUsbApi.h>
+#include <platform/usb/sim/SimUsbBus.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+
+namespace platform::usb {
+
+namespace {
+
+std::mutex g_lock;
+std::shared_ptr<UsbApi> g_installed;
+std::shared_ptr<UsbApi> g_default;
+
+constexpr char kUsbDeviceClass[] = "{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+
+// An enumeration of nothing, for a simulator that could not be set up.
+class NoUsbApi final : public UsbApi
+{
+public:
+    bool EnumerateDevices(std::vector<DeviceRecord>& out) override
+    {
+        out.clear();
+        return true;
+    }
+    std::unique_ptr<UsbConnection> Open(const std::string& /*devicePath*/, int& error) override
+    {
+        error = kErrorNotFound;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+std::string MakeDevicePath(const std::string& location, uint16_t vendorId, uint16_t productId)
+{
+    char ids[32];
+    std::snprintf(ids, sizeof ids, "vid_%04x&pid_%04x", vendorId, productId);
+    return "usb:" + location + "#" + ids + "#" + kUsbDeviceClass;
+}
+
+bool LocationOfDevicePath(const std::string& devicePath, std::string& location)
+{
+    if (devicePath.rfind("usb:", 0) != 0)
+        return false;
+    const std::string::size_type hash = devicePath.find('#', 4);
+    if (hash == std::string::npos || hash == 4)
+        return false;
+    location = devicePath.substr(4, hash - 4);
+    return true;
+}
+
+std::string MakeHardwareId(uint16_t vendorId, uint16_t productId, uint16_t release)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "USB\\VID_%04X&PID_%04X&REV_%04X", vendorId, productId, release);
+    return text;
+}
+
+bool SelectBackendsFromEnvironment()
+{
+    static std::once_flag once;
+    static bool readable = true;
+    std::call_once(once, [] {
+        const char* value = std::getenv(kSimulatedUsbMixerVariable);
+        std::shared_ptr<UsbApi> api;
+        if (value == nullptr) {
+            api = std::make_shared<LinuxUsbApi>();
+        } else {
+            SimUsbConfig config;
+            std::string error;
+            if (ParseSimUsbConfig(value, config, error)) {
+                const auto bus = std::make_shared<SimUsbBus>(config);
+                const auto registry = std::make_shared<registry::MemoryRegistry>();
+                bus->InstallDriverFacts(*registry);
+                audiodriver::InstallAudioDriver(bus);
+                registry::InstallRegistry(registry);
+                api = bus;
+            } else {
+                std::cerr << kSimulatedUsbMixerVariable << ": " << error << "; no simulated mixer" << std::endl;
+                readable = false;
+                api = std::make_shared<NoUsbApi>();
+            }
+        }
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_default = api;
+    });
+    return readable;
+}
+
+std::shared_ptr<UsbApi> CurrentUsbApi()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (g_installed)
+            return g_installed;
+        if (g_default)
+            return g_default;
+    }
+    SelectBackendsFromEnvironment();
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_installed ? g_installed : g_default;
+}
+
+void InstallUsbApi(std::shared_ptr<UsbApi> api)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_installed = std::move(api);
+}
+
+ScopedUsbApi::ScopedUsbApi(std::shared_ptr<UsbApi> api)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    m_previous = g_installed;
+    g_installed = std::move(api);
+}
+
+ScopedUsbApi::~ScopedUsbApi()
+{
+    InstallUsbApi(m_previous);
+}
+
+} // namespace platform::usb

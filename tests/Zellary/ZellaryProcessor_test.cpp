@@ -1,0 +1,77 @@
+// The USB updater's processor: the device definition from the command line,
+// and a silent run against the simulated mixer through the shared processor.
+#include "Zellary/ZellaryProcessor.h"
+
+#include "Engine/USB_DFU/UpdateEngine.h"
+
+#include "TempFolder.h"
+
+#include <ql/NotificationCenterManager.h>
+
+#include <platform/clock/sim/VirtualClock.h>
+#include <platform/registry/sim/MemoryRegistry.h>
+#include <platform/usb/sim/SimUsbBus.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ZellaryProcessor, DeviceDefinitionFromTheCommandLine)
+{
+    struct Case
+    {
+        const char16_t* commandLine;
+        int32_t vendor;
+        int32_t runtimeProduct;
+        int32_t updateProduct;
+    };
+    constexpr int32_t maker = LZellaryProcessor::kMakerVendorId;
+    const Case cases[] = {
+        {u"", maker, 0x8007, 0x9007},
+        {u"-DEVICE_PID=32776", maker, 0x8008, 0x9007},
+        {u"-device_pid=100 -DEVICE_VID=200 -DEVICE_BOOTLOADER_PID=300", 200, 100, 300},
+        {u"-DEVICE_VID=200", maker, 0x8007, 0x9007},          // the vendor alone is ignored
+        {u"-DEVICE_BOOTLOADER_PID=36872", maker, 0x8007, 0x9008},
+        {u"-DEVICE_PID=0x8008", maker, 0, 0x9007},            // decimal only
+    };
+    for (const Case& c : cases) {
+        const auto definition = LZellaryProcessor::DefinitionFor(QL::WString(c.commandLine));
+        const std::string text = QL::ToUTF8String(QL::WString(c.commandLine));
+        EXPECT_EQ(definition.normalModeVendorId, c.vendor) << text;
+        EXPECT_EQ(definition.updateModeVendorId, c.vendor) << text;
+        EXPECT_EQ(definition.normalModeProductId, c.runtimeProduct) << text;
+        EXPECT_EQ(definition.updateModeProductId, c.updateProduct) << text;
+    }
+    // The simulated mixer carries the maker's id, so the default finds it.
+    EXPECT_EQ(maker, platform::usb::kSimVendorId);
+}
+
+TEST(ZellaryProcessor, ASilentRunUpdatesAnOlderMixer)
+{
+    platform::clock::VirtualClock clock;
+    platform::clock::ScopedClock scopedClock(clock);
+    platform::usb::SimUsbConfig config;
+    config.mixers[0].release = 0x0099;
+    const auto bus = std::make_shared<platform::usb::SimUsbBus>(config);
+    const auto registry = std::make_shared<platform::registry::MemoryRegistry>();
+    bus->InstallDriverFacts(*registry);
+    platform::usb::ScopedUsbApi usb(bus);
+    platform::audiodriver::ScopedAudioDriver driver(bus);
+    platform::registry::ScopedRegistry scopedRegistry(registry);
+    qltest::TempFolder folder;
+    const std::string image = folder.Write("image.bin", std::vector<uint8_t>(200, 0x5A));
+
+    const QL::RCPtr<LUpdateProcessor> processor = LZellaryProcessor::Create();
+    const QL::WString commandLine = QL::WString(u"-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=") + QL::WString(image.c_str());
+    EXPECT_EQ(processor->Initialize(commandLine), QL::QLRESULT_QUIT_QUIETLY);
+    const QL::RCPtr<LUpdateEngineInterface> engine = processor->GetEngine();
+    EXPECT_EQ(engine->GetUpdateState(false), LUpdateEngineInterface::Finished);
+    EXPECT_EQ(bus->GetReceivedImage(0), std::vector<uint8_t>(200, 0x5A));
+    EXPECT_EQ(engine->GetUpdateModeEntryKind(), 4);
+    QL::WString version;
+    EXPECT_EQ(engine->GetFirmwareVersionString(version), S_OK);
+    EXPECT_EQ(QL::ToUTF8String(version), "1.0.0");
+    QL::LNotificationCenterManager::ReleaseInstance();
+}
+
+} // namespace

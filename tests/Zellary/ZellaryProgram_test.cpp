@@ -1,0 +1,88 @@
+// The built program as a process: its exit code and what its debug log shows
+// on the console.
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1000;
+    std::string output;
+};
+
+Outcome RunZellary(const std::string& environment, const std::string& arguments)
+{
+    const std::string command = environment + " '" ZELLARY_EXECUTABLE "' " + arguments + " 2>&1";
+    Outcome outcome;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return outcome;
+    std::array<char, 4096> buffer;
+    size_t read = 0;
+    while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        outcome.output.append(buffer.data(), read);
+    const int status = ::pclose(pipe);
+    if (WIFEXITED(status))
+        outcome.exitCode = static_cast<signed char>(WEXITSTATUS(status));
+    return outcome;
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST(ZellaryProgram, ASilentRunDownloadsTheSampleImageToAnOlderMixer)
+{
+    const std::filesystem::path program(ZELLARY_EXECUTABLE);
+    const auto size = std::filesystem::file_size(program.parent_path() / "kq27_xmos_update_0x0100.bin");
+    ASSERT_GT(size, 0u);
+    const Outcome run =
+        RunZellary("QL_SIMULATED_USB_MIXER=release=0099,gap=100,reboot-gap=100", "-SILENT -DEBUG_CONSOLE");
+    EXPECT_EQ(1, run.exitCode);
+    for (const std::string& line :
+         {std::string("found the device at port 1-2, firmware version 0.9.9"),
+          std::string("the device is in update mode"),
+          "downloading " + std::to_string(size) + " bytes in " + std::to_string((size + 63) / 64) + " blocks",
+          std::string("progress 100.0 %"), std::string("update completed successfully: update finished"),
+          std::string("device: device found, not in update mode, firmware version 1.0.0; file version 1.0.0; "
+                      "update needed: no; update finished")})
+        EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
+}
+
+TEST(ZellaryProgram, AFailedDownloadIsReportedAsSuch)
+{
+    const Outcome run = RunZellary("QL_SIMULATED_USB_MIXER=update,manifest-error", "-SILENT -DEBUG_CONSOLE");
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_TRUE(Contains(run.output, "the device refused the image")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "update completed without success: update failed")) << run.output;
+    EXPECT_FALSE(Contains(run.output, "progress 100.0 %")) << run.output;
+}
+
+TEST(ZellaryProgram, WithoutTheSimulatorLinuxHasNoDriverToAsk)
+{
+    qltest::TempFolder registry;
+    const Outcome run = RunZellary("env -u QL_SIMULATED_USB_MIXER QL_REGISTRY_ROOT='" + registry.Path() + "'",
+                                   "-SILENT -DEBUG_CONSOLE");
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_TRUE(Contains(run.output, "the mixer's audio driver is not installed")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "the device cannot be updated (the device's driver is too old)")) << run.output;
+}
+
+TEST(ZellaryProgram, AnUnreadableSimulatorSettingLeavesNoDevice)
+{
+    const Outcome run = RunZellary("QL_SIMULATED_USB_MIXER=warp-speed", "-DEBUG_CONSOLE");
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_TRUE(Contains(run.output, "cannot read the setting \"warp-speed\"")) << run.output;
+}
+
+} // namespace
