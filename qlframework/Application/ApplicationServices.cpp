@@ -64,6 +64,11 @@ RCPtr<LControlFactory> IApplicationServices::GetControlFactory() const
     return nullptr;
 }
 
+bool IApplicationServices::GetFrameworkString(const WString&, WString&) const
+{
+    return false;
+}
+
 const IApplicationServices& GetApplicationServices()
 {
     const IApplicationServices* installed = g_installed.load();

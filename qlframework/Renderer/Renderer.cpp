@@ -1,6 +1,7 @@
 #include <ql/Renderer.h>
 
 #include <ql/D3D9Renderer.h>
+#include <ql/GLRenderer.h>
 #include <ql/GDIRenderer.h>
 #include <ql/Exception.h>
 
@@ -22,9 +23,7 @@ RCPtr<LRenderer> LRenderer::Create(int32_t type, const RectL& rectangle, WindowH
     case Kind_GDIPlus:
         return LGDIRenderer::Create(window);
     case Kind_OpenGL:
-        // Known kinds whose renderers this build does not contain yet.
-        ThrowException(ExceptionKind::Runtime, "Renderer kind not available", "QL::LRenderer::Create",
-                       kSourceText, 116);
+        return LGLRenderer::Create(window);
     case Kind_Empty:
         return LD3D9Renderer::Create();
     default:

@@ -1,6 +1,7 @@
 // The renderer factory and the empty renderer of kind 2.
 #include <ql/D3D9Renderer.h>
 #include <ql/Font.h>
+#include <ql/GLRenderer.h>
 #include <ql/Renderer.h>
 
 #include <gtest/gtest.h>
@@ -31,13 +32,13 @@ TEST(RendererFactory, UnknownKindsAreADomainError)
             << kind;
 }
 
-TEST(RendererFactory, KnownKindsWithoutARendererInThisBuildSaySo)
+TEST(RendererFactory, KindZeroIsTheOpenGLRenderer)
 {
-    for (int32_t kind : {0})
-        EXPECT_EQ(CreateError(kind),
-                  "runtime: Runtime Error : Renderer kind not available : QL::LRenderer::Create : "
-                  "Renderer\\Renderer : Line 116")
-            << kind;
+    // Without a window the renderer draws on a headless target.
+    QL::RCPtr<QL::LRenderer> renderer = QL::LRenderer::Create(0, QL::RectL{0, 0, 640, 480}, nullptr);
+    ASSERT_FALSE(renderer.IsNull());
+    EXPECT_EQ(renderer->GetRendererType(), 0);
+    EXPECT_NE(dynamic_cast<QL::LGLRenderer*>(renderer.Get()), nullptr);
 }
 
 TEST(EmptyRenderer, MakesContextsButDrawsAndMeasuresNothing)

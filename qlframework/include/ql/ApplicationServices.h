@@ -54,6 +54,11 @@ public:
     // create children from descriptors).
     virtual RCPtr<LControlFactory> GetControlFactory() const;
 
+    // A text of the application's framework string table (the GL_ERROR_*
+    // texts of the OpenGL renderer, say): true with the text when the table
+    // has the key. Default: no table, false and the text unchanged.
+    virtual bool GetFrameworkString(const WString& key, WString& text) const;
+
 protected:
     ~IApplicationServices() = default;
 };

@@ -46,6 +46,28 @@ public:
         ConstRCPtr<LPixelBuffer<unsigned char>> bitmap;
     };
 
+    // What a processor keeps of a glyph it has placed (a texture atlas's
+    // record). Boxes, advances and atlas positions are full integers: a
+    // large glyph or a tall atlas never wraps them.
+    struct SCachedGlyph
+    {
+        // The UTF-16 code unit; 0 marks an empty record. The record's key.
+        uint32_t character = 0;
+        uint32_t glyphIndex = 0;
+        int32_t left = 0;
+        int32_t top = 0;
+        int32_t right = 0;
+        int32_t bottom = 0;
+        int32_t advanceX = 0;  // 1/64 pixel
+        int32_t advanceY = 0;
+        // Where the glyph's bitmap starts in the atlas.
+        uint32_t atlasX = 0;
+        uint32_t atlasY = 0;
+
+        static uint32_t GetUniqueID(const SCachedGlyph& glyph) { return glyph.character; }
+        bool IsEmpty() const noexcept { return character == 0; }
+    };
+
     // LookupGlyph's answer: what the font renderer must still supply.
     static constexpr uint16_t needLoad = 1;
     static constexpr uint16_t needBox = 2;

@@ -1,0 +1,158 @@
+// The scene of the GDI+ renderer's benchmark (a 640 x 480 background picture,
+// six buttons cut from a sprite sheet, six labels and a progress bar) drawn by
+// the OpenGL renderer on the headless context (an EGL pbuffer on Mesa's
+// software rasteriser), and by the GDI+ renderer into a headless window.
+//
+// GLFullFrame waits for OpenGL to finish each frame (glFinish), so it measures
+// the drawing, not only its submission. GDIFullFrame includes presenting the
+// frame into the window. The ratio worth reading: GLFullFrame / GDIFullFrame.
+#include <ql/ApplicationServices.h>
+#include <ql/Bitmap.h>
+#include <ql/Font.h>
+#include <ql/GDIRenderer.h>
+#include <ql/GLRenderer.h>
+
+#include <platform/window/sim/HeadlessWindow.h>
+
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kButtonWidth = 120;
+constexpr int kButtonHeight = 32;
+constexpr int kButtons = 6;
+const QL::RectL kBar{20, 420, 600, 20};
+
+const char16_t* const kLabels[kButtons] = {u"Firmware update", u"Device: Valtro DJ T4500", u"Installed: 1.0",
+                                           u"Available: 1.1", u"Status: ready", u"Do not unplug the mixer"};
+
+uint32_t BackgroundPixel(int x, int y)
+{
+    return 0xFF000000u | (static_cast<uint32_t>(x * 255 / kWidth) << 16) |
+           (static_cast<uint32_t>(y * 255 / kHeight) << 8) | 0x60u;
+}
+
+uint32_t SheetPixel(int x, int y)
+{
+    const int button = y / kButtonHeight;
+    const bool edge =
+        x == 0 || y % kButtonHeight == 0 || x == kButtonWidth - 1 || y % kButtonHeight == kButtonHeight - 1;
+    return edge ? 0xFF202020u : 0xF0000000u | (static_cast<uint32_t>(40 * button) << 16) | 0x8080u;
+}
+
+QL::RCPtr<QL::LBitmap> MakeBitmap(int w, int h, uint32_t (*pixel)(int, int))
+{
+    QL::RCPtr<QL::LBitmap> bitmap = QL::LBitmap::CreateFilledBitmap({w, h}, QL::Color());
+    QL::RCPtr<QL::LBitmapData> lock(
+        QL::ConstRCPtr<QL::LBitmapData>(new QL::LBitmapData(bitmap, QL::LBitmap::LockWrite)));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            *lock->GetPixelAddress(x, y) = pixel(x, y);
+    return bitmap;
+}
+
+QL::RectL ButtonRect(int i)
+{
+    return {40 + (i % 3) * 200, 250 + (i / 3) * 60, kButtonWidth, kButtonHeight};
+}
+
+QL::PointL LabelPosition(int i)
+{
+    return {40, 30 + i * 30};
+}
+
+// Fonts measure through the renderer that draws them.
+class Services final : public QL::IApplicationServices
+{
+public:
+    QL::ConstRCPtr<QL::LMeasurementRenderer> GetMeasurementRenderer() const override { return measurer; }
+    QL::ConstRCPtr<QL::LMeasurementRenderer> measurer;
+};
+
+struct Scene
+{
+    explicit Scene(QL::RCPtr<QL::LRenderer> r, int32_t offscreen) : renderer(std::move(r))
+    {
+        services.measurer = renderer;
+        previous = QL::SetApplicationServices(&services);
+        renderer->InitRenderContextInfo({0, 0, kWidth, kHeight}, platform::window::ToHandle(&window), offscreen,
+                                        context);
+        for (int i = 0; i < kButtons; ++i)
+            buttons.push_back(sheet->CreateSubBitmap(0, i * kButtonHeight, kButtonWidth, kButtonHeight));
+        for (const char16_t* label : kLabels)
+            labels.emplace_back(label);
+    }
+    ~Scene()
+    {
+        context = nullptr;
+        services.measurer = nullptr;
+        renderer = nullptr;
+        QL::SetApplicationServices(previous);
+    }
+
+    void FullFrame()
+    {
+        context->dirtyRegion.Clear();
+        context->dirtyRegion.AddRect(0, 0, kWidth, kHeight);
+        renderer->RenderStart(context);
+        renderer->SetClipRect({0, 0, kWidth, kHeight});
+        renderer->DrawBitmap(background, {0, 0, kWidth, kHeight}, QL::ResizeType_Stretch);
+        for (int i = 0; i < kButtons; ++i)
+            renderer->DrawBitmap(buttons[i], ButtonRect(i), QL::ResizeType_Stretch);
+        for (int i = 0; i < kButtons; ++i)
+            renderer->DrawText(labels[i], font, LabelPosition(i), QL::Color::FromARGB(0xFF000000));
+        progress = (progress + 7) % (kBar.width - 2);
+        renderer->DrawRect(kBar, QL::Color::FromARGB(0xFF303030), 1.0f);
+        renderer->FillRect({kBar.x + 1, kBar.y + 1, progress + 1, kBar.height - 1}, QL::Color::FromARGB(0xFF2080E0),
+                           true);
+        renderer->RenderFinish(context);
+    }
+
+    Services services;
+    const QL::IApplicationServices* previous = nullptr;
+    platform::window::HeadlessWindow window{kWidth, kHeight};
+    QL::RCPtr<QL::LRenderer> renderer;
+    QL::RCPtr<QL::LRenderContextInfo> context;
+    QL::RCPtr<QL::LBitmap> background = MakeBitmap(kWidth, kHeight, BackgroundPixel);
+    QL::RCPtr<QL::LBitmap> sheet = MakeBitmap(kButtonWidth, kButtonHeight * kButtons, SheetPixel);
+    std::vector<QL::RCPtr<QL::LBitmap>> buttons;
+    QL::ConstRCPtr<QL::LFont> font = QL::LFont::Create(QL::WString(u"DejaVu Sans"), 9.0f, 0);
+    std::vector<QL::WString> labels;
+    int progress = 0;
+};
+
+void GLFullFrame(benchmark::State& state)
+{
+    platform::window::HeadlessWindow window{kWidth, kHeight};
+    // An off-screen context keeps the renderer's context current after the
+    // frame, so the benchmark can wait for the frame to be drawn.
+    Scene scene(QL::LRenderer::Create(0, {0, 0, kWidth, kHeight}, platform::window::ToHandle(&window)), 1);
+    scene.FullFrame();  // fills the caches and the glyph atlas
+    glFinish();
+    for (auto _ : state) {
+        scene.FullFrame();
+        glFinish();
+    }
+}
+BENCHMARK(GLFullFrame)->Unit(benchmark::kMicrosecond);
+
+void GDIFullFrame(benchmark::State& state)
+{
+    platform::window::HeadlessWindow window{kWidth, kHeight};
+    Scene scene(QL::LRenderer::Create(1, {0, 0, kWidth, kHeight}, platform::window::ToHandle(&window)), 0);
+    scene.FullFrame();
+    for (auto _ : state)
+        scene.FullFrame();
+    benchmark::DoNotOptimize(scene.window.GetPixel(1, 1));
+}
+BENCHMARK(GDIFullFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,311 @@
+#include <platform/dialogs/linux/CanvasDialogs.h>
+
+#include <platform/dialogs/linux/XmessageDialogs.h>
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+namespace platform::dialogs {
+
+namespace {
+
+constexpr int kMargin = 16;
+constexpr int kIconSide = 32;
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 26;
+constexpr int kButtonGap = 8;
+constexpr int kMinWidth = 240;
+constexpr int kMaxWidth = 640;
+constexpr float kFontPixels = 12.0f;
+
+constexpr canvas::Argb kBackground = 0xFFF0F0F0;
+constexpr canvas::Argb kText = 0xFF000000;
+constexpr canvas::Argb kButtonFace = 0xFFE1E1E1;
+constexpr canvas::Argb kButtonPressed = 0xFFC8D8F0;
+constexpr canvas::Argb kButtonBorder = 0xFF808080;
+constexpr canvas::Argb kDefaultBorder = 0xFF2060C0;
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+canvas::Argb IconColour(uint32_t flags)
+{
+    switch (flags & 0xF0) {
+    case kIconError:
+        return 0xFFD03020;
+    case kIconWarning:
+        return 0xFFE0A000;
+    default:
+        return 0xFF2060C0;
+    }
+}
+
+const char* IconMark(uint32_t flags)
+{
+    switch (flags & 0xF0) {
+    case kIconError:
+        return "x";
+    case kIconWarning:
+        return "!";
+    case kIconQuestion:
+        return "?";
+    case kIconInformation:
+        return "i";
+    default:
+        return nullptr;
+    }
+}
+
+class CanvasDialogs final : public IDialogs
+{
+public:
+    CanvasDialogs(std::unique_ptr<IDialogs> fallback, int x, int y) : m_fallback(std::move(fallback)), m_x(x), m_y(y)
+    {
+    }
+
+    int MessageBox(void* owner, const std::string& text, const std::string& caption, uint32_t flags) override
+    {
+        int answer = 0;
+        if (Show(text, caption, flags, answer))
+            return answer;
+        return m_fallback->MessageBox(owner, text, caption, flags);
+    }
+
+private:
+    bool Show(const std::string& text, const std::string& caption, uint32_t flags, int& answer)
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            return false;
+        std::shared_ptr<const canvas::Font> font = canvas::Font::Create("sans-serif", 0, kFontPixels);
+        if (!font)
+            return false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_videoReady) {
+                SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+                if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+                    return false;
+                m_videoReady = true;  // kept, as the window service keeps it
+            }
+        }
+        const BoxLayout layout = LayoutBox(*font, text, flags);
+        std::unique_ptr<canvas::Surface> surface = canvas::Surface::Create(layout.width, layout.height);
+        if (!surface)
+            return false;
+        SDL_Window* window = SDL_CreateWindow(caption.c_str(), m_x == kCentred ? SDL_WINDOWPOS_CENTERED : m_x,
+                                              m_y == kCentred ? SDL_WINDOWPOS_CENTERED : m_y,
+                                              layout.width, layout.height, SDL_WINDOW_SHOWN);
+        if (!window)
+            return false;
+        const uint32_t id = SDL_GetWindowID(window);
+        std::vector<SDL_Event> others;
+        int pressed = -1;
+        Redraw(window, *surface, layout, *font, flags, pressed);
+        while (answer == 0) {
+            SDL_Event event;
+            if (!SDL_WaitEventTimeout(&event, 100))
+                continue;
+            if (!BelongsTo(event, id)) {
+                if (event.type == SDL_QUIT)
+                    answer = AnswerForInput(flags, BoxInput::Close);
+                others.push_back(event);  // handed back when the box closes
+                continue;
+            }
+            switch (event.type) {
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                    answer = AnswerForInput(flags, BoxInput::Close);
+                else if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN)
+                    Redraw(window, *surface, layout, *font, flags, pressed);
+                break;
+            case SDL_KEYDOWN:
+                if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
+                    answer = AnswerForInput(flags, BoxInput::Enter);
+                else if (event.key.keysym.sym == SDLK_ESCAPE)
+                    answer = AnswerForInput(flags, BoxInput::Escape);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (event.button.button == SDL_BUTTON_LEFT) {
+                    pressed = -1;
+                    for (size_t i = 0; i < layout.buttons.size(); ++i)
+                        if (AnswerForClick(layout, event.button.x, event.button.y) == layout.buttons[i].answer)
+                            pressed = static_cast<int>(i);
+                    Redraw(window, *surface, layout, *font, flags, pressed);
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.button == SDL_BUTTON_LEFT) {
+                    // A press that leaves its button before the release is no answer.
+                    const int over = AnswerForClick(layout, event.button.x, event.button.y);
+                    if (pressed >= 0 && over == layout.buttons[static_cast<size_t>(pressed)].answer)
+                        answer = over;
+                    pressed = -1;
+                    Redraw(window, *surface, layout, *font, flags, pressed);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        SDL_DestroyWindow(window);
+        for (SDL_Event& event : others)
+            SDL_PushEvent(&event);
+        return true;
+    }
+
+    static bool BelongsTo(const SDL_Event& event, uint32_t id)
+    {
+        switch (event.type) {
+        case SDL_WINDOWEVENT:
+            return event.window.windowID == id;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            return event.key.windowID == id;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return event.button.windowID == id;
+        case SDL_MOUSEMOTION:
+            return event.motion.windowID == id;
+        default:
+            return false;
+        }
+    }
+
+    static void Redraw(SDL_Window* window, canvas::Surface& surface, const BoxLayout& layout,
+                       const canvas::Font& font, uint32_t flags, int pressed)
+    {
+        DrawBox(surface, layout, font, flags, pressed);
+        surface.Flush();
+        SDL_Surface* target = SDL_GetWindowSurface(window);
+        if (!target)
+            return;
+        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+            return;
+        // The box is opaque, so its premultiplied pixels are its colours.
+        SDL_ConvertPixels(layout.width, layout.height, SDL_PIXELFORMAT_ARGB8888, surface.Data(), surface.Stride(),
+                          target->format->format, target->pixels, target->pitch);
+        if (SDL_MUSTLOCK(target))
+            SDL_UnlockSurface(target);
+        SDL_UpdateWindowSurface(window);
+    }
+
+    std::unique_ptr<IDialogs> m_fallback;
+    int m_x;
+    int m_y;
+    std::mutex m_mutex;
+    bool m_videoReady = false;
+};
+
+} // namespace
+
+BoxLayout LayoutBox(const canvas::Font& font, const std::string& text, uint32_t flags)
+{
+    BoxLayout layout;
+    layout.lines = SplitLines(text);
+    layout.lineHeight = std::ceil(font.Metrics().lineSpacing * font.PixelSize() / font.Metrics().emHeight);
+    if (!(layout.lineHeight > 0))
+        layout.lineHeight = font.PixelSize() * 1.2f;
+    float widest = 0;
+    for (const std::string& line : layout.lines)
+        widest = std::max(widest, font.Measure(line).advance + font.LeadPixels());
+    const bool icon = IconMark(flags) != nullptr;
+    layout.textX = static_cast<float>(kMargin + (icon ? kIconSide + kMargin : 0));
+    layout.textY = static_cast<float>(kMargin);
+    const std::vector<ButtonInfo> set = ButtonsOf(flags);
+    const int buttonsWidth = static_cast<int>(set.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
+    const int textRight = static_cast<int>(std::ceil(layout.textX + widest)) + kMargin;
+    layout.width = std::clamp(std::max(textRight, buttonsWidth + 2 * kMargin), kMinWidth, kMaxWidth);
+    const int textHeight = static_cast<int>(std::ceil(layout.lineHeight * static_cast<float>(layout.lines.size())));
+    const int body = std::max(textHeight, icon ? kIconSide : 0);
+    const int buttonY = kMargin + body + kMargin;
+    layout.height = buttonY + kButtonHeight + kMargin;
+    // The row of buttons is right-aligned, the first leftmost.
+    int x = layout.width - kMargin - buttonsWidth;
+    for (const ButtonInfo& b : set) {
+        layout.buttons.push_back(BoxButton{x, buttonY, kButtonWidth, kButtonHeight, b.label, b.answer});
+        x += kButtonWidth + kButtonGap;
+    }
+    return layout;
+}
+
+int AnswerForInput(uint32_t flags, BoxInput input)
+{
+    const std::vector<ButtonInfo> set = ButtonsOf(flags);
+    const bool hasCancel = std::any_of(set.begin(), set.end(), [](const ButtonInfo& b) { return b.answer == kIdCancel; });
+    switch (input) {
+    case BoxInput::Enter:
+        return set.front().answer;
+    case BoxInput::Escape:
+    case BoxInput::Close:
+        // A box without Cancel closes only when OK is its one answer.
+        if (hasCancel)
+            return kIdCancel;
+        return (flags & 0xF) == kOk ? kIdOk : 0;
+    }
+    return 0;
+}
+
+int AnswerForClick(const BoxLayout& layout, int x, int y)
+{
+    for (const BoxButton& b : layout.buttons)
+        if (x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height)
+            return b.answer;
+    return 0;
+}
+
+void DrawBox(canvas::Surface& surface, const BoxLayout& layout, const canvas::Font& font, uint32_t flags,
+             int pressed)
+{
+    surface.SetTranslation(0, 0);
+    surface.ResetClip();
+    surface.Clear(kBackground);
+    if (const char* mark = IconMark(flags)) {
+        surface.FillRect(kMargin, kMargin, kIconSide, kIconSide, IconColour(flags));
+        const float markWidth = font.Measure(mark).advance;
+        surface.DrawText(font, mark, static_cast<float>(kMargin) + (kIconSide - markWidth) / 2 - font.LeadPixels(),
+                         static_cast<float>(kMargin) + (kIconSide - layout.lineHeight) / 2, 0xFFFFFFFF);
+    }
+    for (size_t i = 0; i < layout.lines.size(); ++i)
+        surface.DrawText(font, layout.lines[i], layout.textX,
+                         layout.textY + layout.lineHeight * static_cast<float>(i), kText);
+    for (size_t i = 0; i < layout.buttons.size(); ++i) {
+        const BoxButton& b = layout.buttons[i];
+        surface.FillRect(b.x, b.y, b.width, b.height, static_cast<int>(i) == pressed ? kButtonPressed : kButtonFace);
+        surface.StrokeRect(b.x, b.y, b.width - 1, b.height - 1, i == 0 ? kDefaultBorder : kButtonBorder, 1.0f);
+        const float labelWidth = font.Measure(b.label).advance;
+        surface.DrawText(font, b.label, static_cast<float>(b.x) + (b.width - labelWidth) / 2 - font.LeadPixels(),
+                         static_cast<float>(b.y) + (b.height - layout.lineHeight) / 2, kText);
+    }
+}
+
+std::unique_ptr<IDialogs> CreateCanvasDialogs(std::unique_ptr<IDialogs> fallback, int x, int y)
+{
+    return std::make_unique<CanvasDialogs>(std::move(fallback), x, y);
+}
+
+IDialogs& SystemDialogs()
+{
+    static IDialogs* system = CreateCanvasDialogs(CreateXmessageDialogs("xmessage", stderr)).release();
+    return *system;
+}
+
+} // namespace platform::dialogs

@@ -1,0 +1,384 @@
+#include <ql/GLRenderer.h>
+
+#include <ql/Bitmap.h>
+#include <ql/Exception.h>
+
+#include <algorithm>
+
+namespace QL {
+
+namespace {
+
+constexpr const char* kSourceText = "Renderer\\OpenGL\\GLRenderer";
+constexpr double kMaxCoordinate = 4503599627370496.0;  // 2^52
+
+static_assert(sizeof(PointT<float>) == 2 * sizeof(float), "polyline points are drawn as a packed vertex array");
+
+void SetColor(const Color& color)
+{
+    glColor4f(color.r, color.g, color.b, color.a);
+}
+
+// The rectangle as whole pixels in doubles: widened, clamped, normalised and
+// snapped as clip rectangles are.
+RectD Prepare(const RectL& rect)
+{
+    auto clamp = [](double v) { return std::clamp(v, -kMaxCoordinate, kMaxCoordinate); };
+    RectD r{clamp(rect.x), clamp(rect.y), clamp(rect.width), clamp(rect.height)};
+    r.NormalizeAndFloor();
+    return r;
+}
+
+int32_t RoundSaturated(double v)
+{
+    const double r = Geometry::RoundHalfAwayFromZero(v);
+    if (!(r > INT32_MIN))
+        return INT32_MIN;
+    if (!(r < INT32_MAX))
+        return INT32_MAX;
+    return static_cast<int32_t>(r);
+}
+
+} // namespace
+
+CacheHandle LGLRenderer::TextureKeyOf(const LBitmap* bitmap)
+{
+    while (bitmap && bitmap->GetParent())
+        bitmap = bitmap->GetParent().Get();
+    return reinterpret_cast<CacheHandle>(bitmap);
+}
+
+bool LGLRenderer::BeginCachedShape(ListCache& cache, CacheHandle key, bool cacheFlag, bool changed,
+                                   RCPtr<LGLDisplayList>& recording)
+{
+    recording = nullptr;
+    if (!cacheFlag) {
+        cache.ReleaseCachedObject(key);
+        return true;
+    }
+    RCPtr<LGLDisplayList>& entry = cache.GetCachedObject(key, changed);
+    if (entry) {
+        entry->Call(0, 1);
+        return false;
+    }
+    RCPtr<LGLDisplayList> list = LGLDisplayList::Create(1);
+    if (list && list->Begin(0) == S_OK) {
+        entry = list;
+        recording = list;
+    }
+    // Without a list the shape is drawn directly (and tried again next time).
+    return true;
+}
+
+void LGLRenderer::EndCachedShape(const RCPtr<LGLDisplayList>& recording)
+{
+    if (!recording)
+        return;
+    recording->End();
+    recording->Call(0, 1);
+}
+
+void LGLRenderer::DrawText(const WString& text, const ConstRCPtr<LFont>& font, const PointL& position,
+                           const Color& color)
+{
+    if (!GetCurrentContext() || !m_fontRenderer || text.GetLength() == 0)
+        return;
+    SetColor(color);
+    Translate(PointD{static_cast<double>(position.x), static_cast<double>(position.y)});
+    m_fontRenderer->RenderText(text, font, m_fontRenderer->GetSecondProcessor(), 0, 0.0f,
+                               LGlyphProcessor::flagsDraw);
+    Translate(PointD{-static_cast<double>(position.x), -static_cast<double>(position.y)});
+}
+
+void LGLRenderer::DrawRect(const RectL& rect, const Color& color, float width)
+{
+    if (!GetCurrentContext())
+        return;
+    glLineWidth(width);
+    SetColor(color);
+    const RectD r = Prepare(rect);
+    glBegin(GL_LINE_STRIP);
+    glVertex2d(r.x, r.y);
+    glVertex2d(r.x + r.width, r.y);
+    glVertex2d(r.x + r.width, r.y + r.height);
+    glVertex2d(r.x, r.y + r.height);
+    glVertex2d(r.x, r.y);
+    glEnd();
+}
+
+void LGLRenderer::FillRect(const RectL& rect, const Color& color, bool blend)
+{
+    LRenderContextInfo* context = GetCurrentContext();
+    if (!context)
+        return;
+    if (blend) {
+        SetColor(color);
+        glDisable(GL_TEXTURE_2D);
+        const RectD r = Prepare(rect);
+        glBegin(GL_QUADS);
+        glVertex2d(r.x, r.y);
+        glVertex2d(r.x + r.width, r.y);
+        glVertex2d(r.x + r.width, r.y + r.height);
+        glVertex2d(r.x, r.y + r.height);
+        glEnd();
+        return;
+    }
+    // Replacing the pixels: the rectangle is cleared to transparent black.
+    ApplyScissor(RectD{static_cast<double>(rect.x), static_cast<double>(rect.y), static_cast<double>(rect.width),
+                       static_cast<double>(rect.height)});
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ApplyScissor(context->state.clip);
+}
+
+void LGLRenderer::FillColorRectList(const ColorRectListT<float>& list, const PointD& offset, bool cache)
+{
+    if (!GetCurrentContext())
+        return;
+    glPushMatrix();
+    glTranslatef(static_cast<float>(offset.x), static_cast<float>(offset.y), 0.0f);
+    const bool changed = list.IsChanged();
+    if (cache)
+        list.SetChanged(false);
+    RCPtr<LGLDisplayList> recording;
+    if (BeginCachedShape(m_rectListCache, list.GetHandle(), cache, changed, recording)) {
+        const RectT<float>* rects = list.GetData();
+        for (uint32_t i = list.GetCount(); i-- > 0;) {
+            const RectT<float>& f = rects[i];
+            const RectL r{RoundSaturated(static_cast<double>(f.x) * list.GetScaleX()),
+                          RoundSaturated(static_cast<double>(f.y) * list.GetScaleY()),
+                          RoundSaturated(static_cast<double>(f.width) * list.GetScaleX()),
+                          RoundSaturated(static_cast<double>(f.height) * list.GetScaleY())};
+            FillRect(r, Color::FromARGB(list.GetColor(i)), true);
+        }
+        EndCachedShape(recording);
+    }
+    glPopMatrix();
+}
+
+void LGLRenderer::DrawLine(const PointF& from, const PointF& to, const Color& color, float width)
+{
+    if (!GetCurrentContext())
+        return;
+    glLineWidth(width);
+    SetColor(color);
+    glBegin(GL_LINES);
+    glVertex2f(from.x, from.y);
+    glVertex2f(to.x, to.y);
+    glEnd();
+}
+
+void LGLRenderer::DrawVertexArray(const PolylineT<float>& polyline, GLenum mode, const Color& color,
+                                  const PointF& offset, const PointF& scale, bool cache, ListCache& listCache)
+{
+    if (!GetCurrentContext())
+        return;
+    glPushMatrix();
+    glTranslatef(offset.x, offset.y, 0.0f);
+    glScalef(scale.x, scale.y, 1.0f);
+    glDisable(GL_TEXTURE_2D);
+    SetColor(color);
+    const bool changed = polyline.IsChanged();
+    if (cache)
+        polyline.SetChanged(false);
+    RCPtr<LGLDisplayList> recording;
+    if (BeginCachedShape(listCache, polyline.GetHandle(), cache, changed, recording)) {
+        glLineWidth(polyline.GetLineWidth());
+        if (polyline.GetCount() > 0) {
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glVertexPointer(2, GL_FLOAT, 0, polyline.GetData());
+            glDrawArrays(mode, 0, static_cast<GLsizei>(polyline.GetCount()));
+            glDisableClientState(GL_VERTEX_ARRAY);
+        }
+        EndCachedShape(recording);
+    }
+    glPopMatrix();
+}
+
+void LGLRenderer::DrawLineSegments(const PolylineT<float>& polyline, const Color& color, const PointF& offset,
+                                   const PointF& scale, bool cache)
+{
+    DrawVertexArray(polyline, GL_LINES, color, offset, scale, cache, m_segmentsCache);
+}
+
+void LGLRenderer::DrawPolyline(const PolylineT<float>& polyline, const Color& color, const PointF& offset,
+                               const PointF& scale, bool cache)
+{
+    DrawVertexArray(polyline, GL_LINE_STRIP, color, offset, scale, cache, m_polylineCache);
+}
+
+void LGLRenderer::DrawPolygon(const PolylineT<float>& polyline, const Color& color, const PointF& offset,
+                              const PointF& scale, bool cache)
+{
+    if (!GetCurrentContext())
+        return;
+    glPushMatrix();
+    glTranslatef(offset.x, offset.y, 0.0f);
+    glScalef(scale.x, scale.y, 1.0f);
+    SetColor(color);
+    glLineWidth(polyline.GetLineWidth());
+    const bool changed = polyline.IsChanged();
+    if (cache)
+        polyline.SetChanged(false);
+    // A changed or uncached shape makes the fill's list stale as well.
+    if (changed || !cache)
+        m_fillCache.ReleaseCachedObject(polyline.GetHandle());
+    RCPtr<LGLDisplayList> recording;
+    if (BeginCachedShape(m_outlineCache, polyline.GetHandle(), cache, changed, recording)) {
+        const PointT<float>* points = polyline.GetData();
+        glBegin(GL_LINE_STRIP);
+        for (uint32_t i = 0; i < polyline.GetCount(); ++i)
+            glVertex2f(points[i].x, points[i].y);
+        glEnd();
+        EndCachedShape(recording);
+    }
+    glPopMatrix();
+}
+
+void LGLRenderer::FillPolygon(const PolylineT<float>& polyline, const Color& color, const PointF& offset,
+                              const PointF& scale, bool cache)
+{
+    if (!GetCurrentContext())
+        return;
+    glPushMatrix();
+    glTranslatef(offset.x, offset.y, 0.0f);
+    glScalef(scale.x, scale.y, 1.0f);
+    glDisable(GL_TEXTURE_2D);
+    SetColor(color);
+    const bool changed = polyline.IsChanged();
+    if (cache)
+        polyline.SetChanged(false);
+    if (changed || !cache)
+        m_outlineCache.ReleaseCachedObject(polyline.GetHandle());
+    RCPtr<LGLDisplayList> recording;
+    if (BeginCachedShape(m_fillCache, polyline.GetHandle(), cache, changed, recording)) {
+        m_polygon.Fill(polyline);
+        EndCachedShape(recording);
+    }
+    glPopMatrix();
+}
+
+void LGLRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectL& rect, int32_t resizeType)
+{
+    if (!bitmap)
+        ThrowException(ExceptionKind::FailedResult, ResultToString(E_INVALIDARG), "QL::LGLRenderer::DrawBitmap",
+                       kSourceText, 1102);
+    if (!GetCurrentContext())
+        return;
+    const RectL& source = bitmap->GetRect();
+    RCPtr<LGLTexture>& entry = m_textureCache.GetCachedObject(TextureKeyOf(bitmap.Get()));
+    if (!entry || entry->GetName() == LGLTexture::NoName || !glIsTexture(entry->GetName())) {
+        RCPtr<LGLTexture> texture(new LGLTexture);
+        texture->CreateFromBitmap(bitmap);
+        entry = texture;
+    }
+    const RCPtr<LGLTexture> texture = entry;
+    glColor4f(1, 1, 1, 1);
+    if (source.width == rect.width && source.height == rect.height)
+        resizeType = ResizeType_Stretch;
+    const RectT<float> from{static_cast<float>(source.x), static_cast<float>(source.y),
+                            static_cast<float>(source.x + source.width), static_cast<float>(source.y + source.height)};
+    switch (resizeType) {
+    case ResizeType_Stretch:
+        texture->DrawRect(from, RectT<float>{static_cast<float>(rect.x), static_cast<float>(rect.y),
+                                             static_cast<float>(rect.x + rect.width),
+                                             static_cast<float>(rect.y + rect.height)});
+        break;
+    case ResizeType_Tile: {
+        // An empty source would never advance the tiles.
+        if (rect.width <= 0 || rect.height <= 0 || source.width <= 0 || source.height <= 0)
+            break;
+        const int64_t right = int64_t{rect.x} + rect.width;
+        const int64_t bottom = int64_t{rect.y} + rect.height;
+        for (int64_t tx = rect.x; tx < right; tx += source.width)
+            for (int64_t ty = rect.y; ty < bottom; ty += source.height)
+                texture->DrawRect(from, RectT<float>{static_cast<float>(tx), static_cast<float>(ty),
+                                                     static_cast<float>(tx + source.width),
+                                                     static_cast<float>(ty + source.height)});
+        break;
+    }
+    case ResizeType_Center: {
+        const float x = static_cast<float>(rect.x + (rect.width - source.width) / 2);
+        const float y = static_cast<float>(rect.y + (rect.height - source.height) / 2);
+        texture->DrawRect(from, RectT<float>{x, y, x + static_cast<float>(source.width),
+                                             y + static_cast<float>(source.height)});
+        break;
+    }
+    default:
+        ThrowException(ExceptionKind::Logic, "Invalid ResizeType passed to DrawBitmap!",
+                       "QL::LGLRenderer::DrawBitmap", kSourceText, 1152);
+    }
+}
+
+QLRESULT LGLRenderer::DrawRenderContextRect(const ConstRCPtr<LRenderContextInfo>& source, const PointL& position,
+                                            const RectL& sourceRect)
+{
+    const auto* gl = dynamic_cast<const LGLRenderContextInfo*>(source.Get());
+    if (!gl || gl->offscreen == 0)
+        return E_INVALIDARG;
+    if (!GetCurrentContext())
+        return S_OK;
+    const float vw = static_cast<float>(gl->viewport.width);
+    const float vh = static_cast<float>(gl->viewport.height);
+    if (vw <= 0 || vh <= 0)
+        return S_OK;
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, gl->GetTextureName());
+    glColor4f(1, 1, 1, 1);
+    const float x = static_cast<float>(position.x);
+    const float y = static_cast<float>(position.y);
+    const float w = static_cast<float>(sourceRect.width);
+    const float h = static_cast<float>(sourceRect.height);
+    const float u0 = static_cast<float>(sourceRect.x) / vw;
+    const float u1 = static_cast<float>(sourceRect.x + sourceRect.width) / vw;
+    const float v0 = (vh - static_cast<float>(sourceRect.y)) / vh;
+    const float v1 = (vh - static_cast<float>(sourceRect.y) - h) / vh;
+    glBegin(GL_QUADS);
+    glTexCoord2f(u0, v0);
+    glVertex2f(x, y);
+    glTexCoord2f(u0, v1);
+    glVertex2f(x, y + h);
+    glTexCoord2f(u1, v1);
+    glVertex2f(x + w, y + h);
+    glTexCoord2f(u1, v0);
+    glVertex2f(x + w, y);
+    glEnd();
+    return S_OK;
+}
+
+QLRESULT LGLRenderer::DrawRenderContext(const ConstRCPtr<LRenderContextInfo>& source, const PointL& offset)
+{
+    const auto* gl = dynamic_cast<const LGLRenderContextInfo*>(source.Get());
+    if (!gl || gl->offscreen == 0)
+        return E_INVALIDARG;
+    RenderStart(source);
+    const RectL& v = gl->viewport;
+    const RectD area{static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.width),
+                     static_cast<double>(v.height)};
+    PushClipRect(area, area, nullptr, false);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, gl->GetTextureName());
+    glColor4f(1, 1, 1, 1);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    const float vw = static_cast<float>(v.width);
+    const float vh = static_cast<float>(v.height);
+    const float x = static_cast<float>(offset.x);
+    const float y = static_cast<float>(offset.y);
+    const float u0 = vw > 0 ? static_cast<float>(v.x) / vw : 0.0f;
+    const float u1 = vw > 0 ? (vw + static_cast<float>(v.x)) / vw : 0.0f;
+    glBegin(GL_QUADS);
+    glTexCoord2f(u0, 1);
+    glVertex2f(x, y);
+    glTexCoord2f(u0, 0);
+    glVertex2f(x, y + vh);
+    glTexCoord2f(u1, 0);
+    glVertex2f(x + vw, y + vh);
+    glTexCoord2f(u1, 1);
+    glVertex2f(x + vw, y);
+    glEnd();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    PopState();
+    RenderFinish(source);
+    return S_OK;
+}
+
+} // namespace QL

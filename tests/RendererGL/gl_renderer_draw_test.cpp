@@ -1,0 +1,307 @@
+// Drawing with the OpenGL renderer on a headless target: fills that blend or
+// replace, clipping through the scissor box, open polygon outlines, display
+// lists of cached shapes and their release, bitmaps through shared textures
+// with each resize type, text, nested off-screen frames and the purge.
+#include "GLRendererFixture.h"
+#include "GLTestBitmaps.h"
+
+#include <ql/Font.h>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace gltest;
+
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kBlue = 0xFF0000FF;
+
+QL::PolylineF Points(std::initializer_list<QL::PointT<float>> points, float width = 1.0f)
+{
+    QL::PolylineF polyline;
+    for (const auto& p : points)
+        polyline.AddItem(p);
+    polyline.SetLineWidth(width);
+    return polyline;
+}
+
+TEST(GLScissor, BoxFromRectangle)
+{
+    struct Case
+    {
+        QL::RectD rect;
+        int32_t box[4];
+    };
+    const Case cases[] = {
+        {{10, 5, 20, 8}, {10, 35, 20, 8}},            // y from the bottom: 48 - (5 + 8)
+        {{-5, 5, 20, 8}, {0, 35, 15, 8}},             // cut at the left edge
+        {{10, 40, 20, 20}, {10, 0, 20, 8}},           // cut at the bottom edge
+        {{-30, 5, 20, 8}, {64, 0, 1, 1}},             // wholly left: one pixel outside
+        {{10, 60, 20, 8}, {64, 0, 1, 1}},             // wholly below
+        {{10, 5, 0, 8}, {64, 0, 1, 1}},               // empty
+        {{10.5, 4.5, 19.5, 8.5}, {11, 35, 20, 9}},    // halves away from zero
+        {{-1e300, -1e300, 2e300, 2e300}, {0, 0, INT32_MAX, INT32_MAX}},
+    };
+    for (const Case& c : cases) {
+        int32_t box[4];
+        QL::LGLRenderer::ScissorBox(c.rect, 64, 48, box);
+        EXPECT_EQ(std::vector<int32_t>(box, box + 4), std::vector<int32_t>(c.box, c.box + 4))
+            << c.rect.x << "," << c.rect.y << "," << c.rect.width << "," << c.rect.height;
+    }
+}
+
+TEST_F(GLRendererTest, FillBlendsOrReplacesWithTransparentBlack)
+{
+    Frame([&] {
+        renderer->FillRect({0, 0, 64, 48}, C(kBlue), true);
+        renderer->FillRect({10, 10, 20, 10}, C(kRed), true);
+        renderer->FillRect({40, 10, 10, 10}, C(kGreen), false);  // any colour: cleared
+        renderer->FillRect({10, 30, 20, 10}, C(0x80FF0000), true);
+    });
+    EXPECT_EQ(Px(10, 10), kRed);
+    EXPECT_EQ(Px(29, 19), kRed);
+    EXPECT_EQ(Px(30, 19), kBlue);
+    EXPECT_EQ(Count(kRed), 200);
+    EXPECT_EQ(Px(40, 10), 0u);
+    EXPECT_EQ(Px(49, 19), 0u);
+    EXPECT_EQ(Px(50, 19), kBlue) << "the clear stays inside its rectangle";
+    const uint32_t half = Px(15, 35);
+    EXPECT_NEAR(static_cast<int>((half >> 16) & 0xFF), 128, 2) << std::hex << half;
+    EXPECT_NEAR(static_cast<int>(half & 0xFF), 127, 2);
+}
+
+TEST_F(GLRendererTest, ClipAndTranslationGoThroughTheScissorBox)
+{
+    Frame([&] {
+        renderer->PushClipRect(QL::RectD{8, 8, 20, 10}, QL::RectD{8, 8, 20, 10}, nullptr, false);
+        renderer->FillRect({-100, -100, 400, 400}, C(kRed), true);  // origin now (8, 8)
+        renderer->FillRect({0, 0, 4, 4}, C(kGreen), true);
+        renderer->PopState();
+        renderer->FillRect({40, 40, 2, 2}, C(kBlue), true);  // clip and origin restored
+    });
+    EXPECT_EQ(Count(kRed) + Count(kGreen), 200);
+    EXPECT_EQ(Px(40, 40), kBlue);
+    EXPECT_EQ(Px(8, 8), kGreen) << "drawing moved to the clip's corner";
+    EXPECT_EQ(Px(12, 12), kRed);
+    EXPECT_EQ(Px(27, 17), kRed);
+    EXPECT_EQ(Px(28, 17), 0u);
+    EXPECT_EQ(Px(7, 8), 0u);
+}
+
+TEST_F(GLRendererTest, PolygonOutlineIsOpenLikeAPolyline)
+{
+    // A triangle: edges (8,8)-(40,8) and (40,8)-(40,40); the closing edge
+    // back to (8,8) is not drawn.
+    const auto triangle = Points({{8.5f, 8.5f}, {40.5f, 8.5f}, {40.5f, 40.5f}});
+    std::vector<uint32_t> outline;
+    Frame([&] { renderer->DrawPolygon(triangle, C(kRed), {0, 0}, {1, 1}, false); });
+    outline = pixels;
+    EXPECT_GT((Px(24, 8) >> 24) & 0xFF, 0x80u) << "top edge";
+    EXPECT_GT((Px(40, 24) >> 24) & 0xFF, 0x80u) << "right edge";
+    EXPECT_EQ(Px(24, 24), 0u) << "no closing edge";
+    Frame([&] { renderer->DrawPolyline(triangle, C(kRed), {0, 0}, {1, 1}, false); });
+    EXPECT_EQ(pixels, outline) << "the same two edges";
+}
+
+TEST_F(GLRendererTest, FilledPolygonIsConcaveAwareScaledAndMoved)
+{
+    // An L at half size, doubled and moved by (4, 2).
+    const auto l = Points({{5, 5}, {10, 5}, {10, 15}, {20, 15}, {20, 20}, {5, 20}});
+    Frame([&] { renderer->FillPolygon(l, C(kBlue), {4, 2}, {2, 2}, true); });
+    EXPECT_EQ(Px(15, 13), kBlue);
+    EXPECT_EQ(Px(30, 35), kBlue);
+    EXPECT_EQ(Px(30, 20), 0u) << "the L's notch";
+    EXPECT_EQ(Count(kBlue), 10 * 30 + 20 * 10);
+}
+
+TEST_F(GLRendererTest, CachedShapesReplayAndAChangedOneDropsBothLists)
+{
+    const auto shape = Points({{4, 4}, {30, 4}, {30, 30}, {4, 30}});
+    const QL::CacheHandle key = shape.GetHandle();
+    Frame([&] {
+        renderer->DrawPolygon(shape, C(kRed), {0, 0}, {1, 1}, true);
+        renderer->FillPolygon(shape, C(kGreen), {0, 0}, {1, 1}, true);
+    });
+    ASSERT_NE(renderer->GetOutlineCache().FindEntry(key), nullptr);
+    const QL::LGLDisplayList* outline = renderer->GetOutlineCache().FindEntry(key)->object.Get();
+    const QL::LGLDisplayList* fill = renderer->GetFillCache().FindEntry(key)->object.Get();
+    ASSERT_NE(outline, nullptr);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(Px(15, 15), kGreen);
+
+    // Replayed: the same lists draw the same pixels in a later frame.
+    const std::vector<uint32_t> first = pixels;
+    Frame([&] {
+        renderer->DrawPolygon(shape, C(kRed), {0, 0}, {1, 1}, true);
+        renderer->FillPolygon(shape, C(kGreen), {0, 0}, {1, 1}, true);
+    });
+    EXPECT_EQ(pixels, first);
+    EXPECT_EQ(renderer->GetOutlineCache().FindEntry(key)->object.Get(), outline);
+
+    shape.SetChanged(true);
+    Frame([&] { renderer->DrawPolygon(shape, C(kRed), {0, 0}, {1, 1}, true); });
+    EXPECT_NE(renderer->GetOutlineCache().FindEntry(key)->object.Get(), nullptr);
+    EXPECT_EQ(renderer->GetFillCache().FindEntry(key)->object.Get(), nullptr) << "the fill's list is stale too";
+    EXPECT_FALSE(shape.IsChanged());
+
+    // Without caching the shape's lists are released.
+    Frame([&] { renderer->FillPolygon(shape, C(kGreen), {0, 0}, {1, 1}, false); });
+    EXPECT_EQ(renderer->GetOutlineCache().FindEntry(key)->object.Get(), nullptr);
+    EXPECT_EQ(Px(15, 15), kGreen);
+}
+
+TEST_F(GLRendererTest, SegmentsAndRectangleListsThroughLists)
+{
+    QL::PolylineF segments = Points({{2.5f, 2.5f}, {20.5f, 2.5f}, {2.5f, 10.5f}, {20.5f, 10.5f}, {40, 40}});
+    QL::ColorRectListF rects;
+    rects.AddRect({1, 1, 2, 2}, kGreen);
+    rects.AddRect({2, 2, 2, 2}, kRed);  // drawn first: the list goes last to first
+    rects.SetScale(5, 5);
+    for (int pass = 0; pass < 2; ++pass) {
+        Frame([&] {
+            renderer->DrawLineSegments(segments, C(kBlue), {0, 0}, {1, 1}, true);
+            renderer->FillColorRectList(rects, {30, 0}, true);
+        });
+        EXPECT_EQ(Px(10, 2) & 0xFF, 0xFFu) << pass;
+        EXPECT_EQ(Px(10, 10) & 0xFF, 0xFFu) << pass;
+        EXPECT_EQ(Px(10, 6), 0u) << "segments are not joined";
+        EXPECT_EQ(Px(36, 6), kGreen) << "the first rectangle over the second";
+        EXPECT_EQ(Px(48, 18), kRed);
+        EXPECT_EQ(Px(34, 4), 0u);
+    }
+    EXPECT_NE(renderer->GetSegmentsCache().FindEntry(segments.GetHandle()), nullptr);
+    EXPECT_NE(renderer->GetRectListCache().FindEntry(rects.GetHandle()), nullptr);
+}
+
+TEST_F(GLRendererTest, BitmapsShareTheirImagesTextureAndFollowTheResizeType)
+{
+    auto sheet = MakeBitmap(16, 8, Pattern);
+    auto left = sheet->CreateSubBitmap(0, 0, 8, 8);
+    auto right = sheet->CreateSubBitmap(8, 0, 8, 8);
+    Frame([&] {
+        renderer->DrawBitmap(left, {0, 0, 8, 8}, QL::ResizeType_Tile);     // equal sizes: stretch
+        renderer->DrawBitmap(right, {10, 0, 20, 16}, QL::ResizeType_Tile);  // 3 x 2 tiles, cut
+        renderer->DrawBitmap(right, {0, 20, 16, 16}, QL::ResizeType_Stretch);
+        renderer->DrawBitmap(left, {40, 20, 13, 11}, QL::ResizeType_Center);
+    });
+    EXPECT_EQ(renderer->GetTextureCache().GetKeyCount(), 1u) << "one texture for the sheet";
+    EXPECT_EQ(Px(3, 4), Pattern(3, 4));
+    EXPECT_EQ(Px(10, 0), Pattern(8, 0));
+    EXPECT_EQ(Px(21, 9), Pattern(11, 1)) << "second tile column, second row";
+    EXPECT_EQ(Px(29, 15), Pattern(11, 7));
+    EXPECT_EQ(Px(33, 3), Pattern(15, 3)) << "tiles are drawn whole, past the rectangle";
+    EXPECT_EQ(Px(34, 3), 0u);
+    EXPECT_EQ(Px(42, 21), Pattern(0, 0)) << "centred at (40 + 5/2, 20 + 3/2)";
+    // Stretched 2x: pixel (2y+1) shows source row y.
+    const uint32_t stretched = Px(5, 20 + 9);
+    EXPECT_EQ((stretched >> 8) & 0xFF, 4u);
+}
+
+TEST_F(GLRendererTest, BitmapErrors)
+{
+    std::string error;
+    try {
+        renderer->DrawBitmap(nullptr, {0, 0, 4, 4}, 0);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, "Failed Result : QLRESULT = 80070057 : QL::LGLRenderer::DrawBitmap : "
+                     "Renderer\\OpenGL\\GLRenderer : Line 1102");
+    auto bitmap = MakeBitmap(4, 4, Pattern);
+    renderer->RenderStart(context);
+    error.clear();
+    try {
+        renderer->DrawBitmap(bitmap, {0, 0, 8, 8}, 7);
+    } catch (const std::logic_error& e) {
+        error = e.what();
+    }
+    renderer->RenderFinish(context);
+    EXPECT_EQ(error, "Logic Error : Invalid ResizeType passed to DrawBitmap! : QL::LGLRenderer::DrawBitmap : "
+                     "Renderer\\OpenGL\\GLRenderer : Line 1152");
+}
+
+TEST_F(GLRendererTest, TextIsDrawnInItsColourBelowItsPosition)
+{
+    auto font = QL::LFont::Create(QL::WString(u"DejaVu Sans"), 12.0f, 1);
+    Frame([&] { renderer->DrawText(QL::WString(u"HH"), font, {4, 6}, C(kRed)); });
+    int inked = 0, top = kHeight, bottom = -1;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (Px(x, y) != 0) {
+                ++inked;
+                EXPECT_EQ(Px(x, y) & 0x0000FFFF, 0u) << x << "," << y;  // red only
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GT(inked, 30);
+    // 12 pt at 96 dpi: ascent 15; the cap height of H is about 12 pixels.
+    EXPECT_GE(top, 6 + 2);
+    EXPECT_EQ(bottom, 6 + 15 - 1) << "H stands on the baseline";
+    const QL::RectF measured = renderer->MeasureText(QL::WString(u"HH"), font);
+    EXPECT_GT(measured.width, 15.0f);
+}
+
+TEST_F(GLRendererTest, NestedOffscreenFrameFlushesAndRestoresTheOuterViewport)
+{
+    QL::RCPtr<QL::LRenderContextInfo> offscreen;
+    ASSERT_EQ(renderer->InitRenderContextInfo({0, 0, 32, 16}, platform::window::ToHandle(&window), 1, offscreen),
+              S_OK);
+    Frame([&] {
+        renderer->RenderStart(offscreen);
+        GLint inner[4] = {};
+        glGetIntegerv(GL_VIEWPORT, inner);
+        EXPECT_EQ(inner[2], 32);
+        renderer->RenderFinish(offscreen);
+        GLint outer[4] = {};
+        glGetIntegerv(GL_VIEWPORT, outer);
+        EXPECT_EQ(outer[2], 64);
+        EXPECT_EQ(outer[3], 48);
+        renderer->FillRect({0, 0, 10, 10}, C(kRed), true);  // the outer context still draws
+    });
+    EXPECT_EQ(Px(5, 5), kRed);
+    EXPECT_EQ(renderer->DrawRenderContextRect(context, {0, 0}, {0, 0, 4, 4}), E_INVALIDARG)
+        << "a window's context is no source";
+}
+
+TEST_F(GLRendererTest, ContextMadeInsideAFrameLeavesTheFramesTranslationAndClip)
+{
+    QL::RCPtr<QL::LRenderContextInfo> offscreen;
+    Frame([&] {
+        renderer->PushClipRect(QL::RectD{10, 10, 20, 20}, QL::RectD{10, 10, 20, 20}, nullptr, false);
+        ASSERT_EQ(renderer->InitRenderContextInfo({0, 0, 16, 16}, platform::window::ToHandle(&window), 1, offscreen),
+                  S_OK);
+        renderer->FillRect({0, 0, 100, 100}, C(kRed), true);  // at the clip's corner, cut by it
+        renderer->PopState();
+    });
+    EXPECT_EQ(Px(10, 10), kRed);
+    EXPECT_EQ(Px(29, 29), kRed);
+    EXPECT_EQ(Count(kRed), 400);
+}
+
+TEST_F(GLRendererTest, PurgeAfterFiveMinutesReleasesWhatWasNotUsed)
+{
+    auto used = MakeBitmap(4, 4, Pattern);
+    auto unused = MakeBitmap(4, 4, Pattern);
+    Frame([&] {
+        renderer->DrawBitmap(used, {0, 0, 4, 4}, 0);
+        renderer->DrawBitmap(unused, {8, 0, 4, 4}, 0);
+    });
+    scoped.services.now += 300000;
+    Frame([&] { renderer->DrawBitmap(used, {0, 0, 4, 4}, 0); });
+    EXPECT_EQ(renderer->GetLastPurgeTime(), 1000u) << "not more than 300000 ms yet";
+    scoped.services.now += 1;
+    Frame([&] { renderer->DrawBitmap(used, {0, 0, 4, 4}, 0); });
+    EXPECT_EQ(renderer->GetLastPurgeTime(), 301001u);
+    // The first purge releases what was not used since construction: neither.
+    scoped.services.now += 300001;
+    Frame([] {});
+    const auto* u = renderer->GetTextureCache().FindEntry(QL::LGLRenderer::TextureKeyOf(unused.Get()));
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->object.Get(), nullptr) << "not used since the previous purge";
+    const auto* k = renderer->GetTextureCache().FindEntry(QL::LGLRenderer::TextureKeyOf(used.Get()));
+    ASSERT_NE(k, nullptr);
+    EXPECT_NE(k->object.Get(), nullptr) << "used since the previous purge";
+}
+
+} // namespace

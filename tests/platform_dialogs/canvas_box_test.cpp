@@ -1,0 +1,174 @@
+// The message box window of our own: its layout, what keys, closing and
+// clicks answer, its drawing, and one real box on the X display answered by a
+// click (xdotool).
+#include <platform/canvas/Font.h>
+#include <platform/canvas/Surface.h>
+#include <platform/dialogs/linux/CanvasDialogs.h>
+#include <platform/dialogs/sim/RecordingDialogs.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace platform::dialogs;
+
+std::shared_ptr<const platform::canvas::Font> BoxFont()
+{
+    return platform::canvas::Font::Create("sans-serif", 0, 12.0f);
+}
+
+TEST(CanvasBoxLayout, LinesButtonsAndSize)
+{
+    auto font = BoxFont();
+    ASSERT_NE(font, nullptr);
+    const BoxLayout small = LayoutBox(*font, "Disk full.", kOkCancel | kIconWarning);
+    ASSERT_EQ(small.lines.size(), 1u);
+    EXPECT_EQ(small.width, 240) << "narrow texts get the smallest box";
+    ASSERT_EQ(small.buttons.size(), 2u);
+    EXPECT_EQ(small.buttons[0].label, "OK");
+    EXPECT_EQ(small.buttons[1].answer, kIdCancel);
+    EXPECT_EQ(small.buttons[1].x + small.buttons[1].width, small.width - 16) << "right-aligned";
+    EXPECT_LT(small.buttons[0].x, small.buttons[1].x);
+    EXPECT_GE(small.textX, 16 + 32) << "text right of the icon";
+
+    const BoxLayout lines = LayoutBox(*font, "one\r\ntwo\nthree", kOk);
+    EXPECT_EQ(lines.lines, (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(lines.textX, 16.0f) << "no icon";
+    EXPECT_GT(lines.height, small.height);
+    EXPECT_GE(lines.buttons[0].y, static_cast<int>(lines.textY + 3 * lines.lineHeight));
+
+    const BoxLayout wide = LayoutBox(*font, std::string(400, 'W'), kAbortRetryIgnore);
+    EXPECT_EQ(wide.width, 640) << "at most 640 wide";
+    EXPECT_EQ(wide.buttons.size(), 3u);
+}
+
+TEST(CanvasBoxInput, KeysAndClosing)
+{
+    struct Case
+    {
+        uint32_t flags;
+        int enter;
+        int escape;
+    };
+    const Case cases[] = {
+        {kOk, kIdOk, kIdOk},
+        {kOkCancel, kIdOk, kIdCancel},
+        {kAbortRetryIgnore, kIdAbort, 0},  // no Cancel: it stays
+        {kYesNoCancel, kIdYes, kIdCancel},
+        {kYesNo, kIdYes, 0},
+        {kRetryCancel, kIdRetry, kIdCancel},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AnswerForInput(c.flags, BoxInput::Enter), c.enter) << c.flags;
+        EXPECT_EQ(AnswerForInput(c.flags, BoxInput::Escape), c.escape) << c.flags;
+        EXPECT_EQ(AnswerForInput(c.flags, BoxInput::Close), c.escape) << c.flags;
+    }
+}
+
+TEST(CanvasBoxInput, ClicksHitButtonsOnly)
+{
+    auto font = BoxFont();
+    const BoxLayout layout = LayoutBox(*font, "Continue?", kYesNoCancel | kIconQuestion);
+    const BoxButton& no = layout.buttons[1];
+    EXPECT_EQ(AnswerForClick(layout, no.x, no.y), kIdNo);
+    EXPECT_EQ(AnswerForClick(layout, no.x + no.width - 1, no.y + no.height - 1), kIdNo);
+    EXPECT_EQ(AnswerForClick(layout, no.x + no.width, no.y), 0) << "the gap between buttons";
+    EXPECT_EQ(AnswerForClick(layout, no.x, no.y - 1), 0);
+    EXPECT_EQ(AnswerForClick(layout, 5, 5), 0);
+}
+
+TEST(CanvasBoxDrawing, IconTextAndButtons)
+{
+    auto font = BoxFont();
+    const BoxLayout layout = LayoutBox(*font, "Mixer not found.", kOkCancel | kIconError);
+    auto surface = platform::canvas::Surface::Create(layout.width, layout.height);
+    ASSERT_NE(surface, nullptr);
+    DrawBox(*surface, layout, *font, kOkCancel | kIconError, 1);
+    surface->Flush();
+    EXPECT_EQ(surface->GetPixel(1, 1), 0xFFF0F0F0u) << "background";
+    EXPECT_EQ(surface->GetPixel(18, 18), 0xFFD03020u) << "the error mark's colour";
+    const BoxButton& ok = layout.buttons[0];
+    const BoxButton& cancel = layout.buttons[1];
+    EXPECT_EQ(surface->GetPixel(ok.x, ok.y + 5), 0xFF2060C0u) << "the default button's border";
+    EXPECT_EQ(surface->GetPixel(ok.x + 3, ok.y + 3), 0xFFE1E1E1u);
+    EXPECT_EQ(surface->GetPixel(cancel.x + 3, cancel.y + 3), 0xFFC8D8F0u) << "shown pressed";
+    int dark = 0;
+    for (int y = static_cast<int>(layout.textY); y < static_cast<int>(layout.textY + layout.lineHeight); ++y)
+        for (int x = static_cast<int>(layout.textX); x < layout.width - 16; ++x)
+            dark += (surface->GetPixel(x, y) & 0xFF) < 0x60 ? 1 : 0;
+    EXPECT_GT(dark, 30) << "the text is drawn";
+}
+
+TEST(CanvasBoxWindow, WithoutADisplayTheFallbackAnswers)
+{
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    auto recorder = std::make_unique<RecordingDialogs>();
+    RecordingDialogs* fallback = recorder.get();
+    fallback->QueueAnswer(kIdRetry);
+    auto dialogs = CreateCanvasDialogs(std::move(recorder));
+    EXPECT_EQ(dialogs->MessageBox(nullptr, "Again?", "Caption", kRetryCancel), kIdRetry);
+    ASSERT_EQ(fallback->Boxes().size(), 1u);
+    EXPECT_EQ(fallback->Boxes()[0].text, "Again?");
+    if (display)
+        setenv("DISPLAY", saved.c_str(), 1);
+}
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+TEST(CanvasBoxWindow, ClickOnAButtonAnswersIt)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display (the test script runs this under Xvfb)";
+    if (Shell("command -v xdotool").empty())
+        GTEST_SKIP() << "xdotool is not installed";
+    // A place of its own on the display: window tests run in parallel.
+    auto dialogs = CreateCanvasDialogs(std::make_unique<RecordingDialogs>(), 900, 40);
+    const std::string caption = "Box test " + std::to_string(getpid());
+    auto answer = std::async(std::launch::async,
+                             [&] { return dialogs->MessageBox(nullptr, "Overwrite?", caption, kYesNoCancel); });
+    std::string id;
+    for (int i = 0; i < 100 && id.empty(); ++i) {
+        id = Shell("xdotool search --onlyvisible --name '" + caption + "' 2>/dev/null | head -1");
+        if (id.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(id.empty()) << "the box's window appeared";
+    id.erase(id.find_last_not_of("\n") + 1);
+    auto font = BoxFont();
+    const BoxLayout layout = LayoutBox(*font, "Overwrite?", kYesNoCancel);
+    const BoxButton& no = layout.buttons[1];
+    // The pointer enters the window first; SDL takes a click only for the
+    // window the pointer is in.
+    Shell("xdotool mousemove --window " + id + " " + std::to_string(no.x + 10) + " " + std::to_string(no.y + 10));
+    bool answered = false;
+    for (int i = 0; i < 20 && !answered; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Shell("xdotool click 1");
+        answered = answer.wait_for(std::chrono::milliseconds(400)) == std::future_status::ready;
+    }
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answer.get(), kIdNo);
+}
+
+} // namespace
