@@ -3,6 +3,8 @@
 // and every way it can fail.
 #include "VornickTestSupport.h"
 
+#include <sys/stat.h>
+
 #include "Engine/MidiComm.h"
 #include "Engine/MidiRenderPort.h"
 
@@ -266,6 +268,14 @@ const FailureCase kFailures[] = {
      [](Transfer&, SimMixer&, const std::string& path) {
          std::filesystem::remove(path);
          std::filesystem::create_directory(path);
+     },
+     Engine::FileAccessFailure, 0, 0},
+    // A named pipe nobody writes to: refused at once instead of holding the
+    // job thread in its open for ever.
+    {"FileIsANamedPipe",
+     [](Transfer&, SimMixer&, const std::string& path) {
+         std::filesystem::remove(path);
+         ASSERT_EQ(0, ::mkfifo(path.c_str(), 0600));
      },
      Engine::FileAccessFailure, 0, 0},
     {"FileEmpty", [](Transfer&, SimMixer&, const std::string& path) { std::filesystem::resize_file(path, 0); },

@@ -33,9 +33,31 @@ TEST(CommandLine, JoinsTheArgumentsAndQuotesThoseWithBlanks)
         {{"Vornick", "-ABSOLUTE_FIRMWARE_FILE_PATH=/a b/\xFF", "-SILENT"},
          "-ABSOLUTE_FIRMWARE_FILE_PATH=\"/a b/\xEF\xBF\xBD\" -SILENT"},
         {{"Vornick", "fw\xE2\x82", "-SILENT"}, "fw\xEF\xBF\xBD\xEF\xBF\xBD -SILENT"},  // cut off at its end
+        // Quotes the user gave (one argument, quoted inside) are kept, not doubled.
+        {{"Vornick", "-ABSOLUTE_FIRMWARE_FILE_PATH=\"fw dir/my fw.syx\"", "-SILENT"},
+         "-ABSOLUTE_FIRMWARE_FILE_PATH=\"fw dir/my fw.syx\" -SILENT"},
+        {{"Vornick", "\"some word\""}, "\"some word\""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.line, U8(BuildCommandLine(static_cast<int>(c.argv.size()), c.argv.data()))) << c.line;
+}
+
+// What the processor reads from the joined line is the path the user meant,
+// however the shell handed it over.
+TEST(CommandLine, APathWithBlanksReachesTheProcessorWhole)
+{
+    const std::vector<std::vector<const char*>> argvs = {
+        {"Vornick", "-ABSOLUTE_FIRMWARE_FILE_PATH=fw dir/my fw.syx", "-SILENT"},
+        {"Vornick", "-ABSOLUTE_FIRMWARE_FILE_PATH=\"fw dir/my fw.syx\"", "-SILENT"},
+        {"Vornick", "-SILENT", "-ABSOLUTE_FIRMWARE_FILE_PATH=\"fw dir/my fw.syx\""},
+    };
+    for (const auto& argv : argvs) {
+        const QL::WString line = BuildCommandLine(static_cast<int>(argv.size()), argv.data());
+        QL::WString value;
+        EXPECT_TRUE(LUpdateProcessor::ParseCommandLineOption(line, u"-ABSOLUTE_FIRMWARE_FILE_PATH=", value)) << U8(line);
+        EXPECT_EQ("fw dir/my fw.syx", U8(value)) << U8(line);
+        EXPECT_TRUE(LUpdateProcessor::ParseCommandLineOption(line, u"-SILENT", value)) << U8(line);
+    }
 }
 
 TEST(ExitCode, IsMinusOneOnlyWhenStartUpFails)
