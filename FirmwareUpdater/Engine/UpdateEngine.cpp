@@ -475,7 +475,7 @@ QLRESULT LUpdateEngine::PerformUpdate()
     const int32_t index = GetSelectedDeviceIndex();
     DeviceDefinitionEx record;
     if (!GetFoundDevice(index, record))
-        return FailUpdate(index, DeviceAccessFailure, E_FAIL);
+        return FailBeforeTransfer(index, DeviceAccessFailure);
     const WString captureName = record.definition.updateModeCapturePortName;
     const WString renderName = record.definition.updateModeRenderPortName;
     // Held to the end of the transfer, whatever happens to the engine's own.
@@ -493,7 +493,7 @@ QLRESULT LUpdateEngine::PerformUpdate()
             failure = FileAccessFailure;
     } // both ports close here
     if (failure != NoReason)
-        return FailUpdate(index, failure, E_FAIL);
+        return FailBeforeTransfer(index, failure);
 
     const QLRESULT result = SendFirmwareSlices(bytes, captureName, renderName);
     if (result == E_ABORT) {
@@ -504,19 +504,31 @@ QLRESULT LUpdateEngine::PerformUpdate()
         return E_ABORT;
     }
     if (QL::Failed(result))
-        return FailUpdate(index, DeviceAccessFailure, result);
+        return FailTransfer(index, result);
     SetUpdateState(Finished);
     QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: update finished, " << bytes.GetCount() << " bytes sent"
                                      << std::endl;
     return S_OK;
 }
 
-QLRESULT LUpdateEngine::FailUpdate(int32_t index, FailureReason reason, QLRESULT result)
+QLRESULT LUpdateEngine::FailBeforeTransfer(int32_t index, FailureReason reason)
 {
-    SetFoundDeviceReason(index, reason);
-    SetUpdateState(Failed);
+    // The device first, then the update, then why.
     SetDeviceState(CannotBeUpdated);
+    SetUpdateState(Failed);
+    SetFoundDeviceReason(index, reason);
     QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: update failed: " << ReasonText(reason) << std::endl;
+    return E_FAIL;
+}
+
+QLRESULT LUpdateEngine::FailTransfer(int32_t index, QLRESULT result)
+{
+    // The update and why first; the device's change comes last.
+    SetUpdateState(Failed);
+    SetFoundDeviceReason(index, DeviceAccessFailure);
+    SetDeviceState(CannotBeUpdated);
+    QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: update failed: " << ReasonText(DeviceAccessFailure)
+                                     << std::endl;
     return result;
 }
 
@@ -608,7 +620,7 @@ QLRESULT LUpdateEngine::SendSysExMessage(const QL::IArray<signed char>& bytes, c
     if (count > 0)
         std::memcpy(framed.GetData() + 1, bytes.GetData(), count);
     framed.GetAt(count + 1) = kSysExEnd;
-    return manager->Send(port, framed) < 0 ? E_FAIL : S_OK;
+    return manager->Send(port, framed);  // the byte count, or the send's failure
 }
 
 QLRESULT LUpdateEngine::SendFirmwareMessages(const QL::IArray<signed char>& file, const WString& /*captureName*/,

@@ -95,7 +95,8 @@ public:
     QLRESULT GetDeviceFirmwareVersion(int32_t index, FirmwareVersion& version) override;
     QLRESULT PerformUpdate() override;
 
-    // Sends the bytes framed by F0 and F7.
+    // Sends the bytes framed by F0 and F7; what the send returns (the byte
+    // count, or its failure), E_FAIL without a port or a manager.
     virtual QLRESULT SendSysExMessage(const QL::IArray<signed char>& bytes, const QL::RCPtr<QL::LMidiRenderPort>& port);
     // The transfer: the file in slices, with progress and a pause after each.
     // E_ABORT when the abort flag was set.
@@ -151,7 +152,10 @@ private:
     // or is empty.
     bool ReadFirmwareFile(ByteArray& bytes);
     // Ends a failed update: the reason, update state 2, device state 4.
-    QLRESULT FailUpdate(int32_t index, FailureReason reason, QLRESULT result);
+    // The two failure paths of an update: before anything was sent (the
+    // ports or the file), and a transfer that failed.
+    QLRESULT FailBeforeTransfer(int32_t index, FailureReason reason);
+    QLRESULT FailTransfer(int32_t index, QLRESULT result);
     // Posts the share of the file sent so far.
     void PostTransferProgress(uint64_t sent, uint64_t size);
     // Whether a transfer is handed over or running; and its end.

@@ -183,7 +183,9 @@ public:
     // Runs on the job thread and does the transfer.
     virtual QLRESULT PerformUpdate() = 0;
 
-    // The switch that lets the engine post its notifications (on when made).
+    // The switch that lets the engine post its device-state changes and its
+    // completion (on when made). Progress, file-state and found-list
+    // notifications go out whatever it says.
     void SetPostingEnabled(bool enabled) { m_postingEnabled.store(enabled); }
     bool IsPostingEnabled() const { return m_postingEnabled.load(); }
 
@@ -204,7 +206,8 @@ protected:
     bool IsAbortRequested() const { return m_abort.load(); }
 
 private:
-    void Post(const char16_t* id, const QL::RCPtr<QL::LRefCountedObject>& data);
+    // `switched`: only while the posting switch is on.
+    void Post(const char16_t* id, const QL::RCPtr<QL::LRefCountedObject>& data, bool switched);
     static bool IsBusyState(DeviceState state);
 
     QL::RetriggerableThreader m_jobThread;
@@ -224,4 +227,7 @@ private:
     // wait must cover them even before the update state turns to 1.
     std::atomic<int32_t> m_pendingUpdates{0};
     std::atomic<bool> m_postingEnabled{true};
+    // Held from a state change to its notification, so that changes made on
+    // two threads are posted in the order they were made.
+    QL::Mutex m_stateChangeLock;
 };
