@@ -500,7 +500,8 @@ QLRESULT LUpdateEngine::PerformUpdate()
         SetUpdateState(Aborted);
         SetDeviceState(InUpdateMode);
         PostUpdateCompleted(false);
-        QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: update aborted" << std::endl;
+        QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: update aborted after " << m_bytesSent.load() << " of "
+                                         << bytes.GetCount() << " bytes" << std::endl;
         return E_ABORT;
     }
     if (QL::Failed(result))
@@ -588,6 +589,7 @@ QLRESULT LUpdateEngine::SendFirmwareSlices(const QL::IArray<signed char>& file, 
 
     ByteArray slice;
     uint32_t sent = 0;
+    m_bytesSent.store(0);
     for (uint32_t k = 0; k < count; ++k) {
         if (IsAbortRequested())
             break;
@@ -601,6 +603,7 @@ QLRESULT LUpdateEngine::SendFirmwareSlices(const QL::IArray<signed char>& file, 
             return E_FAIL;
         }
         sent += length;
+        m_bytesSent.store(sent);
         PostTransferProgress(sent, size);
         platform::clock::SleepMs(delay);
     }

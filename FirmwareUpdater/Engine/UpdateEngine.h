@@ -151,7 +151,6 @@ private:
     // The whole firmware file; false when it cannot be named, opened or read,
     // or is empty.
     bool ReadFirmwareFile(ByteArray& bytes);
-    // Ends a failed update: the reason, update state 2, device state 4.
     // The two failure paths of an update: before anything was sent (the
     // ports or the file), and a transfer that failed.
     QLRESULT FailBeforeTransfer(int32_t index, FailureReason reason);
@@ -174,4 +173,6 @@ private:
     // Updates handed over by StartUpdate whose PerformUpdate has not ended:
     // the transfer uses the manager, which no probe may replace meanwhile.
     std::atomic<int32_t> m_transfers{0};
+    // Bytes of the file the device has taken in the current transfer.
+    std::atomic<uint32_t> m_bytesSent{0};
 };

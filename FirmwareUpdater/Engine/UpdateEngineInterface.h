@@ -143,6 +143,10 @@ public:
     // Waits (at most `milliseconds`, INFINITE for no limit) until an update
     // started or running has ended: S_OK, or E_FAIL on a time-out.
     virtual QLRESULT WaitForUpdate(uint32_t milliseconds);
+    // Stops the job thread and waits for it (at most its 60000 ms): the end
+    // of the program. Abort a running update first, or it runs to its end
+    // within that time. No update can be started afterwards.
+    void StopJobThread() { m_jobThread.Stop(); }
     // Asks a running update to stop. The shared body (E_FAIL unless updating,
     // then sets the abort flag) is defined for engines that want it.
     virtual QLRESULT AbortUpdate() = 0;

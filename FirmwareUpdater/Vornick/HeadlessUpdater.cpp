@@ -76,30 +76,64 @@ void LHeadlessUpdater::FollowRunningUpdate()
         DrainNotifications();
 }
 
+void LHeadlessUpdater::CheckUpdatedDevice()
+{
+    const QL::RCPtr<LUpdateEngineInterface> engine = m_processor->GetEngine();
+    if (!engine || engine->GetUpdateState(false) != LUpdateEngineInterface::Finished ||
+        engine->GetDeviceState() != LUpdateEngineInterface::Updating)
+        return;
+    QL::LDebugOutput::Get().Narrow() << "Vornick: update sent; asking the device whether it restarted" << std::endl;
+    engine->RefreshSelectedDeviceState();
+    DrainNotifications();
+}
+
+void LHeadlessUpdater::EndRunningUpdate()
+{
+    const QL::RCPtr<LUpdateEngineInterface> engine = m_processor ? m_processor->GetEngine() : nullptr;
+    if (!engine)
+        return;
+    // Never leave the device with part of a stream: the transfer stops after
+    // its current slice.
+    if (QL::Succeeded(engine->AbortUpdate()))
+        QL::LDebugOutput::Get().Narrow() << "Vornick: the program ends while the update runs: aborting it"
+                                         << std::endl;
+    engine->StopJobThread();
+    DrainNotifications();
+}
+
 int LHeadlessUpdater::Run(const QL::WString& commandLine)
 {
     LogStart(commandLine);
     m_processor = QL::RCPtr<LUpdateProcessor>(new LUpdateProcessor());
+    // A silent run waits inside the processor; the log follows it meanwhile.
+    m_processor->SetIdleDuringWait(&LHeadlessUpdater::DrainNotifications);
     const QL::RCPtr<LUpdateLog> log = LUpdateLog::Create(m_processor);
 
     int exitCode = kExitNormal;
     try {
         const QLRESULT result = m_processor->Initialize(commandLine);
         exitCode = ExitCodeFor(result);
-        if (exitCode == kExitStartupFailed)
+        if (exitCode == kExitStartupFailed) {
             ReportStartupFailure(QL::ResultToString(result));
-        else if (result == S_OK)
-            FollowRunningUpdate();  // the window would open now and show the update
+        } else {
+            if (result == S_OK)
+                FollowRunningUpdate();  // the window would open now and show the update
+            DrainNotifications();
+            CheckUpdatedDevice();
+            if (IsQuietExit(result))
+                QL::LDebugOutput::Get().Narrow() << "Vornick: ending quietly, as the command line asks" << std::endl;
+        }
     } catch (const std::exception& error) {
         ReportStartupFailure(error.what());
         exitCode = kExitStartupFailed;
     }
-    DrainNotifications();
+    EndRunningUpdate();
     if (exitCode == kExitNormal)
         log->LogSummary();
 
     log->Detach();
-    m_processor = nullptr;
+    // The processor (with its engine, whose job thread has ended) stays for
+    // whoever ran the updater to inspect, and goes with it.
     // As the application does on its way out.
     QL::LNotificationCenterManager::ReleaseInstance();
     return exitCode;

@@ -21,7 +21,7 @@ public:
     static constexpr int kExitNormal = 1;
     // How long one pass of the loop waits for a running update, as the
     // window's redraw timer would.
-    static constexpr uint32_t kIdlePeriodMs = 33;
+    static constexpr uint32_t kIdlePeriodMs = LUpdateProcessor::kIdlePeriodMs;
 
     LHeadlessUpdater() = default;
     ~LHeadlessUpdater();
@@ -41,12 +41,19 @@ public:
     // does (at most three passes).
     static void DrainNotifications();
 
-    // The processor of the run (null before Run).
+    // The processor of the run (null before Run; kept after it).
     QL::RCPtr<LUpdateProcessor> GetProcessor() const { return m_processor; }
 
 private:
     // Drains while an update started by the processor runs.
     void FollowRunningUpdate();
+    // After a finished transfer, asks the device once whether it restarted
+    // (as the window does when its update completes).
+    void CheckUpdatedDevice();
+    // The end of the program: an update still running is aborted, the
+    // engine's job thread is stopped and waited for, and what it reported
+    // reaches the log.
+    void EndRunningUpdate();
     static void LogStart(const QL::WString& commandLine);
 
     QL::RCPtr<LUpdateProcessor> m_processor;

@@ -47,29 +47,47 @@ TEST(VornickProgram, ASilentRunUpdatesASwitchedMixerWithTheFileBesideIt)
     const Outcome run = RunVornick("QL_SIMULATED_MIXER=update", "-SILENT -DEBUG_CONSOLE");
     EXPECT_EQ(1, run.exitCode);
     const std::string sent = "update finished, " + std::to_string(size) + " bytes sent";
-    for (const std::string& line : {std::string("device found in update mode"),
-                                    (program.parent_path() / "KQ27DSP_FULL.syx").string() + ", version 1.1",
-                                    std::string("progress 100.0 %"),
-                                    std::string("update completed successfully: update finished"), sent})
+    for (const std::string& line :
+         {std::string("device found in update mode"),
+          "firmware file found: \"" + (program.parent_path() / "KQ27DSP_FULL.syx").string() + "\", version 1.1",
+          std::string("progress 100.0 %"), std::string("update completed successfully: update finished"), sent})
         EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
 }
 
-TEST(VornickProgram, AnUpToDateMixerEndsAtOnceWithoutAnUpdate)
+// The option is what ends the run: without it the same mixer gets no quiet
+// end.
+TEST(VornickProgram, AnUpToDateMixerEndsQuietlyOnlyWithItsOption)
 {
-    const Outcome run =
-        RunVornick("QL_SIMULATED_MIXER=normal,version=1.1.5.4", "-SILENT_IF_UPDATE_NOT_NEEDED -DEBUG_CONSOLE");
-    EXPECT_EQ(1, run.exitCode);
-    EXPECT_TRUE(Contains(run.output, "device found, not in update mode")) << run.output;
-    EXPECT_TRUE(Contains(run.output, "firmware version 1.1")) << run.output;
-    EXPECT_FALSE(Contains(run.output, "progress")) << run.output;
+    struct Case {
+        const char* options;
+        bool quiet;
+    };
+    for (const Case c : {Case{"-SILENT_IF_UPDATE_NOT_NEEDED -DEBUG_CONSOLE", true}, Case{"-DEBUG_CONSOLE", false}}) {
+        const Outcome run = RunVornick("QL_SIMULATED_MIXER=normal,version=1.1.5.4", c.options);
+        EXPECT_EQ(1, run.exitCode);
+        EXPECT_TRUE(Contains(run.output, "device found, not in update mode, firmware version 1.1")) << run.output;
+        EXPECT_TRUE(Contains(run.output, "update wanted: no; no update")) << run.output;
+        EXPECT_EQ(c.quiet, Contains(run.output, "Vornick: ending quietly, as the command line asks")) << run.output;
+        EXPECT_FALSE(Contains(run.output, "progress")) << run.output;
+    }
 }
 
+// Without the simulator the system's MIDI devices are searched, and there is
+// no mixer among them; with a mixer the same words never appear.
 TEST(VornickProgram, WithoutAMixerItSaysSo)
 {
-    // No simulator: the system's MIDI devices, of which there is no mixer.
-    const Outcome run = RunVornick("env -u QL_SIMULATED_MIXER", "-SILENT -DEBUG_CONSOLE");
-    EXPECT_EQ(1, run.exitCode);
-    EXPECT_TRUE(Contains(run.output, "no device found")) << run.output;
+    struct Case {
+        const char* environment;
+        bool found;
+    };
+    for (const Case c : {Case{"env -u QL_SIMULATED_MIXER", false}, Case{"QL_SIMULATED_MIXER=normal", true}}) {
+        const Outcome run = RunVornick(c.environment, "-SILENT -DEBUG_CONSOLE");
+        EXPECT_EQ(1, run.exitCode);
+        EXPECT_TRUE(Contains(run.output, "Vornick: looking for the device")) << run.output;
+        EXPECT_EQ(!c.found, Contains(run.output, "Vornick: device: no device found;")) << run.output;
+        EXPECT_EQ(c.found, Contains(run.output, "Vornick: device found, not in update mode")) << run.output;
+        EXPECT_FALSE(Contains(run.output, "no device found (was")) << run.output;
+    }
 }
 
 TEST(VornickProgram, WithoutTheConsoleOptionTheLogStaysQuiet)
