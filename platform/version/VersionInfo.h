@@ -19,6 +19,12 @@ namespace platform::version {
 // The running module's full path; false when it cannot be read.
 bool GetModuleFileName(std::string& path);
 
+// The full path of the module holding `module` (any address inside it: a
+// function or object of the program or of a shared library); null stands for
+// the running program, as does any address inside it. False when it cannot
+// be read.
+bool GetModuleFileName(const void* module, std::string& path);
+
 // The running program's file (the target of /proc/self/exe), whatever module
 // a test injected; false when it cannot be read.
 bool GetExecutablePath(std::string& path);
