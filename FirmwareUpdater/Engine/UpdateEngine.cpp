@@ -15,6 +15,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 using QL::RCPtr;
 using QL::WString;
@@ -636,21 +637,48 @@ QLRESULT LUpdateEngine::SendFirmwareMessages(const QL::IArray<signed char>& file
 
     const uint32_t size = file.GetCount();
     const uint32_t delay = m_interMessageDelay.load();
+    const QLRESULT result = SplitFirmwareMessages(
+        file,
+        [&](const QL::IArray<signed char>& message, uint32_t end) {
+            if (QL::Failed(SendSysExMessage(message, port)))
+                return E_FAIL;
+            PostTransferProgress(end, size);
+            platform::clock::SleepMs(delay);
+            return S_OK;
+        },
+        [this] { return IsAbortRequested(); });
+    if (QL::Failed(result))
+        return result;
+    return IsAbortRequested() ? E_ABORT : S_OK;
+}
+
+QLRESULT LUpdateEngine::SplitFirmwareMessages(
+    const QL::IArray<signed char>& file,
+    const std::function<QLRESULT(const QL::IArray<signed char>& message, uint32_t end)>& handle,
+    const std::function<bool()>& stop)
+{
+    const uint32_t size = file.GetCount();
+    // Collected where growth is cheap; handed over as the engine's array.
+    std::vector<signed char> collected;
     ByteArray message;
-    for (uint32_t position = 0; position < size && !IsAbortRequested(); ++position) {
+    for (uint32_t position = 0; position < size && !(stop && stop()); ++position) {
         const signed char byte = file.GetAt(position);
         if (byte != kSysExEnd && byte != kCarriageReturn) {
             if (byte != kSysExStart)
-                message.AddItem(byte);
+                collected.push_back(byte);
             continue;
         }
-        if (message.GetCount() == 0 || QL::Failed(SendSysExMessage(message, port)))
+        if (collected.empty())
             return E_FAIL;
-        PostTransferProgress(position + 1, size);
-        message.RemoveAll();
-        platform::clock::SleepMs(delay);
+        const auto count = static_cast<uint32_t>(collected.size());
+        if (message.SetCount(count) != static_cast<int32_t>(count))
+            return E_OUTOFMEMORY;
+        std::memcpy(message.GetData(), collected.data(), count);
+        if (QL::Failed(handle(message, position + 1)))
+            return E_FAIL;
+        collected.clear();
         if (byte == kCarriageReturn)
-            message.AddItem(byte);
+            collected.push_back(byte);
     }
-    return IsAbortRequested() ? E_ABORT : S_OK;
+    return S_OK;
 }

@@ -25,6 +25,7 @@
 #include <ql/StringT.h>
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 
 namespace QL {
@@ -123,6 +124,18 @@ public:
 
     // The manager in use (null before Initialize).
     QL::RCPtr<QL::LMidiCommInterface> GetMidiManager() const;
+
+    // The message mode's walk through a firmware file: bytes are collected
+    // into a message (F0 and F7 are left out); at each F7 or carriage return
+    // (0D) the message so far goes to `handle` with the position after that
+    // byte, and a carriage return then begins the next message. E_FAIL for
+    // an empty message at such a point or a failed handle; S_OK otherwise
+    // (bytes after the last F7 or 0D are not sent). `stop` is asked before
+    // every byte.
+    static QLRESULT SplitFirmwareMessages(
+        const QL::IArray<signed char>& file,
+        const std::function<QLRESULT(const QL::IArray<signed char>& message, uint32_t end)>& handle,
+        const std::function<bool()>& stop);
 
 protected:
     LUpdateEngine();

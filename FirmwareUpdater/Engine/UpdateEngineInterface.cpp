@@ -325,6 +325,15 @@ bool LUpdateEngineInterface::ParseFirmwareVersionFromFileName()
     WString path;
     if (QL::Failed(GetFirmwareFilePath(path)))
         return false;
+    FirmwareVersion version;
+    if (!ParseVersionFromFileName(path, version))
+        return false;
+    SetFirmwareVersion(version);
+    return true;
+}
+
+bool LUpdateEngineInterface::ParseVersionFromFileName(const WString& path, FirmwareVersion& version)
+{
     const int32_t separator = std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/'));
     const WString name = path.Mid(separator + 1);
 
@@ -344,8 +353,8 @@ bool LUpdateEngineInterface::ParseFirmwareVersionFromFileName()
         return false;
     const int32_t minorValue = CharAt(name, at) - u'0';
     const int32_t buildValue = CharAt(name, at + 1) - u'0';
-    SetFirmwareVersion(FirmwareVersion(majorValue, minorValue, buildValue, 0,
-                                       WString::Format(u"%d.%d.%d", majorValue, minorValue, buildValue)));
+    version = FirmwareVersion(majorValue, minorValue, buildValue, 0,
+                              WString::Format(u"%d.%d.%d", majorValue, minorValue, buildValue));
     return true;
 }
 

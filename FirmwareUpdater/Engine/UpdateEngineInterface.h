@@ -165,6 +165,9 @@ public:
     virtual QLRESULT GetFirmwareVersionString(QL::WString& text);
     virtual QLRESULT GetFirmwareVersion(FirmwareVersion& version);
     // Takes the version from a file name holding "_V<major>_<minor><build>".
+    // The version a firmware file's name carries ("..._V1_23..." is 1.2.3):
+    // false, and version untouched, when the name carries none.
+    static bool ParseVersionFromFileName(const QL::WString& path, FirmwareVersion& version);
     virtual bool ParseFirmwareVersionFromFileName();
 
     virtual void PostUpdateProgress(int32_t phase, double progress, bool estimateAutomatically,

@@ -54,6 +54,11 @@ std::vector<uint8_t> EncodeVersionBlock(const VersionRecord& record);
 uint16_t GetUserDefaultLangID();
 uint16_t GetSystemDefaultLangID();
 
+// The value of the first line that begins with "LANG=" in the text of a
+// system locale file (/etc/default/locale, /etc/locale.conf), without the
+// quotes around it; false when no line does.
+bool LocaleFromFileText(std::string_view text, std::string& locale);
+
 // "de_DE.UTF-8" -> 0x0407, "en" -> 0x0409, "C" -> 0: the language part with
 // its default sublanguage.
 uint16_t LanguageIdFromLocale(std::string_view locale);
