@@ -58,12 +58,13 @@ public:
     // Throws a runtime error, changing nothing, when the queue is empty.
     RCPtr<T> Dequeue()
     {
-        if (GetCount() < 1) {
+        // One lock for the test and the take.
+        MutexLock lock(m_mutex);
+        if (QueuedCount() < 1) {
             const std::string method = "QL::RCPtrQueue<" + TypeName<T>() + "," + std::to_string(N) + ">::Dequeue";
             throw Exception<std::runtime_error>(ComposeExceptionText(
                 ExceptionKind::Runtime, "", method, "qlframework\\utilities\\Storage/RCPtrQueue", 104));
         }
-        MutexLock lock(m_mutex);
         RCPtr<T> result = std::move(this->GetAt(m_head));
         m_head = (m_head + 1) % GetSlotCount();
         return result;
