@@ -598,7 +598,13 @@ QLRESULT LUpdateEngine::SendFirmwareSlices(const QL::IArray<signed char>& file, 
         if (slice.SetCount(length) != static_cast<int32_t>(length))
             return E_OUTOFMEMORY;
         std::memcpy(slice.GetData(), file.GetData() + sent, length);
-        if (manager->Send(port, slice) < 0) {
+        const uint64_t before = port->GetDoneMark();
+        const QLRESULT sentResult = manager->Send(port, slice);
+        // The pause runs from the moment the device had taken the slice (the
+        // driver's done, when this send brought one).
+        const uint64_t done = port->GetDoneMark();
+        const uint64_t takenAt = done != before && done != 0 ? done : platform::clock::MarkTime();
+        if (sentResult < 0) {
             QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: slice " << k + 1 << " of " << count
                                              << " was not taken" << std::endl;
             return E_FAIL;
@@ -606,7 +612,7 @@ QLRESULT LUpdateEngine::SendFirmwareSlices(const QL::IArray<signed char>& file, 
         sent += length;
         m_bytesSent.store(sent);
         PostTransferProgress(sent, size);
-        platform::clock::SleepMs(delay);
+        platform::clock::SleepMsSince(delay, takenAt);
     }
     return IsAbortRequested() ? E_ABORT : S_OK;
 }
