@@ -7,6 +7,7 @@
 #include <ql/NotificationCenterManager.h>
 #include <ql/Version.h>
 
+#include <atomic>
 #include <exception>
 #include <iostream>
 
@@ -17,6 +18,9 @@ namespace {
 constexpr uint32_t kQuietResults[] = {0x8000A020u, 0x8000A000u, 0x8000A001u, 0x8000A002u, 0x8000A003u, 0x8000A010u};
 
 constexpr int kDrainPasses = 3;
+
+// The signal of a request to end, 0 while there is none.
+std::atomic<int> g_endRequest{0};
 
 void ReportStartupFailure(const std::string& why)
 {
@@ -67,13 +71,30 @@ void LHeadlessUpdater::LogStart(const QL::WString& commandLine)
                                      << "\"" << std::endl;
 }
 
+void LHeadlessUpdater::RequestEnd(int signal)
+{
+    g_endRequest.store(signal);
+}
+
+void LHeadlessUpdater::OnIdle()
+{
+    DrainNotifications();
+    const int signal = g_endRequest.exchange(0);
+    if (signal == 0)
+        return;
+    QL::LDebugOutput::Get().Narrow() << "Vornick: asked to end (signal " << signal << ")" << std::endl;
+    const QL::RCPtr<LUpdateEngineInterface> engine = m_processor ? m_processor->GetEngine() : nullptr;
+    if (engine && QL::Succeeded(engine->AbortUpdate()))
+        QL::LDebugOutput::Get().Narrow() << "Vornick: aborting the update" << std::endl;
+}
+
 void LHeadlessUpdater::FollowRunningUpdate()
 {
     const QL::RCPtr<LUpdateEngineInterface> engine = m_processor->GetEngine();
     if (!engine)
         return;
     while (QL::Failed(engine->WaitForUpdate(kIdlePeriodMs)))
-        DrainNotifications();
+        OnIdle();
 }
 
 void LHeadlessUpdater::CheckUpdatedDevice()
@@ -106,7 +127,7 @@ int LHeadlessUpdater::Run(const QL::WString& commandLine)
     LogStart(commandLine);
     m_processor = QL::RCPtr<LUpdateProcessor>(new LUpdateProcessor());
     // A silent run waits inside the processor; the log follows it meanwhile.
-    m_processor->SetIdleDuringWait(&LHeadlessUpdater::DrainNotifications);
+    m_processor->SetIdleDuringWait([this] { OnIdle(); });
     const QL::RCPtr<LUpdateLog> log = LUpdateLog::Create(m_processor);
 
     int exitCode = kExitNormal;

@@ -41,6 +41,11 @@ public:
     // does (at most three passes).
     static void DrainNotifications();
 
+    // A request from outside to end the program (a signal), from any thread:
+    // a running update is aborted at the next idle pass, and the program then
+    // ends in order.
+    static void RequestEnd(int signal);
+
     // The processor of the run (null before Run; kept after it).
     QL::RCPtr<LUpdateProcessor> GetProcessor() const { return m_processor; }
 
@@ -54,6 +59,8 @@ private:
     // engine's job thread is stopped and waited for, and what it reported
     // reaches the log.
     void EndRunningUpdate();
+    // The idle work while an update runs: the log, and an end request.
+    void OnIdle();
     static void LogStart(const QL::WString& commandLine);
 
     QL::RCPtr<LUpdateProcessor> m_processor;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <csignal>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -88,6 +90,49 @@ TEST(VornickProgram, WithoutAMixerItSaysSo)
         EXPECT_EQ(c.found, Contains(run.output, "Vornick: device found, not in update mode")) << run.output;
         EXPECT_FALSE(Contains(run.output, "no device found (was")) << run.output;
     }
+}
+
+// A termination request while the file is being sent: the transfer is
+// aborted after its slice, the job thread is waited for, and the log says so;
+// the program ends normally rather than where the signal found it.
+TEST(VornickProgram, ATerminationRequestAbortsTheTransferAndEndsInOrder)
+{
+    int out[2];
+    ASSERT_EQ(0, ::pipe(out));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::setenv("QL_SIMULATED_MIXER", "update", 1);
+        ::execl(VORNICK_EXECUTABLE, "Vornick", "-SILENT", "-DEBUG_CONSOLE", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string output;
+    bool signalled = false;
+    std::array<char, 4096> buffer;
+    ssize_t read = 0;
+    while ((read = ::read(out[0], buffer.data(), buffer.size())) > 0) {
+        output.append(buffer.data(), static_cast<size_t>(read));
+        // Once the transfer is under way, and not at its end.
+        if (!signalled && Contains(output, "Vornick: progress ") && !Contains(output, "update finished")) {
+            ::kill(child, SIGTERM);
+            signalled = true;
+        }
+    }
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(signalled) << output;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself\n" << output;
+    EXPECT_EQ(1, static_cast<signed char>(WEXITSTATUS(status)));
+    for (const char* line : {"Vornick: asked to end (signal 15)", "Vornick: aborting the update",
+                             "LUpdateEngine: update aborted after ", "update completed without success: update aborted"})
+        EXPECT_TRUE(Contains(output, line)) << line << "\n" << output;
+    EXPECT_FALSE(Contains(output, "update finished")) << output;
 }
 
 TEST(VornickProgram, WithoutTheConsoleOptionTheLogStaysQuiet)
