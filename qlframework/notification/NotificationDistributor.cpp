@@ -332,8 +332,9 @@ QLRESULT LNotificationDistributor::DistributeHeld(const RCPtr<LNotificationDistr
         lastPool = nullptr;  // registered later, it must be looked up again
         return S_FALSE;
     }
-    const RCPtr<ClientPool> pool = lastPool;  // kept whatever a client changes in the cache
-    return pool->DeliverNotification(self, notification);
+    // The caller's cache holds the pool for the delivery: only this function
+    // changes it.
+    return lastPool->DeliverNotification(self, notification);
 }
 
 LNotificationDistributor::LNotificationClientPool* LNotificationDistributor::FindClientPoolLocked(
