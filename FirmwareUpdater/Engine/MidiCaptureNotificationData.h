@@ -26,6 +26,7 @@ public:
     static RCPtr<LMidiCaptureNotificationData> Create(const WString& deviceName, int32_t timestamp = 0);
 
     const ByteArray& GetBytes() const noexcept { return m_bytes; }
+    uint32_t GetByteCount() const noexcept { return m_bytes.GetCount(); }
     const WString& GetDeviceName() const noexcept { return m_deviceName; }
     // Milliseconds since the input was started, as the driver reports it; 0
     // for system-exclusive data.

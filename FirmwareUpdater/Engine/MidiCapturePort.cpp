@@ -28,7 +28,7 @@ LMidiCapturePort::~LMidiCapturePort()
         MutexLock open(m_owner->m_openLock);
         CloseDevice();
     }
-    m_pending = nullptr;
+    m_joiner.Reset(false);
 }
 
 void LMidiCapturePort::LeaveOwner()
@@ -106,8 +106,7 @@ void LMidiCapturePort::CloseDevice()
             return;
         m_closing = true;
         m_handle.store(nullptr);
-        m_pending = nullptr;  // a message cut short by the close is dropped
-        m_discarding = false;
+        m_joiner.Reset(false);  // a message cut short by the close is dropped
     }
     MidiApi& api = Api();
     api.InStop(handle);
@@ -137,51 +136,18 @@ void LMidiCapturePort::OnShortData(uint32_t packed, int32_t timestamp)
 void LMidiCapturePort::OnLongData(const uint8_t* data, uint32_t count, bool complete)
 {
     try {
-        if (m_discarding) {
-            // Data bytes go on with the message given up; F0 begins a new one.
-            if (data[0] != 0xF0) {
-                m_discarding = !complete;
-                return;
-            }
-            m_discarding = false;
-        }
-        if (!complete) {
-            if (!m_pending)
-                m_pending = LMidiCaptureNotificationData::Create(m_deviceName, 0);
-            if (!AppendToPending(data, count)) {
-                m_pending = nullptr;
-                m_discarding = true;
-            }
-            return;
-        }
-        if (m_pending) {
-            if (AppendToPending(data, count))
-                Dispatch(m_pending);
-            m_pending = nullptr;
-            return;
-        }
-        if (data[0] != 0xF0)
-            return;  // the rest of a message whose start was lost
-        const RCPtr<LMidiCaptureNotificationData> message = LMidiCaptureNotificationData::Create(m_deviceName, 0);
-        if (Succeeded(message->AppendBytes(data, count)))
-            Dispatch(message);
+        m_joiner.OnLongData(
+            data, count, complete, [this] { return LMidiCaptureNotificationData::Create(m_deviceName, 0); },
+            [this](const RCPtr<LMidiCaptureNotificationData>& message) { Dispatch(message); });
     } catch (const std::bad_alloc&) {
-        m_pending = nullptr;
-        m_discarding = !complete;
+        m_joiner.Reset(!complete);
     }
-}
-
-bool LMidiCapturePort::AppendToPending(const uint8_t* data, uint32_t count)
-{
-    return m_pending->GetBytes().GetCount() + uint64_t{count} <= kMaxMessageSize &&
-           Succeeded(m_pending->AppendBytes(data, count));
 }
 
 void LMidiCapturePort::OnLongError()
 {
     // The message broke off: what was joined of it must not prefix the next.
-    m_pending = nullptr;
-    m_discarding = false;
+    m_joiner.Reset(false);
 }
 
 Result LMidiCapturePort::ReAddBuffer(MidiHeader* header)

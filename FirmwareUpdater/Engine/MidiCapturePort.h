@@ -7,6 +7,7 @@
 // Its device is open and started from a successful LMidiComm::OpenCapturePort
 // until the last reference from outside the manager goes.
 #include "Engine/MidiCaptureNotificationData.h"
+#include "Engine/MidiMessageJoiner.h"
 #include "Engine/MidiPort.h"
 
 #include <atomic>
@@ -58,9 +59,6 @@ private:
     void OnShortData(uint32_t packed, int32_t timestamp);
     void OnLongData(const uint8_t* data, uint32_t count, bool complete);
     void OnLongError();
-    // false when the bytes would make the pending message too long, or there
-    // is no memory for them.
-    bool AppendToPending(const uint8_t* data, uint32_t count);
     platform::midi::Result ReAddBuffer(platform::midi::MidiHeader* header);
 
     // Gives a finished message to the manager's pool.
@@ -72,10 +70,8 @@ private:
     std::atomic<platform::midi::InHandle> m_handle{nullptr};
     InputBuffer m_buffers[kBufferCount];
     bool m_closing = false;
-    RCPtr<LMidiCaptureNotificationData> m_pending;
-    // The rest of a message given up (too long, or no memory) is ignored up
-    // to its end.
-    bool m_discarding = false;
+    // The system-exclusive message being joined from several buffers.
+    MidiMessageJoiner<RCPtr<LMidiCaptureNotificationData>> m_joiner{kMaxMessageSize};
 };
 
 } // namespace QL

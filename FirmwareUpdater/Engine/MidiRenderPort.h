@@ -10,6 +10,8 @@
 #include <ql/Event.h>
 #include <ql/Mutex.h>
 
+#include <platform/clock/Clock.h>
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -20,6 +22,10 @@ class LMidiRenderPort : public LMidiPort
 {
 public:
     bool IsOpen() const noexcept { return m_handle.load() != nullptr; }
+    // When the driver was last done with a long message, as the platform
+    // clock marks time (0 before the first): a pause after a message counts
+    // from there, not from when the sender got to run again.
+    uint64_t GetDoneMark() const noexcept { return m_doneMark.load(); }
 
 protected:
     LMidiRenderPort(const WString& requestedName, LMidiComm* owner);
@@ -35,13 +41,18 @@ private:
     int32_t SendBytes(const signed char* bytes, uint32_t count, uint32_t timeoutMs);
     int32_t SendLong(platform::midi::OutHandle handle, const signed char* bytes, uint32_t count, uint32_t timeoutMs);
     // The driver is done with a long message; list lock held.
-    void OnDone() const { m_doneLight.Set(); }
+    void OnDone() const
+    {
+        m_doneMark.store(platform::clock::MarkTime());
+        m_doneLight.Set();
+    }
     void LeaveOwner() override;
 
     // Written under the manager's list lock and this port's send lock.
     std::atomic<platform::midi::OutHandle> m_handle{nullptr};
     // Set while no long message is in the driver's hands.
     TrafficLight m_doneLight;
+    mutable std::atomic<uint64_t> m_doneMark{0};
     // One sender at a time: waiting for the light and taking it must be one
     // step, and the message below is shared by all sends.
     Mutex m_sendLock;

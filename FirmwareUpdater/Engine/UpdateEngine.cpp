@@ -15,6 +15,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 using QL::RCPtr;
 using QL::WString;
@@ -475,7 +476,7 @@ QLRESULT LUpdateEngine::PerformUpdate()
     const int32_t index = GetSelectedDeviceIndex();
     DeviceDefinitionEx record;
     if (!GetFoundDevice(index, record))
-        return FailUpdate(index, DeviceAccessFailure, E_FAIL);
+        return FailBeforeTransfer(index, DeviceAccessFailure);
     const WString captureName = record.definition.updateModeCapturePortName;
     const WString renderName = record.definition.updateModeRenderPortName;
     // Held to the end of the transfer, whatever happens to the engine's own.
@@ -493,30 +494,43 @@ QLRESULT LUpdateEngine::PerformUpdate()
             failure = FileAccessFailure;
     } // both ports close here
     if (failure != NoReason)
-        return FailUpdate(index, failure, E_FAIL);
+        return FailBeforeTransfer(index, failure);
 
     const QLRESULT result = SendFirmwareSlices(bytes, captureName, renderName);
     if (result == E_ABORT) {
         SetUpdateState(Aborted);
         SetDeviceState(InUpdateMode);
         PostUpdateCompleted(false);
-        QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: update aborted" << std::endl;
+        QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: update aborted after " << m_bytesSent.load() << " of "
+                                         << bytes.GetCount() << " bytes" << std::endl;
         return E_ABORT;
     }
     if (QL::Failed(result))
-        return FailUpdate(index, DeviceAccessFailure, result);
+        return FailTransfer(index, result);
     SetUpdateState(Finished);
     QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: update finished, " << bytes.GetCount() << " bytes sent"
                                      << std::endl;
     return S_OK;
 }
 
-QLRESULT LUpdateEngine::FailUpdate(int32_t index, FailureReason reason, QLRESULT result)
+QLRESULT LUpdateEngine::FailBeforeTransfer(int32_t index, FailureReason reason)
 {
-    SetFoundDeviceReason(index, reason);
-    SetUpdateState(Failed);
+    // The device first, then the update, then why.
     SetDeviceState(CannotBeUpdated);
+    SetUpdateState(Failed);
+    SetFoundDeviceReason(index, reason);
     QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: update failed: " << ReasonText(reason) << std::endl;
+    return E_FAIL;
+}
+
+QLRESULT LUpdateEngine::FailTransfer(int32_t index, QLRESULT result)
+{
+    // The update and why first; the device's change comes last.
+    SetUpdateState(Failed);
+    SetFoundDeviceReason(index, DeviceAccessFailure);
+    SetDeviceState(CannotBeUpdated);
+    QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: update failed: " << ReasonText(DeviceAccessFailure)
+                                     << std::endl;
     return result;
 }
 
@@ -576,6 +590,7 @@ QLRESULT LUpdateEngine::SendFirmwareSlices(const QL::IArray<signed char>& file, 
 
     ByteArray slice;
     uint32_t sent = 0;
+    m_bytesSent.store(0);
     for (uint32_t k = 0; k < count; ++k) {
         if (IsAbortRequested())
             break;
@@ -583,14 +598,21 @@ QLRESULT LUpdateEngine::SendFirmwareSlices(const QL::IArray<signed char>& file, 
         if (slice.SetCount(length) != static_cast<int32_t>(length))
             return E_OUTOFMEMORY;
         std::memcpy(slice.GetData(), file.GetData() + sent, length);
-        if (manager->Send(port, slice) < 0) {
+        const uint64_t before = port->GetDoneMark();
+        const QLRESULT sentResult = manager->Send(port, slice);
+        // The pause runs from the moment the device had taken the slice (the
+        // driver's done, when this send brought one).
+        const uint64_t done = port->GetDoneMark();
+        const uint64_t takenAt = done != before && done != 0 ? done : platform::clock::MarkTime();
+        if (sentResult < 0) {
             QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: slice " << k + 1 << " of " << count
                                              << " was not taken" << std::endl;
             return E_FAIL;
         }
         sent += length;
+        m_bytesSent.store(sent);
         PostTransferProgress(sent, size);
-        platform::clock::SleepMs(delay);
+        platform::clock::SleepMsSince(delay, takenAt);
     }
     return IsAbortRequested() ? E_ABORT : S_OK;
 }
@@ -608,7 +630,7 @@ QLRESULT LUpdateEngine::SendSysExMessage(const QL::IArray<signed char>& bytes, c
     if (count > 0)
         std::memcpy(framed.GetData() + 1, bytes.GetData(), count);
     framed.GetAt(count + 1) = kSysExEnd;
-    return manager->Send(port, framed) < 0 ? E_FAIL : S_OK;
+    return manager->Send(port, framed);  // the byte count, or the send's failure
 }
 
 QLRESULT LUpdateEngine::SendFirmwareMessages(const QL::IArray<signed char>& file, const WString& /*captureName*/,
@@ -621,21 +643,48 @@ QLRESULT LUpdateEngine::SendFirmwareMessages(const QL::IArray<signed char>& file
 
     const uint32_t size = file.GetCount();
     const uint32_t delay = m_interMessageDelay.load();
+    const QLRESULT result = SplitFirmwareMessages(
+        file,
+        [&](const QL::IArray<signed char>& message, uint32_t end) {
+            if (QL::Failed(SendSysExMessage(message, port)))
+                return E_FAIL;
+            PostTransferProgress(end, size);
+            platform::clock::SleepMs(delay);
+            return S_OK;
+        },
+        [this] { return IsAbortRequested(); });
+    if (QL::Failed(result))
+        return result;
+    return IsAbortRequested() ? E_ABORT : S_OK;
+}
+
+QLRESULT LUpdateEngine::SplitFirmwareMessages(
+    const QL::IArray<signed char>& file,
+    const std::function<QLRESULT(const QL::IArray<signed char>& message, uint32_t end)>& handle,
+    const std::function<bool()>& stop)
+{
+    const uint32_t size = file.GetCount();
+    // Collected where growth is cheap; handed over as the engine's array.
+    std::vector<signed char> collected;
     ByteArray message;
-    for (uint32_t position = 0; position < size && !IsAbortRequested(); ++position) {
+    for (uint32_t position = 0; position < size && !(stop && stop()); ++position) {
         const signed char byte = file.GetAt(position);
         if (byte != kSysExEnd && byte != kCarriageReturn) {
             if (byte != kSysExStart)
-                message.AddItem(byte);
+                collected.push_back(byte);
             continue;
         }
-        if (message.GetCount() == 0 || QL::Failed(SendSysExMessage(message, port)))
+        if (collected.empty())
             return E_FAIL;
-        PostTransferProgress(position + 1, size);
-        message.RemoveAll();
-        platform::clock::SleepMs(delay);
+        const auto count = static_cast<uint32_t>(collected.size());
+        if (message.SetCount(count) != static_cast<int32_t>(count))
+            return E_OUTOFMEMORY;
+        std::memcpy(message.GetData(), collected.data(), count);
+        if (QL::Failed(handle(message, position + 1)))
+            return E_FAIL;
+        collected.clear();
         if (byte == kCarriageReturn)
-            message.AddItem(byte);
+            collected.push_back(byte);
     }
-    return IsAbortRequested() ? E_ABORT : S_OK;
+    return S_OK;
 }

@@ -25,6 +25,7 @@
 #include <ql/StringT.h>
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 
 namespace QL {
@@ -95,7 +96,8 @@ public:
     QLRESULT GetDeviceFirmwareVersion(int32_t index, FirmwareVersion& version) override;
     QLRESULT PerformUpdate() override;
 
-    // Sends the bytes framed by F0 and F7.
+    // Sends the bytes framed by F0 and F7; what the send returns (the byte
+    // count, or its failure), E_FAIL without a port or a manager.
     virtual QLRESULT SendSysExMessage(const QL::IArray<signed char>& bytes, const QL::RCPtr<QL::LMidiRenderPort>& port);
     // The transfer: the file in slices, with progress and a pause after each.
     // E_ABORT when the abort flag was set.
@@ -122,6 +124,18 @@ public:
 
     // The manager in use (null before Initialize).
     QL::RCPtr<QL::LMidiCommInterface> GetMidiManager() const;
+
+    // The message mode's walk through a firmware file: bytes are collected
+    // into a message (F0 and F7 are left out); at each F7 or carriage return
+    // (0D) the message so far goes to `handle` with the position after that
+    // byte, and a carriage return then begins the next message. E_FAIL for
+    // an empty message at such a point or a failed handle; S_OK otherwise
+    // (bytes after the last F7 or 0D are not sent). `stop` is asked before
+    // every byte.
+    static QLRESULT SplitFirmwareMessages(
+        const QL::IArray<signed char>& file,
+        const std::function<QLRESULT(const QL::IArray<signed char>& message, uint32_t end)>& handle,
+        const std::function<bool()>& stop);
 
 protected:
     LUpdateEngine();
@@ -150,8 +164,10 @@ private:
     // The whole firmware file; false when it cannot be named, opened or read,
     // or is empty.
     bool ReadFirmwareFile(ByteArray& bytes);
-    // Ends a failed update: the reason, update state 2, device state 4.
-    QLRESULT FailUpdate(int32_t index, FailureReason reason, QLRESULT result);
+    // The two failure paths of an update: before anything was sent (the
+    // ports or the file), and a transfer that failed.
+    QLRESULT FailBeforeTransfer(int32_t index, FailureReason reason);
+    QLRESULT FailTransfer(int32_t index, QLRESULT result);
     // Posts the share of the file sent so far.
     void PostTransferProgress(uint64_t sent, uint64_t size);
     // Whether a transfer is handed over or running; and its end.
@@ -170,4 +186,6 @@ private:
     // Updates handed over by StartUpdate whose PerformUpdate has not ended:
     // the transfer uses the manager, which no probe may replace meanwhile.
     std::atomic<int32_t> m_transfers{0};
+    // Bytes of the file the device has taken in the current transfer.
+    std::atomic<uint32_t> m_bytesSent{0};
 };

@@ -114,7 +114,10 @@ QLRESULT LUpdateEngineInterface::ScanForDevices()
         SetDeviceState(NoDeviceFound);
     } else if (count == 1) {
         // Silently: the selection below posts the change from 3 to its result.
-        m_deviceState.store(DevicesAvailableNoneSelected);
+        {
+            QL::MutexLock lock(m_stateChangeLock);
+            m_deviceState.store(DevicesAvailableNoneSelected);
+        }
         SelectDevice(0);
     } else {
         SetDeviceState(DevicesAvailableNoneSelected);
@@ -322,6 +325,15 @@ bool LUpdateEngineInterface::ParseFirmwareVersionFromFileName()
     WString path;
     if (QL::Failed(GetFirmwareFilePath(path)))
         return false;
+    FirmwareVersion version;
+    if (!ParseVersionFromFileName(path, version))
+        return false;
+    SetFirmwareVersion(version);
+    return true;
+}
+
+bool LUpdateEngineInterface::ParseVersionFromFileName(const WString& path, FirmwareVersion& version)
+{
     const int32_t separator = std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/'));
     const WString name = path.Mid(separator + 1);
 
@@ -341,14 +353,14 @@ bool LUpdateEngineInterface::ParseFirmwareVersionFromFileName()
         return false;
     const int32_t minorValue = CharAt(name, at) - u'0';
     const int32_t buildValue = CharAt(name, at + 1) - u'0';
-    SetFirmwareVersion(FirmwareVersion(majorValue, minorValue, buildValue, 0,
-                                       WString::Format(u"%d.%d.%d", majorValue, minorValue, buildValue)));
+    version = FirmwareVersion(majorValue, minorValue, buildValue, 0,
+                              WString::Format(u"%d.%d.%d", majorValue, minorValue, buildValue));
     return true;
 }
 
-void LUpdateEngineInterface::Post(const char16_t* id, const RCPtr<QL::LRefCountedObject>& data)
+void LUpdateEngineInterface::Post(const char16_t* id, const RCPtr<QL::LRefCountedObject>& data, bool switched)
 {
-    if (!m_postingEnabled.load())
+    if (switched && !m_postingEnabled.load())
         return;
     const RCPtr<QL::LNotification> notification = QL::LNotification::Create(id, data);
     const RCPtr<QL::LNotificationCenter> center = QL::LNotificationCenterManager::GetApplicationCenter();
@@ -361,31 +373,36 @@ void LUpdateEngineInterface::PostUpdateProgress(int32_t phase, double progress, 
 {
     Post(QL::NID_FIRMWARE_UPDATE_PROGRESS,
          QL::LFirmwareUpdateProgressNotificationData::Create(phase, progress, secondsRemaining,
-                                                             estimateAutomatically, lastFlag));
+                                                             estimateAutomatically, lastFlag),
+         false);
 }
 
 void LUpdateEngineInterface::PostDeviceStateChange(int32_t newState, int32_t oldState)
 {
-    Post(QL::NID_DEVICE_STATE_CHANGE, QL::LDeviceStateChangeNotificationData::Create(newState, oldState));
+    Post(QL::NID_DEVICE_STATE_CHANGE, QL::LDeviceStateChangeNotificationData::Create(newState, oldState), true);
 }
 
 void LUpdateEngineInterface::PostFirmwareFileStateChange(int32_t newState, int32_t oldState)
 {
-    Post(QL::NID_FIRMWARE_FILE_STATE_CHANGE, QL::LFirmwareFileStateChangeNotificationData::Create(newState, oldState));
+    Post(QL::NID_FIRMWARE_FILE_STATE_CHANGE, QL::LFirmwareFileStateChangeNotificationData::Create(newState, oldState),
+         false);
 }
 
 void LUpdateEngineInterface::PostFoundDeviceListChange()
 {
-    Post(QL::NID_FOUND_DEVICE_LIST_CHANGE, RCPtr<QL::LRefCountedObject>());
+    Post(QL::NID_FOUND_DEVICE_LIST_CHANGE, RCPtr<QL::LRefCountedObject>(), false);
 }
 
 void LUpdateEngineInterface::PostUpdateCompleted(bool success)
 {
-    Post(QL::NID_FIRMWARE_UPDATE_COMPLETED, QL::LFirmwareUpdateCompletedNotificationData::Create(success));
+    Post(QL::NID_FIRMWARE_UPDATE_COMPLETED, QL::LFirmwareUpdateCompletedNotificationData::Create(success), true);
 }
 
 void LUpdateEngineInterface::SetDeviceState(DeviceState state)
 {
+    // The change and its notification as one step: another thread's change
+    // cannot be posted between them.
+    QL::MutexLock lock(m_stateChangeLock);
     const DeviceState old = m_deviceState.exchange(state);
     if (old != state)
         PostDeviceStateChange(state, old);
@@ -393,6 +410,7 @@ void LUpdateEngineInterface::SetDeviceState(DeviceState state)
 
 void LUpdateEngineInterface::SetFirmwareFileState(FirmwareFileState state)
 {
+    QL::MutexLock lock(m_stateChangeLock);
     const FirmwareFileState old = m_fileState.exchange(state);
     if (old != state)
         PostFirmwareFileStateChange(state, old);

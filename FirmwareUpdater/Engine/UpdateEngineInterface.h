@@ -143,6 +143,10 @@ public:
     // Waits (at most `milliseconds`, INFINITE for no limit) until an update
     // started or running has ended: S_OK, or E_FAIL on a time-out.
     virtual QLRESULT WaitForUpdate(uint32_t milliseconds);
+    // Stops the job thread and waits for it (at most its 60000 ms): the end
+    // of the program. Abort a running update first, or it runs to its end
+    // within that time. No update can be started afterwards.
+    void StopJobThread() { m_jobThread.Stop(); }
     // Asks a running update to stop. The shared body (E_FAIL unless updating,
     // then sets the abort flag) is defined for engines that want it.
     virtual QLRESULT AbortUpdate() = 0;
@@ -161,6 +165,9 @@ public:
     virtual QLRESULT GetFirmwareVersionString(QL::WString& text);
     virtual QLRESULT GetFirmwareVersion(FirmwareVersion& version);
     // Takes the version from a file name holding "_V<major>_<minor><build>".
+    // The version a firmware file's name carries ("..._V1_23..." is 1.2.3):
+    // false, and version untouched, when the name carries none.
+    static bool ParseVersionFromFileName(const QL::WString& path, FirmwareVersion& version);
     virtual bool ParseFirmwareVersionFromFileName();
 
     virtual void PostUpdateProgress(int32_t phase, double progress, bool estimateAutomatically,
@@ -183,7 +190,9 @@ public:
     // Runs on the job thread and does the transfer.
     virtual QLRESULT PerformUpdate() = 0;
 
-    // The switch that lets the engine post its notifications (on when made).
+    // The switch that lets the engine post its device-state changes and its
+    // completion (on when made). Progress, file-state and found-list
+    // notifications go out whatever it says.
     void SetPostingEnabled(bool enabled) { m_postingEnabled.store(enabled); }
     bool IsPostingEnabled() const { return m_postingEnabled.load(); }
 
@@ -204,7 +213,8 @@ protected:
     bool IsAbortRequested() const { return m_abort.load(); }
 
 private:
-    void Post(const char16_t* id, const QL::RCPtr<QL::LRefCountedObject>& data);
+    // `switched`: only while the posting switch is on.
+    void Post(const char16_t* id, const QL::RCPtr<QL::LRefCountedObject>& data, bool switched);
     static bool IsBusyState(DeviceState state);
 
     QL::RetriggerableThreader m_jobThread;
@@ -224,4 +234,7 @@ private:
     // wait must cover them even before the update state turns to 1.
     std::atomic<int32_t> m_pendingUpdates{0};
     std::atomic<bool> m_postingEnabled{true};
+    // Held from a state change to its notification, so that changes made on
+    // two threads are posted in the order they were made.
+    QL::Mutex m_stateChangeLock;
 };

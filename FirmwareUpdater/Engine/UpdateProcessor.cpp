@@ -4,6 +4,10 @@
 
 #include <ql/Exception.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
 using QL::WString;
 
 namespace {
@@ -18,8 +22,7 @@ const char16_t kFirmwareImageName[] = u"-FIRMWARE_IMAGE_NAME=";
 const char16_t kDefaultFirmwareImageName[] = u"KQ27DSP_FULL.syx";
 const char16_t kProductName[] = u"Valtro DJ T4500 Crest";
 
-// How long a silent run waits for its update.
-constexpr uint32_t kSilentUpdateWaitMs = 600000;
+std::atomic<uint32_t> g_silentUpdateWaitMs{LUpdateProcessor::kSilentUpdateWaitMs};
 
 // The throw site's line, as the exception text has always read.
 constexpr int kEngineInitializeFailedLine = 119;
@@ -122,11 +125,40 @@ QLRESULT LUpdateProcessor::Initialize(const WString& commandLine)
             }
         }
         if (silent) {
-            m_engine->WaitForUpdate(kSilentUpdateWaitMs);
+            WaitForSilentUpdate();
             return QL::QLRESULT_QUIT_QUIETLY;
         }
     }
     return S_OK;
+}
+
+void LUpdateProcessor::SetSilentUpdateWait(uint32_t milliseconds) noexcept
+{
+    g_silentUpdateWaitMs.store(milliseconds);
+}
+
+uint32_t LUpdateProcessor::GetSilentUpdateWait() noexcept
+{
+    return g_silentUpdateWaitMs.load();
+}
+
+void LUpdateProcessor::WaitForSilentUpdate()
+{
+    const uint32_t total = GetSilentUpdateWait();
+    if (!m_idleDuringWait) {
+        m_engine->WaitForUpdate(total);
+        return;
+    }
+    // The same wait in slices, with the idle work between them.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(total);
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const uint32_t slice = static_cast<uint32_t>(std::clamp<long long>(left, 0, kIdlePeriodMs));
+        if (QL::Succeeded(m_engine->WaitForUpdate(slice)) || left <= 0)
+            return;
+        m_idleDuringWait();
+    }
 }
 
 void LUpdateProcessor::SetFirmwareFileFromOptions()

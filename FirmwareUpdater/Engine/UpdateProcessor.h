@@ -13,6 +13,9 @@
 #include <ql/RefCountedObject.h>
 #include <ql/StringT.h>
 
+#include <cstdint>
+#include <functional>
+
 class LUpdateProcessor : public virtual QL::LRefCountedObject
 {
 public:
@@ -40,6 +43,19 @@ public:
     static bool ParseCommandLineOption(const QL::WString& commandLine, const QL::WString& option,
                                        QL::WString& value);
 
+    // What a silent run does while it waits for its update: called every
+    // kIdlePeriodMs of the wait on the waiting thread (a program without a
+    // window drains its notifications here, so that the progress is seen as
+    // it happens). None by default: the wait is one plain wait.
+    static constexpr uint32_t kIdlePeriodMs = 33;
+    void SetIdleDuringWait(std::function<void()> idle) { m_idleDuringWait = std::move(idle); }
+
+    // How long a silent run waits for its update: kSilentUpdateWaitMs unless
+    // a test sets another (it applies to processors initialised afterwards).
+    static constexpr uint32_t kSilentUpdateWaitMs = 600000;
+    static void SetSilentUpdateWait(uint32_t milliseconds) noexcept;
+    static uint32_t GetSilentUpdateWait() noexcept;
+
 protected:
     ~LUpdateProcessor() override;
 
@@ -57,6 +73,10 @@ protected:
     const QL::WString& GetCommandLine() const { return m_commandLine; }
 
 private:
+    // The silent run's wait, with the idle work between its slices.
+    void WaitForSilentUpdate();
+
+    std::function<void()> m_idleDuringWait;
     QL::WString m_commandLine;
     QL::RCPtr<LUpdateEngineInterface> m_engine;
     bool m_alwaysUpdate = false;

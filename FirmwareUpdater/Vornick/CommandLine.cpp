@@ -10,9 +10,17 @@ std::string QuoteArgument(const std::string& argument)
 {
     if (!argument.empty() && argument.find(' ') == std::string::npos)
         return argument;
+    // Quoted already (the shell passed the quotes on): a second pair would
+    // leave the processor with the empty text between the first two.
+    if (argument.size() >= 2 && argument.front() == '"' && argument.back() == '"')
+        return argument;
     const size_t equals = argument.find('=');
-    if (!argument.empty() && argument[0] == '-' && equals != std::string::npos)
-        return argument.substr(0, equals + 1) + '"' + argument.substr(equals + 1) + '"';
+    if (!argument.empty() && argument[0] == '-' && equals != std::string::npos) {
+        const std::string value = argument.substr(equals + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            return argument;
+        return argument.substr(0, equals + 1) + '"' + value + '"';
+    }
     return '"' + argument + '"';
 }
 

@@ -7,6 +7,7 @@
 #include <ql/NotificationCenterManager.h>
 #include <ql/Version.h>
 
+#include <atomic>
 #include <exception>
 #include <iostream>
 
@@ -17,6 +18,9 @@ namespace {
 constexpr uint32_t kQuietResults[] = {0x8000A020u, 0x8000A000u, 0x8000A001u, 0x8000A002u, 0x8000A003u, 0x8000A010u};
 
 constexpr int kDrainPasses = 3;
+
+// The signal of a request to end, 0 while there is none.
+std::atomic<int> g_endRequest{0};
 
 } // namespace
 
@@ -72,34 +76,84 @@ void LHeadlessUpdater::LogStart(const QL::WString& commandLine) const
                                      << "\"" << std::endl;
 }
 
+void LHeadlessUpdater::RequestEnd(int signal)
+{
+    g_endRequest.store(signal);
+}
+
+void LHeadlessUpdater::OnIdle()
+{
+    DrainNotifications();
+    const int signal = g_endRequest.exchange(0);
+    if (signal == 0)
+        return;
+    QL::LDebugOutput::Get().Narrow() << m_programName << ": asked to end (signal " << signal << ")" << std::endl;
+    const QL::RCPtr<LUpdateEngineInterface> engine = m_processor ? m_processor->GetEngine() : nullptr;
+    if (engine && QL::Succeeded(engine->AbortUpdate()))
+        QL::LDebugOutput::Get().Narrow() << m_programName << ": aborting the update" << std::endl;
+}
+
 void LHeadlessUpdater::FollowRunningUpdate()
 {
     const QL::RCPtr<LUpdateEngineInterface> engine = m_processor->GetEngine();
     if (!engine)
         return;
     while (QL::Failed(engine->WaitForUpdate(kIdlePeriodMs)))
-        DrainNotifications();
+        OnIdle();
+}
+
+void LHeadlessUpdater::CheckUpdatedDevice()
+{
+    const QL::RCPtr<LUpdateEngineInterface> engine = m_processor->GetEngine();
+    if (!engine || engine->GetUpdateState(false) != LUpdateEngineInterface::Finished ||
+        engine->GetDeviceState() != LUpdateEngineInterface::Updating)
+        return;
+    QL::LDebugOutput::Get().Narrow() << m_programName << ": update sent; asking the device whether it restarted" << std::endl;
+    engine->RefreshSelectedDeviceState();
+    DrainNotifications();
+}
+
+void LHeadlessUpdater::EndRunningUpdate()
+{
+    const QL::RCPtr<LUpdateEngineInterface> engine = m_processor ? m_processor->GetEngine() : nullptr;
+    if (!engine)
+        return;
+    // Never leave the device with part of a stream: the transfer stops after
+    // its current slice.
+    if (QL::Succeeded(engine->AbortUpdate()))
+        QL::LDebugOutput::Get().Narrow() << m_programName << ": the program ends while the update runs: aborting it"
+                                         << std::endl;
+    engine->StopJobThread();
+    DrainNotifications();
 }
 
 int LHeadlessUpdater::Run(const QL::WString& commandLine)
 {
     LogStart(commandLine);
     m_processor = m_factory != nullptr ? m_factory() : QL::RCPtr<LUpdateProcessor>(new LUpdateProcessor());
+    // A silent run waits inside the processor; the log follows it meanwhile.
+    m_processor->SetIdleDuringWait([this] { OnIdle(); });
     const QL::RCPtr<LUpdateLog> log = LUpdateLog::Create(m_processor, m_programName);
 
     int exitCode = kExitNormal;
     try {
         const QLRESULT result = m_processor->Initialize(commandLine);
         exitCode = ExitCodeFor(result);
-        if (exitCode == kExitStartupFailed)
+        if (exitCode == kExitStartupFailed) {
             ReportStartupFailure(QL::ResultToString(result));
-        else if (result == S_OK)
-            FollowRunningUpdate();  // the window would open now and show the update
+        } else {
+            if (result == S_OK)
+                FollowRunningUpdate();  // the window would open now and show the update
+            DrainNotifications();
+            CheckUpdatedDevice();
+            if (IsQuietExit(result))
+                QL::LDebugOutput::Get().Narrow() << m_programName << ": ending quietly, as the command line asks" << std::endl;
+        }
     } catch (const std::exception& error) {
         ReportStartupFailure(error.what());
         exitCode = kExitStartupFailed;
     }
-    DrainNotifications();
+    EndRunningUpdate();
     if (exitCode == kExitNormal) {
         AfterRun();
         DrainNotifications();
@@ -107,7 +161,8 @@ int LHeadlessUpdater::Run(const QL::WString& commandLine)
     }
 
     log->Detach();
-    m_processor = nullptr;
+    // The processor (with its engine, whose job thread has ended) stays for
+    // whoever ran the updater to inspect, and goes with it.
     // As the application does on its way out.
     QL::LNotificationCenterManager::ReleaseInstance();
     return exitCode;

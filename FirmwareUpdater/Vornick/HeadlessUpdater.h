@@ -22,7 +22,7 @@ public:
     static constexpr int kExitNormal = 1;
     // How long one pass of the loop waits for a running update, as the
     // window's redraw timer would.
-    static constexpr uint32_t kIdlePeriodMs = 33;
+    static constexpr uint32_t kIdlePeriodMs = LUpdateProcessor::kIdlePeriodMs;
 
     // Makes the run's processor (null: the shared LUpdateProcessor).
     using ProcessorFactory = QL::RCPtr<LUpdateProcessor> (*)();
@@ -46,7 +46,12 @@ public:
     // does (at most three passes).
     static void DrainNotifications();
 
-    // The processor of the run (null before Run).
+    // A request from outside to end the program (a signal), from any thread:
+    // a running update is aborted at the next idle pass, and the program then
+    // ends in order.
+    static void RequestEnd(int signal);
+
+    // The processor of the run (null before Run; kept after it).
     QL::RCPtr<LUpdateProcessor> GetProcessor() const { return m_processor; }
 
 protected:
@@ -57,6 +62,15 @@ protected:
 private:
     // Drains while an update started by the processor runs.
     void FollowRunningUpdate();
+    // After a finished transfer, asks the device once whether it restarted
+    // (as the window does when its update completes).
+    void CheckUpdatedDevice();
+    // The end of the program: an update still running is aborted, the
+    // engine's job thread is stopped and waited for, and what it reported
+    // reaches the log.
+    void EndRunningUpdate();
+    // The idle work while an update runs: the log, and an end request.
+    void OnIdle();
     void LogStart(const QL::WString& commandLine) const;
     void ReportStartupFailure(const std::string& why) const;
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
+#include <sstream>
 
 using Engine = LUpdateEngineInterface;
 
@@ -114,6 +115,66 @@ std::string LUpdateLog::FailureReasonText(int32_t reason)
     }
 }
 
+std::string LUpdateLog::FileStateText(int32_t state)
+{
+    switch (state) {
+    case Engine::NoFileDefined:
+        return "no firmware file defined";
+    case Engine::FileInvalid:
+        return "firmware file missing or invalid";
+    case Engine::FileFoundVersionUnknown:
+        return "firmware file found, version unknown";
+    case Engine::FileFoundVersionKnown:
+        return "firmware file found";
+    default:
+        return "file state " + std::to_string(state);
+    }
+}
+
+std::string LUpdateLog::FileDescription()
+{
+    const QL::RCPtr<Engine> engine = CurrentEngine();
+    if (!engine)
+        return "no engine";
+    const int32_t state = engine->GetFirmwareFileState();
+    std::string text = FileStateText(state);
+    QL::WString path;
+    if (state != Engine::NoFileDefined && QL::Succeeded(engine->GetFirmwareFilePath(path)))
+        text += ": \"" + QL::ToUTF8String(path) + "\"";
+    QL::WString version;
+    if (QL::Succeeded(engine->GetFirmwareVersionString(version)))
+        text += ", version " + QL::ToUTF8String(version);
+    return text;
+}
+
+std::string LUpdateLog::WantedDescription()
+{
+    const QL::RCPtr<Engine> engine = CurrentEngine();
+    if (!engine)
+        return "no";
+    if (m_processor && m_processor->GetAlwaysUpdate())
+        return "yes (always update)";
+    return engine->IsUpdateNeeded() ? "yes (the file is newer than the device)" : "no";
+}
+
+std::string LUpdateLog::OutcomeDescription()
+{
+    const QL::RCPtr<Engine> engine = CurrentEngine();
+    if (!engine)
+        return "no update";
+    const int32_t updateState = engine->GetUpdateState(false);
+    if (updateState != Engine::Finished)
+        return UpdateStateText(updateState);
+    // The transfer ended; what the device says since decides.
+    if (engine->GetDeviceState() == Engine::NotInUpdateMode) {
+        return engine->IsUpdateNeeded() ? "update sent, but the device still reports an older version: it does not "
+                                          "appear to have been successful"
+                                        : "update finished: the device restarted with the new version";
+    }
+    return "update sent; the device has not restarted yet, so its success is unknown (replug the device and run "
+           "again to check)";
+}
+
 std::string LUpdateLog::DeviceDescription()
 {
     const QL::RCPtr<Engine> engine = CurrentEngine();
@@ -154,11 +215,21 @@ void LUpdateLog::Receive(const QL::RCPtr<QL::LNotificationDistributor>& /*sender
 
 void LUpdateLog::OnDeviceStateChange(int32_t newState, int32_t oldState)
 {
+    const bool oldStateKnown = oldState == m_knownDeviceState;
+    m_knownDeviceState = newState;
     if (newState == Engine::Updating) {
         m_loggedTenth = -1;
+        m_lastProgress = 0.0;
         m_completionLogged = false;
     }
-    std::string text = DeviceStateText(newState) + " (was " + DeviceStateText(oldState) + ")";
+    if (newState == Engine::NoDeviceFound && oldState == Engine::NoDeviceDefined) {
+        // The device to look for is named; nothing was looked for yet.
+        QL::LDebugOutput::Get().Narrow() << m_prefix << "looking for the device" << std::endl;
+        return;
+    }
+    std::string text = DeviceStateText(newState);
+    if (oldStateKnown)
+        text += " (was " + DeviceStateText(oldState) + ")";
     // Read when the notification is drained: the device's reason and version
     // of that moment.
     const QL::RCPtr<Engine> engine = CurrentEngine();
@@ -183,16 +254,18 @@ void LUpdateLog::OnFileStateChange(int32_t newState)
         engine->GetFirmwareFilePath(path);
         engine->GetFirmwareVersionString(version);
     }
-    if (newState >= Engine::FileFoundVersionKnown)
-        QL::LDebugOutput::Get().Narrow() << m_prefix << "firmware file " << QL::ToUTF8String(path) << ", version " << QL::ToUTF8String(version)
-                                         << std::endl;
-    else
-        QL::LDebugOutput::Get().Narrow() << m_prefix << "firmware file not found: \"" << QL::ToUTF8String(path) << "\"" << std::endl;
+    std::string text = FileStateText(newState);
+    if (newState != Engine::NoFileDefined)
+        text += ": \"" + QL::ToUTF8String(path) + "\"";
+    if (newState == Engine::FileFoundVersionKnown)
+        text += ", version " + QL::ToUTF8String(version);
+    QL::LDebugOutput::Get().Narrow() << m_prefix << text << std::endl;
 }
 
 void LUpdateLog::OnProgress(double progress)
 {
-    const int tenth = static_cast<int>(std::floor(std::clamp(progress, 0.0, 1.0) * 10.0));
+    m_lastProgress = std::clamp(progress, 0.0, 1.0);
+    const int tenth = static_cast<int>(std::floor(m_lastProgress * 10.0));
     if (tenth <= m_loggedTenth)
         return;
     m_loggedTenth = tenth;
@@ -210,6 +283,11 @@ void LUpdateLog::OnCompleted(bool success)
     std::string text = UpdateStateText(updateState);
     if (updateState == Engine::Failed)
         text += ": " + DeviceDescription();
+    if (updateState == Engine::Aborted) {
+        std::ostringstream share;
+        share << std::fixed << std::setprecision(1) << m_lastProgress * 100.0;
+        text += " after " + share.str() + " % of the file was sent";
+    }
     QL::LDebugOutput::Get().Narrow() << m_prefix << "update completed " << (success ? "successfully" : "without success")
                                      << ": " << text << std::endl;
 }
@@ -219,10 +297,7 @@ void LUpdateLog::LogSummary()
     const QL::RCPtr<Engine> engine = CurrentEngine();
     if (!engine)
         return;
-    QL::WString fileVersion;
-    engine->GetFirmwareVersionString(fileVersion);
-    QL::LDebugOutput::Get().Narrow() << m_prefix << "device: " << DeviceDescription() << "; file version "
-                                     << QL::ToUTF8String(fileVersion) << "; update needed: "
-                                     << (engine->IsUpdateNeeded() ? "yes" : "no") << "; "
-                                     << UpdateStateText(engine->GetUpdateState(false)) << std::endl;
+    QL::LDebugOutput::Get().Narrow() << m_prefix << "device: " << DeviceDescription() << "; " << FileDescription()
+                                     << "; update wanted: " << WantedDescription() << "; " << OutcomeDescription()
+                                     << std::endl;
 }

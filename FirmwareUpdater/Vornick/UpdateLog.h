@@ -36,6 +36,7 @@ public:
     static std::string DeviceStateText(int32_t state);
     static std::string UpdateStateText(int32_t state);
     static std::string FailureReasonText(int32_t reason);
+    static std::string FileStateText(int32_t state);
 
 protected:
     LUpdateLog(const QL::RCPtr<LUpdateProcessor>& processor, const std::string& programName);
@@ -49,10 +50,23 @@ private:
     void OnCompleted(bool success);
     std::string DeviceDescription();
 
+    std::string FileDescription();
+    // Whether the update is wanted, and why: the always-update flag, or else
+    // the file's version against the device's.
+    std::string WantedDescription();
+    // The update's outcome as the window would word it.
+    std::string OutcomeDescription();
+
     QL::RCPtr<LUpdateProcessor> m_processor;
     std::string m_prefix;
-    // The last tenth of the transfer logged, -1 before the first.
+    // The device state the log last heard of (an engine starts with none
+    // defined); a change from another state was made silently, and its old
+    // state is not worth a word.
+    int32_t m_knownDeviceState = LUpdateEngineInterface::NoDeviceDefined;
+    // The last tenth of the transfer logged, -1 before the first; and the
+    // last share reported.
     int m_loggedTenth = -1;
+    double m_lastProgress = 0.0;
     // An aborted update reports its completion twice; one line is enough.
     bool m_completionLogged = false;
 };

@@ -27,6 +27,16 @@ void SleepMs(uint32_t ms)
     Current().SleepMs(ms);
 }
 
+uint64_t MarkTime()
+{
+    return Current().MarkTime();
+}
+
+void SleepMsSince(uint32_t ms, uint64_t mark)
+{
+    Current().SleepMsSince(ms, mark);
+}
+
 IClock* InstallClock(IClock* clock)
 {
     IClock* previous = g_installed.exchange(clock, std::memory_order_acq_rel);

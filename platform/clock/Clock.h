@@ -14,6 +14,12 @@ public:
     virtual uint32_t NowMs() = 0;
     // Blocks the caller for `ms` milliseconds (0: gives up the time slice).
     virtual void SleepMs(uint32_t ms) = 0;
+    // A moment to measure a pause from, in the clock's own finest unit; and a
+    // sleep that ends `ms` milliseconds after such a moment (never sooner),
+    // so that work done since the moment counts towards the pause. A clock
+    // without finer time than its sleeps sleeps the whole `ms`.
+    virtual uint64_t MarkTime() { return 0; }
+    virtual void SleepMsSince(uint32_t ms, uint64_t /*mark*/) { SleepMs(ms); }
 
 protected:
     ~IClock() = default;
@@ -22,6 +28,8 @@ protected:
 // The clock in force: the installed one, else the real monotonic clock.
 uint32_t NowMs();
 void SleepMs(uint32_t ms);
+uint64_t MarkTime();
+void SleepMsSince(uint32_t ms, uint64_t mark);
 
 // The real clock (steady, unaffected by changes of the wall-clock time).
 IClock& RealClock();

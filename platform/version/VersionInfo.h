@@ -19,6 +19,12 @@ namespace platform::version {
 // The running module's full path; false when it cannot be read.
 bool GetModuleFileName(std::string& path);
 
+// The full path of the module holding `module` (any address inside it: a
+// function or object of the program or of a shared library); null stands for
+// the running program, as does any address inside it. False when it cannot
+// be read.
+bool GetModuleFileName(const void* module, std::string& path);
+
 // The running program's file (the target of /proc/self/exe), whatever module
 // a test injected; false when it cannot be read.
 bool GetExecutablePath(std::string& path);
@@ -47,6 +53,11 @@ std::vector<uint8_t> EncodeVersionBlock(const VersionRecord& record);
 // /etc/default/locale or /etc/locale.conf); 0 when unknown.
 uint16_t GetUserDefaultLangID();
 uint16_t GetSystemDefaultLangID();
+
+// The value of the first line that begins with "LANG=" in the text of a
+// system locale file (/etc/default/locale, /etc/locale.conf), without the
+// quotes around it; false when no line does.
+bool LocaleFromFileText(std::string_view text, std::string& locale);
 
 // "de_DE.UTF-8" -> 0x0407, "en" -> 0x0409, "C" -> 0: the language part with
 // its default sublanguage.

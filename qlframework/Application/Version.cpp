@@ -49,10 +49,14 @@ uint16_t EntryCodePage(const uint8_t* entry)
 
 } // namespace
 
-Version::Version()
+Version::Version() : Version(ModuleHandle{nullptr})
+{
+}
+
+Version::Version(ModuleHandle module)
 {
     std::string modulePath;
-    if (!platform::version::GetModuleFileName(modulePath))
+    if (!platform::version::GetModuleFileName(module, modulePath))
         ThrowVersionError(903, 148);
     // The record is looked up by the module's full path: a name alone could
     // find another module's.

@@ -2,6 +2,12 @@
 #include <ql/Notification.h>
 #include <ql/RCPtrArray.h>
 
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
 namespace QL {
 
 namespace {
@@ -12,19 +18,70 @@ namespace {
 struct NotificationState {
     Mutex mutex;
     StringArrayT<char16_t, char> registry;
-    RCPtrArray<LNotification, 1, 0> freePool;
+    // The registry's entries by text and its own pointers, so that interning
+    // is no walk through every id. Entries appended to the registry by other
+    // means are indexed when next asked.
+    std::unordered_map<std::u16string_view, const char16_t*> byText;
+    std::unordered_set<const char16_t*> interned;
+    uint32_t indexedCount = 0;
+    // The free pool: each pointer owns the one reference left to its
+    // notification. Its own small lock, held only to push or pop, so that
+    // recycling costs less than allocating.
+    std::mutex poolMutex;
+    std::vector<LNotification*> freePool;
     std::atomic<bool> recycling{false};
 };
 
 NotificationState& State()
 {
-    static NotificationState* state = new NotificationState;
+    static NotificationState* state = [] {
+        auto* made = new NotificationState;
+        made->freePool.reserve(256);
+        return made;
+    }();
     return *state;
 }
 
 bool IsEmptyText(const char16_t* text) noexcept
 {
     return text == nullptr || text[0] == u'\0';
+}
+
+void IndexRegistry(NotificationState& state)
+{
+    const uint32_t count = state.registry.GetCount();
+    for (uint32_t i = state.indexedCount; i < count; ++i) {
+        const WString& entry = state.registry.GetAt(i);
+        state.byText.emplace(entry.View(), entry.c_str());  // the oldest entry of a text wins
+        state.interned.insert(entry.c_str());
+    }
+    state.indexedCount = count;
+}
+
+// The ids this thread interned last, by the text pointer it passed. A hit is
+// checked against the text itself, so a pointer that now holds another text
+// can never give a wrong id; interned ids live as long as the process.
+struct RecentId {
+    const char16_t* text = nullptr;
+    const char16_t* id = nullptr;
+};
+constexpr size_t kRecentIds = 16;
+thread_local RecentId t_recentIds[kRecentIds];
+
+RecentId& RecentSlot(const char16_t* text)
+{
+    return t_recentIds[(reinterpret_cast<uintptr_t>(text) >> 4) % kRecentIds];
+}
+
+bool SameText(const char16_t* a, const char16_t* b)
+{
+    if (a == b)
+        return true;
+    while (*a != u'\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
 }
 
 } // namespace
@@ -45,22 +102,30 @@ const char16_t* LNotification::InternId(const char16_t* text)
 {
     if (IsEmptyText(text))
         return nullptr;
+    RecentId& recent = RecentSlot(text);
+    if (recent.text == text && SameText(text, recent.id))
+        return recent.id;
+
     NotificationState& state = State();
-    MutexLock lock(state.mutex);
-    StringArrayT<char16_t, char>& registry = state.registry;
-    // The usual case: an id that is already interned, found by its address.
-    int32_t index = registry.FindByPointer(text);
-    if (index < 0) {
-        // Compared as it is, oldest entry first; copied only when it is new.
-        const uint32_t count = registry.GetCount();
-        for (uint32_t i = 0; i < count && index < 0; ++i) {
-            if (registry.GetAt(i) == text)
-                index = static_cast<int32_t>(i);
+    const char16_t* id = nullptr;
+    {
+        MutexLock lock(state.mutex);
+        IndexRegistry(state);
+        // An id that is already interned, found by its address; else the
+        // text, compared as it is; copied only when it is new.
+        if (state.interned.count(text) != 0) {
+            id = text;
+        } else if (const auto found = state.byText.find(std::u16string_view(text)); found != state.byText.end()) {
+            id = found->second;
+        } else {
+            const int32_t index = state.registry.AddItem(WString(text));
+            IndexRegistry(state);
+            id = state.registry.GetAt(static_cast<uint32_t>(index)).c_str();
         }
-        if (index < 0)
-            index = registry.AddItem(WString(text));
     }
-    return registry.GetAt(static_cast<uint32_t>(index)).c_str();
+    recent.text = text;
+    recent.id = id;
+    return id;
 }
 
 WString LNotification::GetIdText(const char16_t* id)
@@ -79,10 +144,14 @@ void LNotification::SetRecycling(bool recycle)
     state.recycling.store(recycle);
     if (recycle)
         return;
-    // Pooled notifications hold no data, so destroying them here runs no
-    // foreign code under the lock.
-    MutexLock lock(state.mutex);
-    state.freePool.SetCount(0);
+    std::vector<LNotification*> pooled;
+    {
+        std::lock_guard<std::mutex> lock(state.poolMutex);
+        pooled.swap(state.freePool);
+    }
+    // Pooled notifications hold no data: their destruction runs no foreign code.
+    for (LNotification* notification : pooled)
+        notification->LRefCountedObject::Release();
 }
 
 bool LNotification::IsRecycling() noexcept
@@ -93,8 +162,8 @@ bool LNotification::IsRecycling() noexcept
 int32_t LNotification::GetPoolCount()
 {
     NotificationState& state = State();
-    MutexLock lock(state.mutex);
-    return state.freePool.GetCount();
+    std::lock_guard<std::mutex> lock(state.poolMutex);
+    return static_cast<int32_t>(state.freePool.size());
 }
 
 RCPtr<LNotification> LNotification::MakeNew(const char16_t* idText, const RCPtr<LRefCountedObject>& data)
@@ -111,21 +180,28 @@ RCPtr<LNotification> LNotification::Create(const char16_t* idText, const RCPtr<L
     if (!state.recycling.load())
         return MakeNew(idText, data);
 
-    MutexLock lock(state.mutex);
-    if (IsEmptyText(idText))
+    const char16_t* id = InternId(idText);
+    if (id == nullptr)
         return RCPtr<LNotification>();
-    if (state.freePool.GetCount() == 0)
-        return MakeNew(idText, data);
-
-    // The most recently returned notification: last in, first out. Its one
-    // reference moves from the pool to the result.
-    RCPtr<LNotification> result;
-    state.freePool.RemoveLastItem(result);
+    LNotification* pooled = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(state.poolMutex);
+        if (!state.freePool.empty()) {
+            // The most recently returned notification: last in, first out.
+            pooled = state.freePool.back();
+            state.freePool.pop_back();
+        }
+    }
+    if (pooled == nullptr)
+        return RCPtr<LNotification>(new LNotification(id, data));
     // Every pooled notification was reset when it came back, so it takes the
     // new id and data whatever happened to it before.
-    result->m_id = InternId(idText);
-    result->m_data = data;
-    result->m_posted.store(false);
+    pooled->m_id = id;
+    pooled->m_data = data;
+    pooled->m_posted.store(false);
+    // The pool's reference becomes the result's.
+    RCPtr<LNotification> result(pooled);
+    pooled->LRefCountedObject::Release();
     return result;
 }
 
@@ -136,20 +212,17 @@ int32_t LNotification::Release() const
         Reset();
         NotificationState& state = State();
         if (state.recycling.load()) {
-            // The caller's reference becomes the pool's, all under the lock:
-            // no other thread can take the notification from the pool before
-            // it is held by the pool alone.
-            MutexLock lock(state.mutex);
-            bool pooled = false;
+            // The caller's reference becomes the pool's as it stands: the
+            // count stays 1. The mark is cleared before the pool can hand the
+            // notification out again.
+            std::lock_guard<std::mutex> lock(state.poolMutex);
+            m_returning.store(false);
             try {
-                state.freePool.AddItem(RCPtr<LNotification>(const_cast<LNotification*>(this)));
-                pooled = true;
+                state.freePool.push_back(const_cast<LNotification*>(this));
+                return 1;
             } catch (...) {
                 // The pool could not grow: the notification dies below instead.
             }
-            m_returning.store(false);
-            if (pooled)
-                return LRefCountedObject::Release();
         } else {
             m_returning.store(false);
         }

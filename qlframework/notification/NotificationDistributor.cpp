@@ -144,8 +144,10 @@ int32_t ClientPool::DeliverToClient(const RCPtr<LNotificationDistributor>& sende
 {
     if (!notification || index < 0 || index >= GetClientCount())
         return index;
+    // The record holds its client for as long as it is held here, whatever
+    // the client unregisters meanwhile.
     const RCPtr<ClientInfo> info = m_registrations.GetAt(static_cast<uint32_t>(index));
-    const RCPtr<LNotificationReceiver> client = info->m_client;
+    LNotificationReceiver* const client = info->m_client.GetRaw();
     if (info->IsCoalescing()) {
         // Served only by the newest notification a queue recorded for it.
         RCPtr<LNotification> recorded;
@@ -314,6 +316,36 @@ QLRESULT LNotificationDistributor::DistributeNotification(const RCPtr<LNotificat
         return S_FALSE;
     const RCPtr<LNotificationDistributor> self = KeepAlive(this);
     return pool->DeliverNotification(self, notification);
+}
+
+QLRESULT LNotificationDistributor::DistributeHeld(const RCPtr<LNotificationDistributor>& self,
+                                                  const RCPtr<LNotification>& notification, const char16_t*& lastId,
+                                                  RCPtr<ClientPool>& lastPool)
+{
+    if (!notification)
+        return E_INVALIDARG;
+    if (!lastPool || lastId != notification->GetId()) {
+        lastPool = FindClientPool(notification->GetId());
+        lastId = notification->GetId();
+    }
+    if (!lastPool || lastPool->GetClientCount() == 0) {
+        lastPool = nullptr;  // registered later, it must be looked up again
+        return S_FALSE;
+    }
+    // The caller's cache holds the pool for the delivery: only this function
+    // changes it.
+    return lastPool->DeliverNotification(self, notification);
+}
+
+LNotificationDistributor::LNotificationClientPool* LNotificationDistributor::FindClientPoolLocked(
+    const char16_t* id) const
+{
+    for (int32_t i = static_cast<int32_t>(m_pools.GetCount()) - 1; i >= 0; --i) {
+        LNotificationClientPool* const pool = m_pools.GetAt(static_cast<uint32_t>(i)).GetRaw();
+        if (pool->m_id == id)
+            return pool;
+    }
+    return nullptr;
 }
 
 QLRESULT LNotificationDistributor::UnregisterAllClients()

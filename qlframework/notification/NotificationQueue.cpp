@@ -85,10 +85,10 @@ QLRESULT LNotificationQueue::PostNotification(const RCPtr<LNotification>& notifi
     const QLRESULT queued = m_ring.Enqueue(notification);
     if (Failed(queued))
         return queued;
-    if (const RCPtr<LNotificationDistributor::LNotificationClientPool> pool =
-            m_distributor->FindClientPool(notification->GetId()))
+    if (LNotificationDistributor::LNotificationClientPool* const pool =
+            m_distributor->FindClientPoolLocked(notification->GetId()))
         pool->RecordLatest(notification);
-    notification->m_posted.store(true);
+    notification->m_posted.store(true, std::memory_order_release);
     return S_OK;
 }
 
@@ -105,20 +105,22 @@ void LNotificationQueue::Drain()
     // Unposted once delivered, or when its handler throws.
     struct PostedMark {
         const RCPtr<LNotification>& notification;
-        ~PostedMark() { notification->m_posted.store(false); }
+        ~PostedMark() { notification->m_posted.store(false, std::memory_order_release); }
     };
 
     // A handler that flushes or closes the queue ends the drain: what it
     // flushed is gone, and what was posted since is not this drain's.
     const uint32_t flushes = m_flushes;
     const RCPtr<LNotificationDistributor> distributor = GetDistributor();
+    const char16_t* lastId = nullptr;
+    RCPtr<LNotificationDistributor::LNotificationClientPool> lastPool;
     // Only what is queued now: notifications posted by the handlers or by
     // other threads meanwhile wait for the next drain.
     for (int32_t n = m_ring.GetCount(); n > 0 && flushes == m_flushes; --n) {
         const RCPtr<LNotification> notification = m_ring.Dequeue();
         const PostedMark unmark{notification};
         if (distributor)
-            distributor->DistributeNotification(notification);
+            distributor->DistributeHeld(distributor, notification, lastId, lastPool);  // held for the whole drain
     }
 }
 

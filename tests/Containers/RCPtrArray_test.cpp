@@ -378,3 +378,75 @@ TEST_F(RCPtrArrayTest, CountedArrayIsSharedAndTaggable)
 }
 
 } // namespace
+
+namespace {
+
+// An item that records, as it goes, how many slots the array still had.
+struct Witness : public virtual QL::LRefCountedObject {
+    static inline const QL::IArray<QL::RCPtr<Witness>>* watched = nullptr;
+    static inline std::vector<uint32_t> countsSeen;
+    ~Witness() override { countsSeen.push_back(watched ? watched->GetCount() : 0u); }
+};
+
+// Emptying and destroying take one pass: the removed range leaves the array
+// at once (one block move, one storage change), and only then are its
+// elements released. Stepwise removal moved every later slot once per
+// removed element and made emptying large arrays quadratic.
+TEST(RCPtrArrayRemoval, TheRemovedRangeLeavesTheArrayBeforeAnyRelease)
+{
+    struct Case {
+        uint32_t count, index, n;
+    };
+    for (const Case c : {Case{6, 0, 6}, Case{6, 1, 3}, Case{6, 4, 2}, Case{1000, 10, 900}}) {
+        QL::RCPtrArray<Witness, 1, 0> array;
+        Witness::watched = &array;
+        Witness::countsSeen.clear();
+        for (uint32_t i = 0; i < c.count; ++i)
+            array.AddItem(QL::RCPtr<Witness>(new Witness()));
+        array.RemoveItems(c.index, c.n);
+        EXPECT_EQ(std::vector<uint32_t>(c.n, c.count - c.n), Witness::countsSeen) << c.count << "/" << c.index;
+        Witness::watched = nullptr;
+    }
+}
+
+// Whatever way a range goes, the storage ends as removing its elements one
+// by one leaves it, for every granularity and slack.
+template <unsigned G, unsigned K>
+void ExpectStorageAsStepwiseRemoval()
+{
+    struct Case {
+        uint32_t count, index, n;
+    };
+    for (const Case c : {Case{0, 0, 0}, Case{1, 0, 1}, Case{20, 0, 20}, Case{20, 3, 9}, Case{37, 36, 1},
+                         Case{300, 0, 299}, Case{300, 150, 100}, Case{513, 1, 512}}) {
+        QL::RCPtrArray<Item, G, K> whole, stepwise;
+        for (uint32_t i = 0; i < c.count; ++i) {
+            const Ptr item(new Item(static_cast<int>(i)));
+            whole.AddItem(item);
+            stepwise.AddItem(item);
+        }
+        whole.RemoveItems(c.index, c.n);
+        Ptr removed;
+        for (uint32_t i = 0; i < c.n; ++i)
+            stepwise.RemoveItem(c.index, removed);
+        removed = nullptr;
+        ASSERT_EQ(stepwise.GetCount(), whole.GetCount());
+        EXPECT_EQ(stepwise.GetCapacity(), whole.GetCapacity()) << G << "," << K << ": " << c.count << "/" << c.index;
+        for (uint32_t i = 0; i < whole.GetCount(); ++i)
+            EXPECT_EQ(stepwise.GetAt(i).Get(), whole.GetAt(i).Get());
+        for (uint32_t i = 0; i < whole.GetCount(); ++i)
+            EXPECT_EQ(2, whole.GetAt(i)->GetRefCount());
+    }
+}
+
+TEST(RCPtrArrayRemoval, StorageEndsAsStepwiseRemovalLeavesIt)
+{
+    ExpectStorageAsStepwiseRemoval<1, 0>();
+    ExpectStorageAsStepwiseRemoval<1, 5>();
+    ExpectStorageAsStepwiseRemoval<4, 0>();
+    ExpectStorageAsStepwiseRemoval<16, 3>();
+    ExpectStorageAsStepwiseRemoval<256, 256>();
+    EXPECT_EQ(0, Item::alive);
+}
+
+} // namespace

@@ -89,6 +89,15 @@ public:
     QLRESULT GetDeviceErrorReason(int32_t index, FailureReason& reason) override;
     QLRESULT GetDeviceFirmwareVersion(int32_t index, FirmwareVersion& version) override;
     QLRESULT PerformUpdate() override;
+    // Runs `beforeDeviceStatePost` (when set) on the changing thread before
+    // the change is posted.
+    void PostDeviceStateChange(int32_t newState, int32_t oldState) override
+    {
+        if (beforeDeviceStatePost)
+            beforeDeviceStatePost(newState);
+        Engine::PostDeviceStateChange(newState, oldState);
+    }
+    std::function<void(int32_t newState)> beforeDeviceStatePost;
 
     // The protected helpers, for scripted transfers.
     using Engine::GetDeviceDefinitions;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 using namespace engine_test;
@@ -173,12 +174,18 @@ TEST_F(EngineUpdateTest, ARefusedStartLeavesTheDeviceReadyAndTheRunningJobPendin
     // mark covers it.
     PerformAtGate([](FakeEngine& e) { e.SetDeviceState(Engine::InUpdateMode); });
     ASSERT_EQ(engine->StartUpdate(), S_OK);
+    // Until the job's change has been posted, not merely made: the state
+    // turns before its notification goes out.
+    std::vector<Posted> posted;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (engine->performCalls == 0 && std::chrono::steady_clock::now() < deadline)
+    while (DeviceStateChanges(posted).size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        for (Posted& p : recorder.Drain())
+            posted.push_back(std::move(p));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(DeviceStateChanges(posted), (Pairs{{8, 7}, {7, 8}}));
     ASSERT_EQ(engine->performCalls, 1);
     ASSERT_EQ(engine->GetDeviceState(), Engine::InUpdateMode);
-    recorder.Drain();
 
     EXPECT_EQ(engine->StartUpdate(), E_FAIL);  // the job thread is busy
     EXPECT_EQ(engine->GetDeviceState(), Engine::InUpdateMode);
@@ -332,17 +339,56 @@ TEST_F(EngineUpdateTest, ProgressPostedOnTheJobThreadArrivesInOrder)
     EXPECT_EQ(steps, (std::vector<double>{1 / 3.0, 2 / 3.0, 1.0}));
 }
 
-TEST_F(EngineUpdateTest, NothingIsPostedWithPostingSwitchedOff)
+// The switch silences the device-state changes and the completion; progress,
+// file-state and found-list notifications go out whatever it says.
+TEST_F(EngineUpdateTest, ThePostingSwitchSilencesStateChangesAndTheCompletionOnly)
 {
     engine->SetPostingEnabled(false);
     engine->SetDeviceState(Engine::NotInUpdateMode);
     engine->SetFirmwareFileState(Engine::FileInvalid);
     engine->PostUpdateProgress(0, 0.5, true, -1, false);
+    engine->PostFoundDeviceListChange();
     engine->PostUpdateCompleted(true);
-    EXPECT_TRUE(recorder.Drain().empty());
+    std::vector<std::u16string> ids;
+    for (const Posted& p : recorder.Drain())
+        ids.push_back(p.id);
+    EXPECT_EQ(ids, (std::vector<std::u16string>{u"NID_FIRMWARE_FILE_STATE_CHANGE", u"NID_FIRMWARE_UPDATE_PROGRESS",
+                                               u"NID_FOUND_DEVICE_LIST_CHANGE"}));
     EXPECT_EQ(engine->GetDeviceState(), Engine::NotInUpdateMode);  // the states still change
 
     engine->SetPostingEnabled(true);
     engine->SetDeviceState(Engine::InUpdateMode);
     EXPECT_EQ(DeviceStateChanges(recorder.Drain()), (Pairs{{7, 5}}));
 }
+
+namespace {
+
+// Two threads changing the device state: the notifications arrive in the
+// order of the changes, even when the first thread is slow to post its own.
+TEST_F(EngineUpdateTest, StateChangesOnTwoThreadsArePostedInTheirOrder)
+{
+    engine->SetDeviceState(Engine::InUpdateMode);
+    recorder.Drain();
+    Gate firstChangeMade;
+    Gate letFirstPost;
+    engine->beforeDeviceStatePost = [&](int32_t newState) {
+        if (newState == Engine::Updating) {
+            firstChangeMade.Open();
+            letFirstPost.WaitOpen();
+        }
+    };
+    std::thread first([&] { engine->SetDeviceState(Engine::Updating); });
+    ASSERT_TRUE(firstChangeMade.WaitOpen());
+    // The second change, made after the first; it may not overtake the
+    // first's notification.
+    auto second = std::async(std::launch::async, [&] { engine->SetDeviceState(Engine::CannotBeUpdated); });
+    second.wait_for(std::chrono::milliseconds(200));
+    letFirstPost.Open();
+    first.join();
+    second.wait();
+    EXPECT_EQ(DeviceStateChanges(recorder.Drain()), (Pairs{{8, 7}, {4, 8}}));
+    EXPECT_EQ(engine->GetDeviceState(), Engine::CannotBeUpdated);
+    engine->beforeDeviceStatePost = nullptr;
+}
+
+} // namespace

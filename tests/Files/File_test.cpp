@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 
 #include <fcntl.h>
@@ -199,6 +201,46 @@ TEST_F(FileTest, AFolderInPlaceOfAFileIsRefused)
     EXPECT_EQ(kFstat, RuntimeErrorText([&] { file.GetLength(); }));
     // A file in place of a folder along the path.
     EXPECT_EQ(E_FAIL, file.Open(W(folder / "fw.syx"), u"inner", File::flagRead));
+}
+
+// Data is read from regular files only; anything else is refused at once,
+// and no open may wait (a named pipe without a writer would block for ever).
+TEST_F(FileTest, WhatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(0, ::mkfifo((folder / "pipe.syx").c_str(), 0600));
+    struct Case {
+        std::string path;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {folder / "pipe.syx", File::flagRead},
+        {folder / "pipe.syx", File::flagRead | File::flagWrite},
+        {"/dev/null", File::flagRead},
+        {"/dev/zero", File::flagRead},
+    };
+    for (const Case& c : cases) {
+        auto opened = std::async(std::launch::async, [&] {
+            File file;
+            const QLRESULT result = file.Open(W(c.path), QL::WString(), c.flags);
+            return std::make_pair(result, file.IsOpen());
+        });
+        if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Unblock the open so that the test can end, then fail.
+            const int writer = ::open((folder / "pipe.syx").c_str(), O_WRONLY | O_NONBLOCK);
+            opened.wait();
+            if (writer >= 0)
+                ::close(writer);
+            ADD_FAILURE() << c.path << ": the open waited";
+            continue;
+        }
+        const auto [result, isOpen] = opened.get();
+        EXPECT_EQ(E_FAIL, result) << c.path;
+        EXPECT_FALSE(isOpen) << c.path;
+    }
+    // A regular file opened the same way stays readable.
+    File file(W(folder / "fw.syx"), QL::WString(), File::flagRead);
+    char buffer[4] = {};
+    EXPECT_EQ(4, file.Read(buffer, 4, 0));
 }
 
 TEST_F(FileTest, AFileWithoutReadPermissionIsRefused)

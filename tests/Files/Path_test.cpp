@@ -137,6 +137,52 @@ TEST_F(FolderTest, ListFilesGivesTheFullPathsOfMatchingFilesOnly)
     EXPECT_EQ(0u, out.GetCount());
 }
 
+// The folder search's wildcards: "*" and "?" only, case-insensitive, and
+// "*.*" for every name.
+TEST(Wildcard, MatchesAsTheFolderSearchDoes)
+{
+    struct Case {
+        const char16_t* name;
+        const char16_t* pattern;
+        bool matches;
+    };
+    const Case cases[] = {
+        {u"README", u"*.*", true},
+        {u"a.txt", u"*.*", true},
+        {u".hidden", u"*.*", true},
+        {u"a", u"a.*", true},
+        {u"a.b.c", u"*.c", true},
+        {u"a.b.c", u"*.b", false},
+        {u"[ab].txt", u"[ab].txt", true},
+        {u"a.txt", u"[ab].txt", false},
+        {u"b.txt", u"[a-c].txt", false},
+        {u"\\x.txt", u"\\x.txt", true},
+        {u"x.txt", u"\\x.txt", false},
+        {u"FONT.TTF", u"*.ttf", true},
+        {u"font.ttf", u"*.TtF", true},
+        {u"c.ttc", u"?.ttc", true},
+        {u"cc.ttc", u"?.ttc", false},
+        {u"", u"*", true},
+        {u"", u"?", false},
+        {u"abc", u"", false},
+        {u"abc", u"a*b*c*", true},
+        {u"abc", u"a*c?", false},
+        {u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", u"*a*a*a*a*a*a*a*a*c", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.matches, File::MatchesWildcard(c.name, c.pattern)) << U8(c.name) << " ~ " << U8(c.pattern);
+}
+
+TEST_F(FolderTest, ListFilesFindsNamesWithoutADotAndBracketsLiterally)
+{
+    for (const char* name : {"README", "[ab].txt", "a.txt"})
+        folder.WriteFile(name, "");
+    QL::StringArrayT<char16_t, char> out;
+    EXPECT_EQ(4, File::ListFiles(W(folder.Path()), u"*.*", out));  // file.txt too
+    ASSERT_EQ(1, File::ListFiles(W(folder.Path()), u"[ab].txt", out));
+    EXPECT_EQ(folder / "[ab].txt", U8(out.GetAt(0)));
+}
+
 TEST_F(FolderTest, ListFilesOfAMissingFolderIsNotImplemented)
 {
     QL::StringArrayT<char16_t, char> out;

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <exception>
 
 using QL::Version;
 using namespace files_test;
 namespace pv = platform::version;
 
 namespace {
+
+void ReadsTheRecordBuiltIntoTheProgramMarker() {}
 
 // The record cmake/QlVersionRecord.cmake generated for this test program.
 TEST(ProgramVersion, ReadsTheRecordBuiltIntoTheProgram)
@@ -23,6 +26,28 @@ TEST(ProgramVersion, ReadsTheRecordBuiltIntoTheProgram)
     EXPECT_EQ("Files Tést", U8(version.GetProductName()));
     EXPECT_EQ("1.2.3", U8(version.GetProductVersion()));
     EXPECT_TRUE(version.GetValue("FileDescription").IsEmpty());
+}
+
+// A module is named by an address inside it: the program's own (or none)
+// reads the program's record; a shared library has none.
+TEST(ProgramVersion, AModuleIsTheFileHoldingTheAddress)
+{
+    pv::InjectModule(nullptr);
+    static const int insideTheProgram = 0;
+    for (const Version::ModuleHandle module :
+         {Version::ModuleHandle{nullptr}, Version::ModuleHandle{&insideTheProgram},
+          reinterpret_cast<Version::ModuleHandle>(&ReadsTheRecordBuiltIntoTheProgramMarker)}) {
+        const Version version(module);
+        EXPECT_EQ("Files Tést", U8(version.GetProductName()));
+    }
+    // A function of the C++ run-time library, a shared library of its own.
+    const auto* library = reinterpret_cast<Version::ModuleHandle>(&std::set_terminate);
+    std::string libraryPath;
+    ASSERT_TRUE(pv::GetModuleFileName(library, libraryPath));
+    EXPECT_NE(std::string::npos, libraryPath.find("libstdc++")) << libraryPath;
+    EXPECT_EQ('/', libraryPath.front());
+    const std::string error = RuntimeErrorText([&] { Version{library}; });
+    EXPECT_NE(std::string::npos, error.find("(Error code = 902)")) << error;
 }
 
 constexpr pv::Translation kGerman{0x0407, 1252};

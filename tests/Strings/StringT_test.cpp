@@ -27,6 +27,57 @@ bool Shares(const WString& a, const WString& b)
 
 // ---- copy-on-write -----------------------------------------------------------
 
+// A narrow string over a counted byte buffer: the text ends at the first NUL;
+// the buffer is shared only when the string can hold it as its own.
+TEST(StringOverBuffer, EndsAtTheFirstNulAndSharesWhatItCan)
+{
+    struct Case {
+        std::string bytes;
+        bool unshareable;
+        const char* text;
+        bool shared;
+    };
+    const Case cases[] = {
+        {std::string("abc\0", 4), false, "abc", true},
+        {std::string("ab\0cd\0", 6), false, "ab", false},
+        {std::string("abc", 3), false, "abc", false},
+        {std::string("\0xyz", 4), false, "", false},
+        {std::string(), false, "", false},
+        {std::string("abc\0", 4), true, "abc", false},
+    };
+    for (const Case& c : cases) {
+        const QL::ConstRCPtr<QL::LIBuffer> buffer = QL::StringBuffer::Create(static_cast<uint32_t>(c.bytes.size()));
+        if (!c.bytes.empty())
+            std::memcpy(buffer->GetBytes(), c.bytes.data(), c.bytes.size());
+        if (c.unshareable)
+            buffer->SetUnshareable(true);
+        const NString text(buffer);
+        EXPECT_STREQ(c.text, text.c_str()) << c.bytes.size();
+        EXPECT_EQ(static_cast<int32_t>(std::strlen(c.text)), text.GetLength());
+        EXPECT_EQ(c.shared, text.GetCharacterBuffer().Get() == buffer.Get()) << c.text;
+        EXPECT_FALSE(text.IsLocked());
+    }
+    EXPECT_STREQ("", NString(QL::ConstRCPtr<QL::LIBuffer>()).c_str());
+}
+
+// A change to the string never writes into the buffer it shares.
+TEST(StringOverBuffer, ChangesLeaveTheSharedBufferAlone)
+{
+    const QL::ConstRCPtr<QL::LIBuffer> buffer = QL::StringBuffer::Create(4);
+    std::memcpy(buffer->GetBytes(), "abc", 4);
+    NString text(buffer);
+    ASSERT_EQ(text.GetCharacterBuffer().Get(), buffer.Get());
+    text += NString("d");
+    NString writer(buffer);
+    char* locked = writer.Lock(0);
+    ASSERT_NE(nullptr, locked);
+    locked[0] = 'X';
+    writer.Unlock();
+    EXPECT_EQ(NString("Xbc"), writer);
+    EXPECT_STREQ("abc", buffer->GetBytes());
+    EXPECT_EQ(NString("abcd"), text);
+}
+
 TEST(StringSharing, CopiesShareOneBufferUntilOneChanges)
 {
     WString a(u"abc");

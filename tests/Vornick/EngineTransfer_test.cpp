@@ -3,6 +3,8 @@
 // and every way it can fail.
 #include "VornickTestSupport.h"
 
+#include <sys/stat.h>
+
 #include "Engine/MidiComm.h"
 #include "Engine/MidiRenderPort.h"
 
@@ -249,6 +251,10 @@ struct FailureCase {
     Engine::FailureReason reason;
     std::size_t bytesReceived;
     std::size_t slicesTaken;
+    // What the device's change to state 4 shows: a failure before the
+    // transfer turns the device state first; a failed transfer sets the
+    // update state and the reason first.
+    bool changedFirst;
     friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -261,32 +267,40 @@ void Reconfigure(SimMixer& mixer, const std::function<void(SimMixerConfig&)>& ch
 
 const FailureCase kFailures[] = {
     {"FileMissing", [](Transfer&, SimMixer&, const std::string& path) { std::filesystem::remove(path); },
-     Engine::FileAccessFailure, 0, 0},
+     Engine::FileAccessFailure, 0, 0, true},
     {"FileUnreadable",
      [](Transfer&, SimMixer&, const std::string& path) {
          std::filesystem::remove(path);
          std::filesystem::create_directory(path);
      },
-     Engine::FileAccessFailure, 0, 0},
+     Engine::FileAccessFailure, 0, 0, true},
+    // A named pipe nobody writes to: refused at once instead of holding the
+    // job thread in its open for ever.
+    {"FileIsANamedPipe",
+     [](Transfer&, SimMixer&, const std::string& path) {
+         std::filesystem::remove(path);
+         ASSERT_EQ(0, ::mkfifo(path.c_str(), 0600));
+     },
+     Engine::FileAccessFailure, 0, 0, true},
     {"FileEmpty", [](Transfer&, SimMixer&, const std::string& path) { std::filesystem::resize_file(path, 0); },
-     Engine::FileAccessFailure, 0, 0},
+     Engine::FileAccessFailure, 0, 0, true},
     {"PortsGone", [](Transfer&, SimMixer& mixer, const std::string&) { mixer.Unplug(); },
-     Engine::DeviceAccessFailure, 0, 0},
+     Engine::DeviceAccessFailure, 0, 0, true},
     {"SliceRefused",
      [](Transfer&, SimMixer& mixer, const std::string&) {
          Reconfigure(mixer, [](SimMixerConfig& config) { config.refuseLongMessage = 1; });
      },
-     Engine::DeviceAccessFailure, 128, 1},
+     Engine::DeviceAccessFailure, 128, 1, false},
     {"SliceNeverTaken",
      [](Transfer&, SimMixer& mixer, const std::string&) {
          Reconfigure(mixer, [](SimMixerConfig& config) { config.withholdDone = 1; });
      },
-     Engine::DeviceAccessFailure, 256, 1},
+     Engine::DeviceAccessFailure, 256, 1, false},
     {"DeviceVanishes",
      [](Transfer&, SimMixer& mixer, const std::string&) {
          Reconfigure(mixer, [](SimMixerConfig& config) { config.vanishAfterBytes = 200; });
      },
-     Engine::DeviceAccessFailure, 200, 1},
+     Engine::DeviceAccessFailure, 200, 1, false},
 };
 
 class Failure : public Transfer, public ::testing::WithParamInterface<FailureCase> {};
@@ -317,6 +331,13 @@ TEST_P(Failure, EndsWithItsReasonAndAnUnsuccessfulCompletion)
     EXPECT_EQ(c.slicesTaken, Progress(posted).size()) << "progress only for slices taken";
     // Refused once more until the device is looked at again.
     EXPECT_EQ(E_FAIL, engine->StartUpdate());
+
+    const auto changes = static_cast<WatchedEngine&>(*engine).Changes();
+    ASSERT_FALSE(changes.empty());
+    const WatchedEngine::Change expected =
+        c.changedFirst ? WatchedEngine::Change{Engine::CannotBeUpdated, Engine::InProgress, Engine::NoReason}
+                       : WatchedEngine::Change{Engine::CannotBeUpdated, Engine::Failed, c.reason};
+    EXPECT_EQ(expected, changes.back());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Failure, ::testing::ValuesIn(kFailures),
@@ -332,7 +353,7 @@ TEST_F(Transfer, SysExMessagesAreFramed)
     QL::ArrayBuffer<signed char> bytes;
     bytes.AddItem(0x01);
     bytes.AddItem(0x02);
-    EXPECT_EQ(S_OK, engine->SendSysExMessage(bytes, port));
+    EXPECT_EQ(4, engine->SendSysExMessage(bytes, port));  // what the send returns: the bytes it took
     EXPECT_TRUE(Received() == (std::vector<uint8_t>{0xF0, 0x01, 0x02, 0xF7}));
     EXPECT_EQ(E_FAIL, engine->SendSysExMessage(bytes, QL::RCPtr<QL::LMidiRenderPort>()));
 }

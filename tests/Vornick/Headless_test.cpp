@@ -7,6 +7,12 @@
 
 #include <ql/NotificationCenterManager.h>
 
+#include <platform/debug/sim/CaptureSink.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <ostream>
 
 namespace vornick_test {
@@ -33,9 +39,31 @@ TEST(CommandLine, JoinsTheArgumentsAndQuotesThoseWithBlanks)
         {{"Vornick", "-ABSOLUTE_FIRMWARE_FILE_PATH=/a b/\xFF", "-SILENT"},
          "-ABSOLUTE_FIRMWARE_FILE_PATH=\"/a b/\xEF\xBF\xBD\" -SILENT"},
         {{"Vornick", "fw\xE2\x82", "-SILENT"}, "fw\xEF\xBF\xBD\xEF\xBF\xBD -SILENT"},  // cut off at its end
+        // Quotes the user gave (one argument, quoted inside) are kept, not doubled.
+        {{"Vornick", "-ABSOLUTE_FIRMWARE_FILE_PATH=\"fw dir/my fw.syx\"", "-SILENT"},
+         "-ABSOLUTE_FIRMWARE_FILE_PATH=\"fw dir/my fw.syx\" -SILENT"},
+        {{"Vornick", "\"some word\""}, "\"some word\""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.line, U8(BuildCommandLine(static_cast<int>(c.argv.size()), c.argv.data()))) << c.line;
+}
+
+// What the processor reads from the joined line is the path the user meant,
+// however the shell handed it over.
+TEST(CommandLine, APathWithBlanksReachesTheProcessorWhole)
+{
+    const std::vector<std::vector<const char*>> argvs = {
+        {"Vornick", "-ABSOLUTE_FIRMWARE_FILE_PATH=fw dir/my fw.syx", "-SILENT"},
+        {"Vornick", "-ABSOLUTE_FIRMWARE_FILE_PATH=\"fw dir/my fw.syx\"", "-SILENT"},
+        {"Vornick", "-SILENT", "-ABSOLUTE_FIRMWARE_FILE_PATH=\"fw dir/my fw.syx\""},
+    };
+    for (const auto& argv : argvs) {
+        const QL::WString line = BuildCommandLine(static_cast<int>(argv.size()), argv.data());
+        QL::WString value;
+        EXPECT_TRUE(LUpdateProcessor::ParseCommandLineOption(line, u"-ABSOLUTE_FIRMWARE_FILE_PATH=", value)) << U8(line);
+        EXPECT_EQ("fw dir/my fw.syx", U8(value)) << U8(line);
+        EXPECT_TRUE(LUpdateProcessor::ParseCommandLineOption(line, u"-SILENT", value)) << U8(line);
+    }
 }
 
 TEST(ExitCode, IsMinusOneOnlyWhenStartUpFails)
@@ -55,6 +83,27 @@ TEST(ExitCode, IsMinusOneOnlyWhenStartUpFails)
 
 using HeadlessRun = MidiUpdaterTest;
 
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// A run in this process whose debug log is kept.
+class HeadlessLog : public MidiUpdaterTest
+{
+protected:
+    // What was logged since the last call.
+    std::string Log()
+    {
+        std::string text;
+        for (const auto& piece : capture.Take())
+            text += piece.text;
+        return text;
+    }
+
+    platform::debug::CaptureSink capture;
+};
+
 TEST_F(HeadlessRun, ASilentRunUpdatesTheMixerAndEndsWithOne)
 {
     Install({UpdateModeMixer()});
@@ -62,9 +111,11 @@ TEST_F(HeadlessRun, ASilentRunUpdatesTheMixerAndEndsWithOne)
     const std::string path = folder.Write("fw.syx", file);
     LHeadlessUpdater updater;
     EXPECT_EQ(LHeadlessUpdater::kExitNormal, updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)));
+    // The identity request of the scan, the file, and the request with which
+    // the finished update asks the mixer whether it restarted.
     const std::vector<uint8_t> recorded = Mixer().RecordedFirmware();
-    ASSERT_GE(recorded.size(), 6u);
-    EXPECT_TRUE(std::vector<uint8_t>(recorded.begin() + 6, recorded.end()) == file);
+    ASSERT_EQ(6u + file.size() + 6u, recorded.size());
+    EXPECT_TRUE(std::vector<uint8_t>(recorded.begin() + 6, recorded.end() - 6) == file);
 }
 
 TEST_F(HeadlessRun, AnAutomaticStartIsFollowedToItsEnd)
@@ -75,15 +126,179 @@ TEST_F(HeadlessRun, AnAutomaticStartIsFollowedToItsEnd)
     LHeadlessUpdater updater;
     EXPECT_EQ(LHeadlessUpdater::kExitNormal,
               updater.Run(W("-START_UPDATE_AUTOMATICALLY -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)));
-    // Run returned: the transfer had ended.
-    EXPECT_EQ(6u + file.size(), Mixer().RecordedFirmware().size());
+    // Run returned: the transfer had ended (and the mixer was asked again).
+    EXPECT_EQ(6u + file.size() + 6u, Mixer().RecordedFirmware().size());
 }
 
-TEST_F(HeadlessRun, NothingFoundIsNoStartUpFailure)
+// No mixer is no start-up failure: the run ends normally, having looked and
+// found nothing, started nothing, and said so.
+TEST_F(HeadlessLog, NothingFoundIsNoStartUpFailure)
 {
     Install({});
     LHeadlessUpdater updater;
     EXPECT_EQ(LHeadlessUpdater::kExitNormal, updater.Run(W("-SILENT")));
+    const QL::RCPtr<Engine> engine = updater.GetProcessor()->GetEngine();
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(Engine::NoDeviceFound, engine->GetDeviceState());
+    EXPECT_EQ(Engine::Idle, engine->GetUpdateState(false));
+    const std::string text = Log();
+    EXPECT_TRUE(Contains(text, "Vornick: device: no device found;")) << text;
+    EXPECT_FALSE(Contains(text, "start-up failed")) << text;
+    EXPECT_FALSE(Contains(text, "ending quietly")) << text;  // -SILENT acts only with a device
+}
+
+// Each line of the log is true of the run it describes.
+struct LogCase {
+    const char* name;
+    std::vector<SimMixerConfig> mixers;
+    std::string options;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+    friend void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LogLines : public HeadlessLog, public ::testing::WithParamInterface<LogCase> {};
+
+TEST_P(LogLines, SayWhatHappened)
+{
+    const LogCase& c = GetParam();
+    Install(c.mixers);
+    const std::string path = folder.Write("fw.syx", SysExStream(300));
+    LHeadlessUpdater updater;
+    std::string options = c.options;
+    const size_t at = options.find("$FILE");
+    if (at != std::string::npos)
+        options.replace(at, 5, path);
+    EXPECT_EQ(LHeadlessUpdater::kExitNormal, updater.Run(W(options)));
+    const std::string text = Log();
+    for (const std::string& line : c.present)
+        EXPECT_TRUE(Contains(text, line)) << line << "\n" << text;
+    for (const std::string& line : c.absent)
+        EXPECT_FALSE(Contains(text, line)) << line << "\n" << text;
+}
+
+const LogCase kLogCases[] = {
+    {"NoMixer", {}, "-ABSOLUTE_FIRMWARE_FILE_PATH=$FILE",
+     {"Vornick: looking for the device", "Vornick: device: no device found;"},
+     {"no device found (was", "device found in", "device found, not"}},
+    {"OneMixerIsNoChoiceAmongSeveral", {NormalMixer()}, "-ABSOLUTE_FIRMWARE_FILE_PATH=$FILE",
+     {"Vornick: device found, not in update mode, firmware version 1.0\n"},
+     {"several devices"}},
+    {"AnUpToDateMixerWithAlwaysUpdate", {NormalMixer({1, 1, 5, 4})}, "-ALWAYS_UPDATE -ABSOLUTE_FIRMWARE_FILE_PATH=$FILE",
+     {"update wanted: yes (always update)"},
+     {"update wanted: no"}},
+    {"AnUpToDateMixer", {NormalMixer({1, 1, 5, 4})}, "-ABSOLUTE_FIRMWARE_FILE_PATH=$FILE",
+     {"update wanted: no; no update"},
+     {"update wanted: yes"}},
+    {"AnOlderMixer", {NormalMixer({1, 1, 5, 3})}, "-ABSOLUTE_FIRMWARE_FILE_PATH=$FILE",
+     {"update wanted: yes (the file is newer than the device)"},
+     {"update wanted: no"}},
+    {"NoFileDefined", {NormalMixer()}, "-ABSOLUTE_FIRMWARE_FILE_PATH=\"\"",
+     {"; no firmware file defined;"},
+     {"firmware file found"}},
+    {"FileMissing", {NormalMixer()}, "-ABSOLUTE_FIRMWARE_FILE_PATH=/nonexistent/fw.syx",
+     {"Vornick: firmware file missing or invalid: \"/nonexistent/fw.syx\"\n"},
+     {"firmware file found"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LogLines, ::testing::ValuesIn(kLogCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A silent run waits for its update inside the processor; the progress is
+// logged while the transfer runs, not all at its end.
+TEST_F(HeadlessLog, ASilentRunShowsItsProgressWhileTheTransferRuns)
+{
+    Install({UpdateModeMixer()});
+    const std::string path = folder.Write("fw.syx", SysExStream(128 * 20));
+    GatedClock gate(10);  // the pause after the tenth of twenty slices
+    platform::clock::ScopedClock scope(gate);
+    LHeadlessUpdater updater;
+    auto run = std::async(std::launch::async,
+                          [&] { return updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)); });
+    ASSERT_TRUE(gate.WaitUntilHeld());
+    // Half the file is sent and the rest waits: the log already says so.
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Contains(text, "Vornick: progress 50.0 %") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        text += Log();
+    }
+    EXPECT_TRUE(Contains(text, "Vornick: progress 50.0 %")) << text;
+    EXPECT_FALSE(Contains(text, "progress 100.0 %")) << text;
+    gate.Release();
+    EXPECT_EQ(LHeadlessUpdater::kExitNormal, run.get());
+    text += Log();
+    EXPECT_TRUE(Contains(text, "Vornick: progress 100.0 %")) << text;
+}
+
+// A silent run whose transfer outlasts the processor's wait: the program
+// still ends in order. The transfer is aborted after its current slice, the
+// job thread is waited for, and the log says how far the update got.
+TEST_F(HeadlessLog, ATransferThatOutlastsTheSilentWaitIsAbortedAtTheEnd)
+{
+    Install({UpdateModeMixer()});
+    const std::vector<uint8_t> file = SysExStream(128 * 20);
+    const std::string path = folder.Write("fw.syx", file);
+    LUpdateProcessor::SetSilentUpdateWait(50);
+    GatedClock gate(5);
+    platform::clock::ScopedClock scope(gate);
+    LHeadlessUpdater updater;
+    auto run = std::async(std::launch::async,
+                          [&] { return updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)); });
+    ASSERT_TRUE(gate.WaitUntilHeld());
+    // The program reaches its end while the job is held in its pause.
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Contains(text, "aborting it") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        text += Log();
+    }
+    EXPECT_EQ(std::future_status::timeout, run.wait_for(std::chrono::milliseconds(0)))
+        << "the program must wait for its job thread";
+    gate.Release();
+    EXPECT_EQ(LHeadlessUpdater::kExitNormal, run.get());
+    LUpdateProcessor::SetSilentUpdateWait(LUpdateProcessor::kSilentUpdateWaitMs);
+    text += Log();
+
+    const std::vector<uint8_t> recorded = Mixer().RecordedFirmware();
+    ASSERT_GE(recorded.size(), 6u);  // the identity request, then the stream
+    EXPECT_EQ(5u * 128, recorded.size() - 6) << "the slice under way finishes, no more are sent";
+    const QL::RCPtr<Engine> engine = updater.GetProcessor()->GetEngine();
+    EXPECT_EQ(Engine::Aborted, engine->GetUpdateState(false));
+    EXPECT_EQ(Engine::InUpdateMode, engine->GetDeviceState());
+    for (const std::string line :
+         {"Vornick: the program ends while the update runs: aborting it",
+          "Vornick: update completed without success: update aborted after 25.0 % of the file was sent",
+          "LUpdateEngine: update aborted after 640 of 2560 bytes"})
+        EXPECT_TRUE(Contains(text, line)) << line << "\n" << text;
+}
+
+// After a transfer that finished, the device is asked once whether it came
+// back: a mixer that restarted with its new version is reported as such.
+TEST_F(HeadlessLog, AfterAFinishedUpdateTheDeviceIsAskedOnce)
+{
+    struct Case {
+        bool restarts;
+        Engine::DeviceState finalState;
+        const char* outcome;
+    };
+    for (const Case c : {Case{true, Engine::NotInUpdateMode, "update finished: the device restarted with the new version"},
+                         Case{false, Engine::InUpdateMode, "update sent; the device has not restarted yet"}}) {
+        SimMixerConfig mixer = UpdateModeMixer();
+        const std::vector<uint8_t> file = SysExStream(700);
+        if (c.restarts)
+            mixer.rebootAfterBytes = file.size();
+        Install({mixer});
+        const std::string path = folder.Write("fw.syx", file);
+        LHeadlessUpdater updater;
+        EXPECT_EQ(LHeadlessUpdater::kExitNormal, updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)));
+        const QL::RCPtr<Engine> engine = updater.GetProcessor()->GetEngine();
+        EXPECT_EQ(c.finalState, engine->GetDeviceState()) << c.restarts;
+        EXPECT_EQ(Engine::Finished, engine->GetUpdateState(false));
+        const std::string text = Log();
+        EXPECT_TRUE(Contains(text, "(was updating)")) << text;
+        EXPECT_TRUE(Contains(text, c.outcome)) << text;
+    }
 }
 
 } // namespace

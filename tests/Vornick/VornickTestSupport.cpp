@@ -179,6 +179,23 @@ Engine::DeviceDefinition MidiUpdaterTest::Definition(const QL::WString& portName
     return definition;
 }
 
+void WatchedEngine::PostDeviceStateChange(int32_t newState, int32_t oldState)
+{
+    FailureReason reason = NoReason;
+    GetDeviceErrorReason(GetSelectedDeviceIndex(), reason);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_changes.push_back({newState, GetUpdateState(false), reason});
+    }
+    LUpdateEngine::PostDeviceStateChange(newState, oldState);
+}
+
+std::vector<WatchedEngine::Change> WatchedEngine::Changes()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_changes;
+}
+
 QL::RCPtr<LUpdateEngine> MidiUpdaterTest::MakeEngine()
 {
     return MakeEngine({Definition(kProductName)});
@@ -186,7 +203,7 @@ QL::RCPtr<LUpdateEngine> MidiUpdaterTest::MakeEngine()
 
 QL::RCPtr<LUpdateEngine> MidiUpdaterTest::MakeEngine(const std::vector<Engine::DeviceDefinition>& definitions)
 {
-    const QL::RCPtr<LUpdateEngine> engine = LUpdateEngine::Create();
+    const QL::RCPtr<LUpdateEngine> engine(WatchedEngine::Make());
     EXPECT_EQ(S_OK, engine->Initialize(QL::WString()));
     QL::Array<Engine::DeviceDefinition> list;
     for (const Engine::DeviceDefinition& definition : definitions)

@@ -86,6 +86,31 @@ private:
 
 
 
+// The engine as the program makes it, noting at each device-state change
+// (on the changing thread, before it is posted) the update state and the
+// selected device's reason of that moment.
+class WatchedEngine final : public LUpdateEngine
+{
+public:
+    struct Change {
+        int32_t deviceState;
+        int32_t updateState;
+        int32_t reason;
+        bool operator==(const Change&) const = default;
+    };
+    static QL::RCPtr<WatchedEngine> Make() { return QL::RCPtr<WatchedEngine>(new WatchedEngine()); }
+
+    void PostDeviceStateChange(int32_t newState, int32_t oldState) override;
+    std::vector<Change> Changes();
+
+private:
+    WatchedEngine() = default;
+    ~WatchedEngine() override = default;
+
+    std::mutex m_mutex;
+    std::vector<Change> m_changes;
+};
+
 // Simulated mixers as the MIDI backend, a virtual clock, a folder for
 // firmware files and a recorder of the engine's notifications.
 class MidiUpdaterTest : public ::testing::Test

@@ -202,4 +202,66 @@ TEST(RCPtrQueue, DestructionReleasesQueuedElements)
     EXPECT_EQ(item->GetRefCount(), 1);
 }
 
+// Seen as const (as through a const queue or the array interface) the
+// count is still that of the queued elements, not of the slots.
+TEST(RCPtrQueue, TheCountOfAConstQueueIsItsElements)
+{
+    RCPtrQueue<TrackedData, 256> ring;
+    const RCPtrQueue<TrackedData, 256>& constRing = ring;
+    const IArray<RCPtr<TrackedData>>& array = ring;
+    EXPECT_EQ(0u, constRing.GetCount());
+    EXPECT_EQ(0u, array.GetCount());
+    const std::vector<RCPtr<TrackedData>> items = MakeItems(300);
+    for (const RCPtr<TrackedData>& item : items)
+        ring.Enqueue(item);
+    ring.Dequeue();
+    EXPECT_EQ(299u, constRing.GetCount());
+    EXPECT_EQ(299u, array.GetCount());
+    EXPECT_EQ(301u, constRing.GetSlotCount());
+}
+
+// A burst into a ring that has not wrapped adds its slots at the end: what
+// was stored stays where it is, rather than the whole ring moving up one slot
+// for every enqueue past full (which made a burst quadratic, under the queue
+// mutex every poster shares). A wrapped ring is turned once and then does the
+// same. Order and slot counts are as ever.
+TEST(RCPtrQueue, ABurstPastFullLeavesStoredElementsInPlace)
+{
+    for (const int dequeuedFirst : {0, 3}) {
+        RCPtrQueue<TrackedData, 4> ring;
+        const std::vector<RCPtr<TrackedData>> items = MakeItems(2000);
+        std::deque<const TrackedData*> model;
+        int next = 0;
+        for (; next < dequeuedFirst; ++next) {
+            ring.Enqueue(items[next]);
+            ring.Dequeue();
+        }
+        ring.Enqueue(items[next]);
+        model.push_back(items[next++].Get());
+        ring.Enqueue(items[next]);
+        model.push_back(items[next++].Get());
+        ring.Enqueue(items[next]);
+        model.push_back(items[next++].Get());  // full: three in four slots
+        // The first growth may turn a wrapped ring; from then on every stored
+        // element keeps its slot.
+        ring.Enqueue(items[next]);
+        model.push_back(items[next++].Get());
+        std::vector<const TrackedData*> layout;
+        for (uint32_t i = 0; i < ring.GetSlotCount(); ++i)
+            layout.push_back(ring.GetAt(i).Get());
+        for (; next < 2000; ++next) {
+            ring.Enqueue(items[next]);
+            model.push_back(items[next].Get());
+        }
+        EXPECT_EQ(static_cast<uint32_t>(model.size()) + 1, ring.GetSlotCount());
+        for (uint32_t i = 0; i < layout.size(); ++i) {
+            if (layout[i] != nullptr) {
+                EXPECT_EQ(layout[i], ring.GetAt(i).Get()) << "slot " << i << " after " << dequeuedFirst;
+            }
+        }
+        for (const TrackedData* expected : model)
+            ASSERT_EQ(expected, ring.Dequeue().Get());
+    }
+}
+
 } // namespace

@@ -2,8 +2,10 @@
 #include <platform/version/VersionInfo.h>
 #include <platform/version/sim/InjectedModule.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 namespace platform::version {
 
@@ -40,25 +42,40 @@ std::string UserLocale()
     return {};
 }
 
-// LANG= of the system's locale file, quotes removed.
+// LANG= of the system's locale file.
 std::string SystemLocale()
 {
     for (const char* file : {"/etc/default/locale", "/etc/locale.conf"}) {
         std::ifstream in(file);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.rfind("LANG=", 0) != 0)
-                continue;
-            std::string value = line.substr(5);
-            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-                value = value.substr(1, value.size() - 2);
+        if (!in)
+            continue;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string value;
+        if (LocaleFromFileText(text, value))
             return value;
-        }
     }
     return {};
 }
 
 } // namespace
+
+bool LocaleFromFileText(std::string_view text, std::string& locale)
+{
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.substr(0, 5) != "LANG=")
+            continue;
+        std::string_view value = line.substr(5);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        locale.assign(value);
+        return true;
+    }
+    return false;
+}
 
 uint16_t LanguageIdFromLocale(std::string_view locale)
 {

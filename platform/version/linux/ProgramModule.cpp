@@ -3,7 +3,10 @@
 #include <platform/version/VersionInfo.h>
 #include <platform/version/sim/InjectedModule.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <limits.h>
 #include <unistd.h>
 
 // Defined only in programs that have a record; a weak reference is null otherwise.
@@ -62,6 +65,37 @@ bool GetModuleFileName(std::string& path)
         return true;
     }
     return GetExecutablePath(path);
+}
+
+namespace {
+
+// An address that lies in whatever file this service was linked into.
+void ServiceMarker() {}
+
+bool IsInRunningProgram(const void* address)
+{
+    Dl_info inside{};
+    Dl_info program{};
+    return ::dladdr(address, &inside) != 0 &&
+           ::dladdr(reinterpret_cast<const void*>(&ServiceMarker), &program) != 0 &&
+           inside.dli_fbase == program.dli_fbase;
+}
+
+} // namespace
+
+bool GetModuleFileName(const void* module, std::string& path)
+{
+    if (module == nullptr || IsInRunningProgram(module))
+        return GetModuleFileName(path);
+    Dl_info info{};
+    if (::dladdr(module, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == '\0')
+        return false;
+    char* const full = ::realpath(info.dli_fname, nullptr);
+    if (full == nullptr)
+        return false;
+    path = full;
+    std::free(full);
+    return true;
 }
 
 uint32_t GetFileVersionInfoSize(const std::string& modulePath)

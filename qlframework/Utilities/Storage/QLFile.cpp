@@ -2,6 +2,7 @@
 
 #include <ql/Exception.h>
 #include <ql/StringArrayT.h>
+#include <ql/WideCRT.h>
 
 #include <platform/version/VersionInfo.h>
 
@@ -10,7 +11,6 @@
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,14 +112,19 @@ QLRESULT File::Open(const WString& directoryOrPath, const WString& name, uint32_
     }
     const std::string native = NativePath(m_path);
     int descriptor;
+    // Without blocking: opening a named pipe would otherwise wait for a
+    // writer for ever, and a device may wait for its carrier.
     do {
-        descriptor = ::open(native.c_str(), mode, 0666);
+        descriptor = ::open(native.c_str(), mode | O_NONBLOCK | O_NOCTTY, 0666);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
         return E_FAIL;
-    // A folder opens for reading here, but is no file to read.
+    // Only regular files hold data to read at offsets: a folder, a pipe, a
+    // socket or a device is refused like a missing file.
     struct stat status;
-    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+    const int blockingFlags = ::fcntl(descriptor, F_GETFL);
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || blockingFlags < 0 ||
+        ::fcntl(descriptor, F_SETFL, blockingFlags & ~O_NONBLOCK) != 0) {
         ::close(descriptor);
         return E_FAIL;
     }
@@ -251,7 +256,6 @@ int32_t File::ListFiles(const WString& folder, const WString& pattern, StringArr
     // one this user cannot read). Only a listing that breaks off fails.
     if (!directory)
         return 0;
-    const std::string wildcard(pattern.ToUTF8().c_str());
     QLRESULT result = S_OK;
     for (;;) {
         errno = 0;
@@ -261,7 +265,9 @@ int32_t File::ListFiles(const WString& folder, const WString& pattern, StringArr
                 result = E_FAIL;  // the listing broke off
             break;
         }
-        if (::fnmatch(wildcard.c_str(), entry->d_name, FNM_CASEFOLD) != 0)
+        WString name;
+        name.AssignUTF8(entry->d_name, static_cast<int32_t>(std::char_traits<char>::length(entry->d_name)));
+        if (!MatchesWildcard(name, pattern))
             continue;
         // Folders are left out (the entries "." and ".." with them); a link
         // counts as what it points to.
@@ -272,12 +278,54 @@ int32_t File::ListFiles(const WString& folder, const WString& pattern, StringArr
         }
         if (isFolder)
             continue;
-        WString name;
-        name.AssignUTF8(entry->d_name, static_cast<int32_t>(std::char_traits<char>::length(entry->d_name)));
         out.AddItem(folder + WString(u'/') + name);
     }
     ::closedir(directory);
     return result == S_OK ? static_cast<int32_t>(out.GetCount()) : result;
+}
+
+namespace {
+
+// Matches name[n..] against pattern[p..]. Iterative, with one point to return
+// to after the last "*": linear for patterns without "*", and never more than
+// name length times pattern length steps, whatever the pattern.
+bool MatchFrom(const char16_t* name, size_t nameLength, const char16_t* pattern, size_t patternLength)
+{
+    size_t n = 0, p = 0;
+    size_t starPattern = SIZE_MAX, starName = 0;
+    while (n < nameLength) {
+        if (p < patternLength && pattern[p] == u'*') {
+            starPattern = ++p;
+            starName = n;
+        } else if (p < patternLength &&
+                   (pattern[p] == u'?' || ToUpperChar(pattern[p]) == ToUpperChar(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starPattern != SIZE_MAX) {
+            p = starPattern;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < patternLength && pattern[p] == u'*')
+        ++p;
+    return p == patternLength;
+}
+
+} // namespace
+
+bool File::MatchesWildcard(const WString& name, const WString& pattern)
+{
+    const char16_t* const nameText = name.c_str();
+    const char16_t* const patternText = pattern.c_str();
+    const size_t nameLength = static_cast<size_t>(name.GetLength());
+    const size_t patternLength = static_cast<size_t>(pattern.GetLength());
+    if (MatchFrom(nameText, nameLength, patternText, patternLength))
+        return true;
+    // "x.*" also finds "x": the search reads a missing extension as an empty one.
+    return patternLength >= 2 && patternText[patternLength - 2] == u'.' && patternText[patternLength - 1] == u'*' &&
+           MatchFrom(nameText, nameLength, patternText, patternLength - 2);
 }
 
 WString File::GetLongPathName(const WString& path)

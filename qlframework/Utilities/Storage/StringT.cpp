@@ -118,6 +118,28 @@ StringT<C, O>::StringT(const Other& other) : StringT()
 }
 
 template <class C, class O>
+StringT<C, O>::StringT(const ConstRCPtr<LIBuffer>& buffer) : StringT()
+{
+    if (!buffer)
+        return;
+    const uint32_t bytes = buffer->GetSize();
+    const size_t units = bytes / sizeof(C);
+    const C* const text = reinterpret_cast<const C*>(buffer->GetBytes());
+    if (units == 0 || text == nullptr)
+        return;
+    const size_t n = StrNLen(text, units);
+    if (n == 0)
+        return;  // the shared empty buffer, never an outside one
+    // An unlocked string's buffer holds exactly its text and one NUL.
+    if (n + 1 == units && bytes % sizeof(C) == 0 && buffer->IsShareable()) {
+        m_buffer = buffer;
+        return;
+    }
+    CheckLength(n);
+    SetNormalText(text, n);
+}
+
+template <class C, class O>
 StringT<C, O>::~StringT() = default;
 
 template <class C, class O>

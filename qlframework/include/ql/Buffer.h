@@ -153,6 +153,30 @@ public:
         return bytes;
     }
 
+    // Shrinks to `bytes` with the end state of SetSize called for every size
+    // from the current one down to `bytes` in steps of `step` bytes (the
+    // capacity those calls would leave), but with at most one reallocation.
+    void ShrinkInSteps(uint32_t bytes, uint32_t step)
+    {
+        if (bytes >= m_size || step == 0) {
+            SetSize(bytes);
+            return;
+        }
+        uint32_t capacity = m_capacity;
+        for (uint32_t size = m_size; size > bytes && capacity != 0;) {
+            size = size - bytes >= step ? size - step : bytes;
+            if (capacity - size > Spare)
+                capacity = size == 0 ? 0 : BufferDetail::RoundUp(size, G);
+        }
+        if (capacity == 0) {
+            Release();
+            return;
+        }
+        if (capacity != m_capacity)
+            SetBlock(BufferDetail::Reallocate(Alloc(), m_allocation, capacity), capacity);
+        m_size = bytes;
+    }
+
     QLRESULT FillBytes(uint8_t value, uint32_t offset, int32_t count) override
     {
         return BufferDetail::FillBytes(GetBytes(), m_size, value, offset, count);

@@ -17,8 +17,10 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <algorithm>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace QL {
 
@@ -64,7 +66,7 @@ public:
     explicit ConstRCPtrArray(uint32_t count = 0, uint32_t capacity = 0)
         : Storage(ByteSize(count), capacity > count ? ByteSize(capacity) : 0, true)
     {
-        ConstructNull(0, GetCount());
+        ConstructNull(0, SlotCount());
     }
 
     // Arrays are owned by one object; copies of owners copy elements
@@ -75,12 +77,12 @@ public:
     // Every element is released, lowest index first.
     ~ConstRCPtrArray() override { ConstRCPtrArray::SetCount(0); }
 
-    uint32_t GetCount() const override { return Storage::GetSize() / sizeof(T*); }
+    uint32_t GetCount() const override { return SlotCount(); }
 
     // Shrinking releases the dropped elements in index order; growing adds null slots.
     int32_t SetCount(uint32_t count) override
     {
-        const uint32_t current = GetCount();
+        const uint32_t current = SlotCount();
         if (count < current)
             return ConstRCPtrArray::RemoveItems(count, current - count);
         if (count == current)
@@ -96,7 +98,7 @@ public:
     // E_INVALIDARG (nothing changed) for an index beyond the count.
     int32_t InsertItems(uint32_t index, uint32_t n) override
     {
-        const uint32_t current = GetCount();
+        const uint32_t current = SlotCount();
         if (n == 0)
             return static_cast<int32_t>(current);
         if (index > current)
@@ -114,16 +116,36 @@ public:
         return static_cast<int32_t>(total);
     }
 
-    // n calls of RemoveItem(index): each removed element is released once the
-    // array no longer holds it. A range running past the end removes up to the
-    // end and then throws the out-of-range exception; the first index
-    // elements stay.
+    // The end state of n calls of RemoveItem(index), in one pass: the range
+    // leaves the array with one block move, the storage ends as those calls
+    // would leave it, and the removed elements are then released in index
+    // order (the array no longer holds any of them). A range running past the
+    // end removes up to the end and then throws the out-of-range exception;
+    // the first index elements stay.
     int32_t RemoveItems(uint32_t index, uint32_t n) override
     {
-        Item removed;
-        for (uint32_t i = 0; i < n; ++i)
-            ConstRCPtrArray::RemoveItem(index, removed);
-        return static_cast<int32_t>(GetCount());
+        const uint32_t count = SlotCount();
+        if (n == 0)
+            return static_cast<int32_t>(count);
+        if (index >= count)
+            RCPtrArrayDetail::ThrowConstRemoveItemOutOfRange(Arguments());
+        const uint32_t removedCount = std::min(n, count - index);
+        std::vector<Slot> removed;
+        removed.reserve(removedCount);
+        for (uint32_t i = 0; i < removedCount; ++i)
+            removed.push_back(std::move(SlotAt(index + i)));  // the slots are null now
+        char* bytes = Storage::GetBytes();
+        const uint32_t rest = count - index - removedCount;
+        std::memmove(bytes + ByteSize(index), bytes + ByteSize(index + removedCount), ByteSize(rest));
+        // The moved pointers leave nulls behind, so that a failed shrink
+        // cannot leave one reference in two slots.
+        ConstructNull(index + rest, removedCount);
+        Storage::ShrinkInSteps(ByteSize(count - removedCount), static_cast<uint32_t>(sizeof(T*)));
+        for (Slot& slot : removed)
+            slot = nullptr;  // released lowest index first
+        if (removedCount < n)
+            RCPtrArrayDetail::ThrowConstRemoveItemOutOfRange(Arguments());
+        return static_cast<int32_t>(SlotCount());
     }
 
     // Stores a reference to item at index (null slots opened before it): the
@@ -144,7 +166,7 @@ public:
     // the out-of-range exception and leaves the array and out as they were.
     int32_t RemoveItem(uint32_t index, Item& out) override
     {
-        if (index >= GetCount())
+        if (index >= SlotCount())
             RCPtrArrayDetail::ThrowConstRemoveItemOutOfRange(Arguments());
         return TakeItem(index, out);
     }
@@ -157,7 +179,7 @@ public:
     // index not below the count.
     QLRESULT SwapItems(uint32_t a, uint32_t b) override
     {
-        const uint32_t count = GetCount();
+        const uint32_t count = SlotCount();
         if (a >= count || b >= count)
             return E_INVALIDARG;
         std::swap(ItemAt(a), ItemAt(b));  // moves: no count changes
@@ -172,6 +194,9 @@ public:
     const Item* GetData() const override { return Slots(); }
 
 protected:
+    // The slots held, whatever a derived class counts in GetCount.
+    uint32_t SlotCount() const { return Storage::GetSize() / sizeof(T*); }
+
     static uint32_t ByteSize(uint32_t count)
     {
         if (count > RCPtrArrayDetail::kMaxElements)
@@ -202,7 +227,7 @@ protected:
     template <class P>
     int32_t TakeItem(uint32_t index, P& out)
     {
-        const uint32_t count = GetCount();
+        const uint32_t count = SlotCount();
         Slot taken(std::move(SlotAt(index)));  // the slot is null now
         char* bytes = Storage::GetBytes();
         std::memmove(bytes + ByteSize(index), bytes + ByteSize(index + 1), ByteSize(count - index - 1));
@@ -211,14 +236,14 @@ protected:
         new (bytes + ByteSize(count - 1)) Slot();
         Storage::SetSize(ByteSize(count - 1));
         out = std::move(taken);
-        return static_cast<int32_t>(GetCount());
+        return static_cast<int32_t>(SlotCount());
     }
 
     template <class P>
     int32_t TakeLastItem(P& out)
     {
         out = nullptr;
-        const uint32_t count = GetCount();
+        const uint32_t count = SlotCount();
         if (count == 0)
             return E_FAIL;
         return TakeItem(count - 1, out);

@@ -45,7 +45,7 @@ public:
     // Notifications waiting in the free pool.
     static int32_t GetPoolCount();
 
-    // Guards the id registry and the free pool.
+    // Guards the id registry (the free pool has a small lock of its own).
     static Mutex& GetNotificationMutex();
 
     const char16_t* GetId() const noexcept { return m_id; }

@@ -138,12 +138,24 @@ protected:
     ~LNotificationDistributor() override;
 
 private:
+    // DistributeNotification for a caller that already holds `self`, this
+    // distributor, for the whole delivery (a queue's drain). Pools are never
+    // taken out of a living distributor, so the caller may keep the pool of
+    // the last id between calls (`lastId`, `lastPool`).
+    QLRESULT DistributeHeld(const RCPtr<LNotificationDistributor>& self, const RCPtr<LNotification>& notification,
+                            const char16_t*& lastId, RCPtr<LNotificationClientPool>& lastPool);
+    // FindClientPool without a counted reference: for callers holding the
+    // list mutex (posting), under which the pool list does not change.
+    LNotificationClientPool* FindClientPoolLocked(const char16_t* id) const;
+
     // Removes the client's registration from one pool and drops the references
     // that stood for it. true when there was one.
     bool RemoveRegistration(LNotificationClientPool& pool, const RCPtr<LNotificationReceiver>& client);
 
     RCPtrArray<LNotificationClientPool, 1, 0> m_pools;
     int32_t m_registrationCount = 0;
+
+    friend class LNotificationQueue;
 };
 
 } // namespace QL

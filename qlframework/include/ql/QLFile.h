@@ -73,10 +73,16 @@ public:
     // path itself); whether the folder (or the file's folder) exists afterwards.
     static bool CreateDirectoryChain(const WString& path, bool pathNamesFile);
     // The full paths of the files (not folders) in folder whose names match
-    // the wildcard pattern, without regard to case. The count, E_NOTIMPL for
+    // the wildcard pattern (MatchesWildcard). The count, E_NOTIMPL for
     // a folder that does not exist, E_FAIL when the listing breaks off (the
     // paths found so far stay in out).
     static int32_t ListFiles(const WString& folder, const WString& pattern, StringArrayT<char16_t, char>& out);
+    // Whether a file name matches a folder-search pattern: "*" stands for any
+    // run of characters, "?" for any one, everything else for itself (no
+    // character sets, no escapes), ASCII letters without regard to case. A
+    // pattern ending in ".*" also matches the name without that ending, so
+    // "*.*" matches every name, dotted or not.
+    static bool MatchesWildcard(const WString& name, const WString& pattern);
     // The long form of a path; this system has no short forms, so the path.
     static WString GetLongPathName(const WString& path);
     // A copy with each of \ / : * ? " < > | & ; , ^ ( ) replaced by "_".

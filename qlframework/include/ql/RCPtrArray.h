@@ -81,7 +81,7 @@ public:
     // As the read-only view's, with this view's out-of-range text.
     int32_t RemoveItem(uint32_t index, RCPtr<T>& out) override
     {
-        if (index >= GetCount())
+        if (index >= this->SlotCount())
             RCPtrArrayDetail::ThrowRemoveItemOutOfRange(ConstBase::Arguments());
         return this->TakeItem(index, out);
     }

@@ -11,6 +11,7 @@
 #include <ql/RCPtrArray.h>
 #include <ql/TypeName.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -57,28 +58,30 @@ public:
     // Throws a runtime error, changing nothing, when the queue is empty.
     RCPtr<T> Dequeue()
     {
-        if (GetCount() < 1) {
+        // One lock for the test and the take.
+        MutexLock lock(m_mutex);
+        if (QueuedCount() < 1) {
             const std::string method = "QL::RCPtrQueue<" + TypeName<T>() + "," + std::to_string(N) + ">::Dequeue";
             throw Exception<std::runtime_error>(ComposeExceptionText(
                 ExceptionKind::Runtime, "", method, "qlframework\\utilities\\Storage/RCPtrQueue", 104));
         }
-        MutexLock lock(m_mutex);
         RCPtr<T> result = std::move(this->GetAt(m_head));
         m_head = (m_head + 1) % GetSlotCount();
         return result;
     }
 
-    // The base array's const GetCount counts slots; this non-const one, which
-    // holders of the queue call, counts queued elements.
-    using Base::GetCount;
-    int32_t GetCount()
+    // The number of queued elements, whether the queue is seen as const (also
+    // through the array interface) or not. The slots are GetSlotCount; the
+    // base array's own operations count slots.
+    uint32_t GetCount() const override
     {
         MutexLock lock(m_mutex);
-        return static_cast<int32_t>(QueuedCount());
+        return QueuedCount();
     }
+    int32_t GetCount() { return static_cast<int32_t>(std::as_const(*this).GetCount()); }
 
     // The number of slots in the ring, empty ones included.
-    uint32_t GetSlotCount() const { return Base::GetCount(); }
+    uint32_t GetSlotCount() const { return this->SlotCount(); }
 
 private:
     uint32_t QueuedCount() const
@@ -89,18 +92,26 @@ private:
         return m_tail >= m_head ? m_tail - m_head : m_tail + slots - m_head;
     }
 
-    // Opens one empty slot at head: the slots from head on move up one place,
-    // so the new slot lies between the newest element and the oldest.
-    // The indexes move only once the new slot exists, so a failed insertion
-    // leaves them inside the ring.
+    // Opens one empty slot between the newest element and the oldest. A ring
+    // that starts at its first slot gets the slot at its end, so a burst of
+    // enqueues moves nothing; a wrapped one is first turned so that the
+    // oldest element lies in the first slot (one block move, after which the
+    // burst again only appends). The indexes move only once the new slot
+    // exists, so a failed growth leaves them inside the ring.
     int32_t Grow()
     {
-        const int32_t result = Base::InsertItems(m_head, 1);
+        const uint32_t slots = GetSlotCount();
+        const int32_t result = Base::SetCount(slots + 1);
         if (result < 0)
             return result;
-        if (m_tail > m_head)
-            ++m_tail;
-        m_head = (m_head + 1) % GetSlotCount();
+        if (m_head != 0) {
+            // Full: the empty slot is the one before head. Turning by head
+            // slots keeps the order and puts that empty slot at the end.
+            RCPtr<T>* const first = Base::GetData();
+            std::rotate(first, first + m_head, first + slots);
+            m_head = 0;
+        }
+        m_tail = slots - 1;
         return S_OK;
     }
 

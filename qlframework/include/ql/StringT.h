@@ -59,6 +59,12 @@ public:
     // before an ill-formed sequence is kept.
     StringT(const O* text);
     StringT(const Other& other);
+    // Over a counted buffer of characters (a narrow string over a byte
+    // buffer): the text runs to the first NUL, or to the buffer's end when it
+    // has none. The buffer itself is shared when the string can hold it as
+    // its own (it is shareable and its first NUL is its last character);
+    // otherwise the text is copied. A null or empty buffer gives "".
+    explicit StringT(const ConstRCPtr<LIBuffer>& buffer);
     virtual ~StringT();
 
     StringT& operator=(const StringT& other);

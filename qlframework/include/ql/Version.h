@@ -17,7 +17,13 @@ public:
     // first. Throws a runtime error carrying code 903 (no module path), 902
     // (no version record), 901 (the record cannot be read) or 900 (no
     // translation), and bad_alloc when there is no memory for the record.
+    // The record of the running program.
     Version();
+    // The record of a module: the file that holds the address `module` (the
+    // program's own instance when null or inside the program; a shared
+    // library has no record here, so 902).
+    using ModuleHandle = const void*;
+    explicit Version(ModuleHandle module);
     ~Version();
 
     Version(const Version&) = delete;
