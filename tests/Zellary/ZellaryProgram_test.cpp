@@ -54,8 +54,8 @@ TEST(ZellaryProgram, ASilentRunDownloadsTheSampleImageToAnOlderMixer)
           std::string("the device is in update mode"),
           "downloading " + std::to_string(size) + " bytes in " + std::to_string((size + 63) / 64) + " blocks",
           std::string("progress 100.0 %"), std::string("update completed successfully: update finished"),
-          std::string("device: device found, not in update mode, firmware version 1.0.0; file version 1.0.0; "
-                      "update needed: no; update finished")})
+          std::string("device: device found, not in update mode, firmware version 1.0.0; "),
+          std::string("update wanted: no; update finished: the device restarted with the new version")})
         EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
 }
 
