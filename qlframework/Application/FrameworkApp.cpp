@@ -10,6 +10,7 @@
 #include <ql/WindowOSServices.h>
 
 #include <platform/clock/Clock.h>
+#include <platform/registry/RegistryApi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -246,6 +247,51 @@ QLRESULT LFrameworkApp::SetSkin(int32_t index)
         if (IIniFileManager* ini = GetIniFileManager())
             ini->SetIniValueInt(handle, u"CurrentSkinIndex", index);
     return S_OK;
+}
+
+// --- Profile ---------------------------------------------------------------------------------
+
+namespace {
+bool ProfileKey(const WString& company, const WString& profile, const WString& section, platform::registry::KeyName& key)
+{
+    if (company.IsEmpty() || profile.IsEmpty() || section.IsEmpty())
+        return false;
+    key.hive = platform::registry::Hive::CurrentUser;
+    key.path = "Software\\" + ToUTF8String(company) + "\\" + ToUTF8String(profile) + "\\" + ToUTF8String(section);
+    return true;
+}
+} // namespace
+
+bool LFrameworkApp::WriteProfileBinary(const WString& section, const WString& entry, const std::vector<uint8_t>& data)
+{
+    platform::registry::KeyName key;
+    if (!ProfileKey(m_registryKey, m_profileName, section, key) || entry.IsEmpty())
+        return false;
+    const auto registry = platform::registry::CurrentRegistry();
+    return registry && registry->CreateKey(key) == platform::registry::Status::Ok &&
+           registry->SetValue(key, ToUTF8String(entry), platform::registry::kTypeBinary, data) ==
+               platform::registry::Status::Ok;
+}
+
+bool LFrameworkApp::GetProfileBinary(const WString& section, const WString& entry, std::vector<uint8_t>& data) const
+{
+    data.clear();
+    platform::registry::KeyName key;
+    if (!ProfileKey(m_registryKey, m_profileName, section, key) || entry.IsEmpty())
+        return false;
+    const auto registry = platform::registry::CurrentRegistry();
+    uint32_t type = 0;
+    if (!registry || registry->QueryValue(key, ToUTF8String(entry), type, data) != platform::registry::Status::Ok ||
+        type != platform::registry::kTypeBinary) {
+        data.clear();
+        return false;
+    }
+    return true;
+}
+
+bool LFrameworkApp::SaveWindowPlacement(const std::vector<uint8_t>& record)
+{
+    return WriteProfileBinary(m_profileName, u"WP", record);
 }
 
 // --- Operating-system services -------------------------------------------------------------

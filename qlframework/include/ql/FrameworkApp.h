@@ -87,6 +87,16 @@ public:
     virtual QLRESULT SetSkin(int32_t index);
     const ConstRCPtr<LFont>& GetDefaultFontObject() const noexcept { return m_defaultFont; }
 
+    // --- Profile -------------------------------------------------------------------
+    // The registry key under the user's "Software" key (the company name) and
+    // the profile's name (the application name); binary values go to
+    // Software\<key>\<profile>\<section>. Without a key nothing is kept.
+    void SetRegistryKey(const WString& company) { m_registryKey = company; }
+    void SetProfileName(const WString& name) { m_profileName = name; }
+    bool WriteProfileBinary(const WString& section, const WString& entry, const std::vector<uint8_t>& data);
+    bool GetProfileBinary(const WString& section, const WString& entry, std::vector<uint8_t>& data) const;
+    bool SaveWindowPlacement(const std::vector<uint8_t>& record) override;
+
     // --- Operating-system services -------------------------------------------------
     double GetElapsedTime();
     // year, month, day of week, day, hour, minute, second, milliseconds (UTC).
@@ -129,6 +139,8 @@ private:
     uint32_t m_lastElapsedMs;
     double m_elapsed = 0.0;
     const IApplicationServices* m_previousServices;
+    WString m_registryKey;
+    WString m_profileName;
 };
 
 // The running framework application; null when there is none.
