@@ -15,14 +15,30 @@ namespace QL {
 
 namespace {
 
-// Without control painting nothing is drawn; the unclipped children are
-// still handed on, so that the second pass sees them.
+// Without control painting nothing is drawn; the unclipped controls are
+// still collected as a paint collects them (the visible unclipped children
+// of the control and of its clipped descendants), so that pass 1 sees them.
+void CollectForPass(LControl& control, std::vector<RCPtr<LControl>>& unclipped)
+{
+    LControl::ChildControlList& children = control.GetChildren();
+    for (uint32_t i = 0; i < children.GetCount(); ++i) {
+        const RCPtr<LControl>& child = children.GetAt(i, 1);
+        const RCPtr<LLayoutDescriptor>& layout = child->GetLayout();
+        if (layout && !layout->IsVisible)
+            continue;
+        if (!child->GetClipToParent())
+            unclipped.push_back(child);
+        else
+            CollectForPass(*child, unclipped);
+    }
+}
+
 QLRESULT DrawNothing(LControl& control, LRenderer&, const RectRegion&, std::vector<RCPtr<LControl>>& unclipped,
                      int32_t pass)
 {
     if ((pass != 0) == control.GetClipToParent())
         return E_INVALIDARG;
-    control.CollectUnclippedDescendants(unclipped, true, false);
+    CollectForPass(control, unclipped);
     return S_OK;
 }
 
