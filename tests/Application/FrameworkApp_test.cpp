@@ -13,6 +13,7 @@
 #include <ql/NotificationIds.h>
 
 #include <platform/clock/Clock.h>
+#include <platform/registry/sim/MemoryRegistry.h>
 #include <platform/window/sim/HeadlessWindowSystem.h>
 
 #include <gtest/gtest.h>
@@ -291,6 +292,43 @@ TEST_F(FrameworkAppTest, TheMessageBoxBelongsToTheActiveWindow)
     EXPECT_EQ(frameworkApp->ShowMessageBox(WString(u"text"), WString(u"caption"), QL::LFrameworkApp::MB_ICONERROR),
               QL::LFrameworkApp::IDOK);
     EXPECT_EQ(frameworkApp->boxes, (std::vector<std::string>{"caption|text|16"}));
+}
+
+TEST_F(FrameworkAppTest, ThePlacementGoesToTheProfileUnderTheRegistryKey)
+{
+    auto registry = std::make_shared<platform::registry::MemoryRegistry>();
+    platform::registry::ScopedRegistry scope(registry);
+    const std::vector<uint8_t> record(44, 0x5A);
+    EXPECT_FALSE(frameworkApp->SaveWindowPlacement(record)) << "no registry key: nothing is kept";
+    frameworkApp->SetRegistryKey(WString(u"Valtro"));
+    frameworkApp->SetProfileName(WString(u"Updater"));
+    EXPECT_TRUE(frameworkApp->SaveWindowPlacement(record));
+    std::vector<uint8_t> read;
+    ASSERT_TRUE(frameworkApp->GetProfileBinary(WString(u"Updater"), WString(u"WP"), read));
+    EXPECT_EQ(read, record);
+    uint32_t type = 0;
+    std::vector<uint8_t> raw;
+    EXPECT_EQ(registry->QueryValue({platform::registry::Hive::CurrentUser, "Software\\Valtro\\Updater\\Updater", false},
+                                   "WP", type, raw),
+              platform::registry::Status::Ok);
+    EXPECT_FALSE(frameworkApp->GetProfileBinary(WString(u"Updater"), WString(u"Other"), read));
+    EXPECT_TRUE(read.empty());
+}
+
+TEST_F(FrameworkAppTest, FontsMeasureWithTheFirstRootWindowsRenderer)
+{
+    const RCPtr<qlharness::RecordingRenderer> renderer = qlharness::RecordingRenderer::Create();
+    qlharness::FakeWindowServices first, second;
+    const RCPtr<QL::LRootWindow> a = QL::LRootWindow::Create(renderer, &first);
+    const RCPtr<QL::LRootWindow> b = QL::LRootWindow::Create(qlharness::RecordingRenderer::Create(), &second);
+    frameworkApp->AddRootWindow(a);
+    frameworkApp->AddRootWindow(b);
+    EXPECT_EQ(QL::GetApplicationServices().GetMeasurementRenderer().Get(),
+              static_cast<const QL::LMeasurementRenderer*>(renderer.Get()));
+    frameworkApp->RemoveRootWindow(a);
+    frameworkApp->RemoveRootWindow(b);
+    qlharness::ReleaseWindow(a);
+    qlharness::ReleaseWindow(b);
 }
 
 } // namespace
