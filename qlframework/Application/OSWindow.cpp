@@ -559,25 +559,30 @@ int32_t OSWindow::RunModal()
     if (!m_window->IsVisible())
         m_window->Show(m::SW_SHOWNORMAL);
     platform::window::IWindowSystem& system = GetWindowSystem();
+    bool idle = true;
     int32_t idleCount = 0;
     ++m_dispatchDepth;  // the loop below is a user of `this` too
     while (m_modal && m_window) {
+        // Idle passes while nothing waits, until the window wants no more.
+        while (idle && m_modal && !system.HasMessage())
+            if (WindowProc(m::WM_KICKIDLE, 0, idleCount++) == 0)
+                idle = false;
+        if (!m_modal)
+            break;
         platform::window::Message message;
-        if (!system.GetMessage(message, idleCount < 3 ? 0 : 33)) {
-            if (WindowProc(m::WM_KICKIDLE, 0, idleCount) == 0)
-                idleCount = 3;
-            else
-                ++idleCount;
+        if (!system.GetMessage(message, 33))
             continue;
-        }
         if (message.message == m::WM_QUIT) {
+            // The outer loop must see it too.
             system.PostQuitMessage(static_cast<int32_t>(message.wParam));
             m_modalResult = -1;
             break;
         }
         system.DispatchMessage(message);
-        if (message.message != m::WM_PAINT && message.message != m::WM_SYSTIMER)
+        if (message.message != m::WM_PAINT && message.message != m::WM_SYSTIMER) {
+            idle = true;
             idleCount = 0;
+        }
     }
     m_modal = false;
     const int32_t result = m_modalResult;

@@ -84,6 +84,20 @@ public:
     QL::IIniFileManager* GetIniFileManager() override { return m_ini; }
 
     std::vector<std::string> boxes;
+    // When set, idle passes are logged and answer "more work"; the third posts
+    // the quit message.
+    bool scriptIdle = false;
+    std::vector<bool> idlePasses;
+
+    bool ProcessIdle(bool idle) override
+    {
+        if (!scriptIdle)
+            return QL::LFrameworkApp::ProcessIdle(idle);
+        idlePasses.push_back(idle);
+        if (idlePasses.size() == 3)
+            platform::window::GetWindowSystem().PostQuitMessage(5);
+        return true;
+    }
 
 protected:
     int32_t PresentMessageBox(void*, const std::string& text, const std::string& caption, uint32_t flags) override
@@ -292,6 +306,20 @@ TEST_F(FrameworkAppTest, TheMessageBoxBelongsToTheActiveWindow)
     EXPECT_EQ(frameworkApp->ShowMessageBox(WString(u"text"), WString(u"caption"), QL::LFrameworkApp::MB_ICONERROR),
               QL::LFrameworkApp::IDOK);
     EXPECT_EQ(frameworkApp->boxes, (std::vector<std::string>{"caption|text|16"}));
+}
+
+TEST_F(FrameworkAppTest, TheLoopIdlesThreePassesAtMostThenWaitsAndEndsWithTheQuitCode)
+{
+    frameworkApp->scriptIdle = true;
+    EXPECT_EQ(frameworkApp->RunMessageLoop(), 5);
+    EXPECT_EQ(frameworkApp->idlePasses, (std::vector<bool>{true, false, false}));
+
+    // Once exit is requested, no idle pass runs at all.
+    frameworkApp->idlePasses.clear();
+    frameworkApp->Receive(nullptr, QL::LNotification::Create(QL::NID_APP_EXIT_REQ));
+    system.PostQuitMessage(6);
+    EXPECT_EQ(frameworkApp->RunMessageLoop(), 6);
+    EXPECT_TRUE(frameworkApp->idlePasses.empty());
 }
 
 TEST_F(FrameworkAppTest, ThePlacementGoesToTheProfileUnderTheRegistryKey)

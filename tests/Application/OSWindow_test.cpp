@@ -44,8 +44,14 @@ public:
     bool ProcessIdle(bool idle) override
     {
         idleFlags.push_back(idle);
+        if (drainRoots) {
+            const std::vector<RCPtr<QL::LRootWindow>> windows = roots;
+            for (size_t i = windows.size(); i-- > 0;)
+                windows[i]->ProcessNotifications(idle);
+        }
         return moreIdle;
     }
+    bool drainRoots = false;
     QLRESULT ProcessCommandLine(const QL::WString& text) override
     {
         commandLines.push_back(QL::ToUTF8String(text));
@@ -391,6 +397,34 @@ TEST_F(OSWindowInputTest, TheCloseButtonOfAnotherWindowClosesItAtTheNextDrain)
     QL::OSWindow::DeleteClosedWindows();
     EXPECT_EQ(application.roots.size(), 1u);
     EXPECT_EQ(application.placements.size(), 0u) << "only the main window keeps a placement";
+}
+
+TEST_F(OSWindowInputTest, AModalWindowRunsUntilItsCloseAndGivesItsResult)
+{
+    application.drainRoots = true;
+    application.moreIdle = false;
+    platform::window::WindowOptions options;
+    QL::OSWindow* dialog = QL::OSWindow::Create(application, options);
+    dialog->AttachRenderer(nullptr);
+    RCPtr<QL::LRootWindow> root = dialog->GetRootWindow();
+    root->RequestClose(4);  // carried out by the first idle pass of the loop
+    EXPECT_EQ(dialog->RunModal(), 4);
+    EXPECT_EQ(application.roots.size(), 1u) << "the dialog's window and object are gone";
+    qlharness::ReleaseWindow(root);
+}
+
+TEST_F(OSWindowInputTest, AModalLoopThatSeesTheQuitMessageLeavesItForTheOuterLoop)
+{
+    application.moreIdle = false;
+    platform::window::WindowOptions options;
+    QL::OSWindow* dialog = QL::OSWindow::Create(application, options);
+    dialog->AttachRenderer(nullptr);
+    system.PostQuitMessage(9);
+    EXPECT_EQ(dialog->RunModal(), -1);
+    platform::window::Message message;
+    ASSERT_TRUE(system.GetMessage(message, 0));
+    EXPECT_EQ(message.message, m::WM_QUIT);
+    EXPECT_EQ(message.wParam, 9u);
 }
 
 TEST(WindowPlacementRecord, OnlyASoundRecordIsTaken)
