@@ -66,8 +66,13 @@ QLRESULT LFrameworkApp::RunApplicationStartup()
 {
     try {
         LNotification::SetRecycling(true);
-        // The control types of the framework register here as their controls
-        // come; none is built into this layer yet.
+        for (const FrameworkControlType& type : FrameworkControlTypes())
+            if (const QLRESULT result = m_factory ? m_factory->RegisterControlCreateFunction(WString(type.name), type.create)
+                                                  : E_FAIL;
+                result < 0)
+                ThrowException(ExceptionKind::FailedResult, ResultToString(result),
+                               "QL::LFrameworkApp::RunApplicationStartup", "qlframework/Application/FrameworkApp.cpp",
+                               type.line);
         if (m_hotKeys && m_applicationTable)
             m_hotKeys->GetKeyBindingMap().LoadFromStringTable(m_applicationTable, u"GHK");
         if (!m_factory)
@@ -223,7 +228,8 @@ QLRESULT LFrameworkApp::SetSkin(int32_t index)
     float size = 0;
     int32_t style = 0;
     if (GetDefaultFont(name, size, style) < 0)
-        throw FailedResultException("Failed Result : QL::LFrameworkApp::SetSkin : Application\\FrameworkApp : Line 227");
+        ThrowException(ExceptionKind::FailedResult, ResultToString(E_FAIL), "QL::LFrameworkApp::SetSkin",
+                       "qlframework/Application/FrameworkApp.cpp", 227);
     m_factory->SetCurrentSkinIndex(index);
     m_factory->GetSkinFont(name, size, style);
     m_defaultFont = LFont::Create(name, size, style);

@@ -1,6 +1,7 @@
 #include <ql/ApplicationServices.h>
 #include <ql/Control.h>
 #include <ql/ControlFactory.h>
+#include <ql/FrameworkApp.h>
 #include <ql/InputParams.h>
 #include <ql/Renderer.h>
 #include <ql/RootWindow.h>
@@ -385,17 +386,34 @@ QLRESULT LRootWindow::SetTitle(const WString& text)
 
 void* LRootWindow::SetCursor(void* cursor)
 {
-    return m_services ? m_services->SetCursor(cursor) : nullptr;
+    if (!m_services)
+        return nullptr;
+    if (cursor == nullptr)
+        if (LFrameworkApp* app = GetFrameworkApp())
+            cursor = app->LoadCursor(WString(u"UI_CURSOR_ARROW"));
+    return m_services->SetCursor(cursor);
 }
 
 PointL LRootWindow::GetCursorPosition() const
 {
-    return m_services ? m_services->GetCursorPosition() : PointL{};
+    if (!m_services)
+        return PointL{};
+    // An inactive window does not follow the pointer: the application's
+    // screen position stands in.
+    if (!m_services->IsActive())
+        if (const LFrameworkApp* app = GetFrameworkApp())
+            return m_services->ScreenToClient(app->GetCursorPosition());
+    return m_services->GetCursorPosition();
 }
 
 uint32_t LRootWindow::GetMouseButtons() const
 {
-    return m_services ? static_cast<uint32_t>(m_services->GetMouseButtons()) : 0u;
+    if (!m_services)
+        return 0;
+    if (!m_services->IsActive())
+        if (const LFrameworkApp* app = GetFrameworkApp())
+            return app->GetMouseButtons();
+    return static_cast<uint32_t>(m_services->GetMouseButtons());
 }
 
 QLRESULT LRootWindow::SetTextInputActive(bool on, const RCPtr<LControl>& control, const RectL& area)

@@ -143,6 +143,17 @@ private:
     WString m_profileName;
 };
 
+// A control type the framework registers at start-up, in table order; a
+// failed registration names its line.
+struct FrameworkControlType
+{
+    int32_t line;
+    const char16_t* name;
+    ControlCreateFunction create;
+};
+// The framework's own control types (the controls add their rows as they come).
+const std::vector<FrameworkControlType>& FrameworkControlTypes();
+
 // The running framework application; null when there is none.
 LFrameworkApp* GetFrameworkApp();
 
