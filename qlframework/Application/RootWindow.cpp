@@ -329,10 +329,10 @@ void LRootWindow::OnFocusLost()
     }
 }
 
-void LRootWindow::ActivateNextWindow(const RCPtr<LKeyParam>& key)
+QLRESULT LRootWindow::ActivateNextWindow(const RCPtr<LKeyParam>& key)
 {
     if (!IsActive() || m_services->IsModal())
-        return;
+        return S_FALSE;
     const bool backwards = key && (key->Code & KeyCode::kShift) != 0;
     LFrameworkApp* app = GetFrameworkApp();
     const size_t count = app ? app->GetRootWindows().size() : 1;
@@ -346,17 +346,18 @@ void LRootWindow::ActivateNextWindow(const RCPtr<LKeyParam>& key)
             else
                 root->SetFocus(true);
         }
-        return;
+        return S_OK;
     }
     const std::vector<RCPtr<LRootWindow>>& windows = app->GetRootWindows();
     size_t index = 0;
     while (index < count && windows[index].Get() != this)
         ++index;
     if (index == count)
-        return;
+        return S_FALSE;
     const size_t next = backwards ? (index + count - 1) % count : (index + 1) % count;
     if (IWindowOSServices* services = windows[next]->GetWindowServices(); services && !services->IsActive())
         services->SetFocus();
+    return S_OK;
 }
 
 // --- Sizes and the native window -------------------------------------------------------------

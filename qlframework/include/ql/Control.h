@@ -270,6 +270,11 @@ public:
     virtual RCPtr<LControl> GetNextTabStop(const LControl* child, bool backwards);
     RCPtr<LControl> GetFirstFocusableChild();
     RCPtr<LControl> GetLastFocusableChild();
+    // Moves the focus to the next (Shift: previous) tab stop among this
+    // control's children, starting after the last control of the key's path;
+    // Ctrl, or a key a control issued again that wrapped, leaves this
+    // container through the parent (the root window at the top).
+    virtual QLRESULT ProcessTabKey(const RCPtr<LKeyParam>& key);
 
     // --- Editing and menus -----------------------------------------------------
     virtual bool IsEditable() const { return false; }
@@ -305,6 +310,11 @@ protected:
     // The idle handler registered with the root window for "NID_IDLE".
     int32_t OnIdleNotification(const RCPtr<LNotificationDistributor>& sender,
                                const RCPtr<LNotification>& notification);
+    // The handler of "NID_SIBLING_KEY" for a control with local hot keys,
+    // registered from the parent and for keys handed in directly. The base
+    // takes nothing (0); the keyboard code gives it its meaning.
+    virtual int32_t OnSiblingKeyNotification(const RCPtr<LNotificationDistributor>& sender,
+                                             const RCPtr<LNotification>& notification);
 
     // Condition bytes; the input and focus code sets them, then runs
     // UpdateConditions.

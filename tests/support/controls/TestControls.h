@@ -32,6 +32,7 @@ private:
 // The control every fixture class creates: the base control plus a log of
 // its hooks ("OnValueChanged", "OnChildRemoved:<name>@<index>",
 // "OnWindowResized:<w>x<h>", "UpdateLayout", "OnConditionsChanged:<bits>",
+// "SetFocus:<first>", "ProcessTabKey:<code>",
 // "Initialize", "OnDescriptorApplied", "ApplyDescriptor", "CreateChildren").
 class ProbeControl : public QL::LControl
 {
@@ -56,6 +57,10 @@ public:
     QLRESULT UpdateLayout() override;
     void OnConditionsChanged(const QL::RCPtr<QL::LConditionsParam>& param) override;
     void OnIdle() override;
+    // Logs "SetFocus:<first>" and takes the focus flag, nothing more.
+    QLRESULT SetFocus(bool first) override;
+    // Logs "ProcessTabKey:<code in hex>", then the base.
+    QLRESULT ProcessTabKey(const QL::RCPtr<QL::LKeyParam>& key) override;
 
     // Condition bytes a test may set directly before UpdateConditions.
     void SetFocusFlags(bool has, bool contains)
