@@ -16,34 +16,14 @@ namespace QL {
 
 namespace {
 
-// Without control painting nothing is drawn; the unclipped controls are
-// still collected as a paint collects them (the visible unclipped children
-// of the control and of its clipped descendants), so that pass 1 sees them.
-void CollectForPass(LControl& control, std::vector<RCPtr<LControl>>& unclipped)
+// The control paints itself and its subtree.
+QLRESULT DrawControl(LControl& control, LRenderer& renderer, const RectRegion& region,
+                     std::vector<RCPtr<LControl>>& unclipped, int32_t pass)
 {
-    LControl::ChildControlList& children = control.GetChildren();
-    for (uint32_t i = 0; i < children.GetCount(); ++i) {
-        const RCPtr<LControl>& child = children.GetAt(i, 1);
-        const RCPtr<LLayoutDescriptor>& layout = child->GetLayout();
-        if (layout && !layout->IsVisible)
-            continue;
-        if (!child->GetClipToParent())
-            unclipped.push_back(child);
-        else
-            CollectForPass(*child, unclipped);
-    }
+    return control.Draw(RCPtr<LRenderer>(&renderer), region, unclipped, pass);
 }
 
-QLRESULT DrawNothing(LControl& control, LRenderer&, const RectRegion&, std::vector<RCPtr<LControl>>& unclipped,
-                     int32_t pass)
-{
-    if ((pass != 0) == control.GetClipToParent())
-        return E_INVALIDARG;
-    CollectForPass(control, unclipped);
-    return S_OK;
-}
-
-std::atomic<LRootWindow::DrawFunction> g_draw{&DrawNothing};
+std::atomic<LRootWindow::DrawFunction> g_draw{&DrawControl};
 
 bool IsInTree(const RCPtr<LControl>& control)
 {
@@ -54,7 +34,7 @@ bool IsInTree(const RCPtr<LControl>& control)
 
 LRootWindow::DrawFunction LRootWindow::SetDrawFunction(DrawFunction draw)
 {
-    return g_draw.exchange(draw ? draw : &DrawNothing);
+    return g_draw.exchange(draw ? draw : &DrawControl);
 }
 
 RCPtr<LRootWindow> LRootWindow::Create(const RCPtr<LRenderer>& renderer, IWindowOSServices* services)

@@ -83,9 +83,8 @@ public:
     void PaintTree(const RCPtr<LControl>& control, const RectRegion& region, int32_t pass);
 
     // How a control paints itself and its subtree for a region in one pass,
-    // collecting the unclipped controls it leaves for pass 1. The control
-    // painting installs its own; the default paints nothing and only hands
-    // on the unclipped children.
+    // collecting the unclipped controls it leaves for pass 1: the control's
+    // own Draw unless another is installed (null: back to Draw).
     using DrawFunction = QLRESULT (*)(LControl& control, LRenderer& renderer, const RectRegion& region,
                                       std::vector<RCPtr<LControl>>& unclipped, int32_t pass);
     static DrawFunction SetDrawFunction(DrawFunction draw);
