@@ -8,6 +8,11 @@
 #include <XwdCapture.h>
 
 #include <ql/Color.h>
+#include <ql/Colorizer.h>
+#include <ql/DockedPart.h>
+#include <ql/Look.h>
+#include <ql/LookDescriptor.h>
+#include <ql/VisualPartDescriptor.h>
 #include <ql/Control.h>
 #include <ql/FrameworkApp.h>
 #include <ql/InputParams.h>
@@ -31,6 +36,20 @@ constexpr uint32_t kIdle = 0xFF808080;
 constexpr uint32_t kHover = 0xFF00A0FF;
 constexpr uint32_t kPressed = 0xFFFF4000;
 
+// A skin look filling the control with one colour: a solid colorizer on a
+// stretched part, docked as the whole client part.
+RCPtr<QL::LLook> FillLook(uint32_t argb)
+{
+    const QL::ConstRCPtr<QL::LColorizer> colour(new QL::LColorizer(
+        QL::WString(u"c"), QL::LColorizer::SolidFill, QL::Color::FromARGB(argb), QL::Color(), 0, 0, 0, 0));
+    const QL::ConstRCPtr<QL::LVisualPartDescriptor> part(new QL::LVisualPartDescriptor(
+        QL::WString(u"fill"), 1, 1, QL::LVisualPartDescriptor::ResizeStretch, colour, 1.0f, QL::WString(), QL::RectL{}));
+    RCPtr<QL::LLookDescriptor> look(new QL::LLookDescriptor(QL::WString(u"look")));
+    look->SetClientPart(QL::ConstRCPtr<QL::LDockedPart>(
+        new QL::LDockedPart(part, QL::LDockedPart::AllOffsetsGiven, 0, 0, 0, 0, false, 0, false, 0)));
+    return QL::LLook::Create(look, false);
+}
+
 // A control with three looks: idle, hovered, pressed.
 class LookButton : public QL::LControl
 {
@@ -44,7 +63,7 @@ public:
         control->Initialize();
         control->SetSkinned(true);
         for (uint32_t argb : looks)
-            control->AddLook(qlharness::SolidLook::Create(argb));
+            control->AddLook(FillLook(argb));
         control->SelectLook(0);
         control->SetRect(QL::PointD{x, y}, QL::PointD{w, h});
         return control;
@@ -75,28 +94,6 @@ private:
     }
 };
 
-// Each control filled with its current look's colour, children over parents.
-void DrawTree(QL::LControl& control, QL::LRenderer& renderer)
-{
-    const QL::PointD at = control.GetPositionInRootWindow();
-    const QL::RectD& rect = control.GetRect();
-    if (const RCPtr<QL::LLook> look = control.GetLook(-1))
-        renderer.FillRect(QL::RectL{static_cast<int32_t>(at.x), static_cast<int32_t>(at.y), static_cast<int32_t>(rect.width),
-                                    static_cast<int32_t>(rect.height)},
-                          QL::Color::FromARGB(look->GetColorAtPoint(QL::PointL{0, 0})), false);
-    for (uint32_t i = 0; i < control.GetChildren().GetCount(); ++i)
-        DrawTree(*control.GetChildren().GetAt(i, 1), renderer);
-}
-
-QLRESULT DrawSolid(QL::LControl& control, QL::LRenderer& renderer, const QL::RectRegion&,
-                   std::vector<RCPtr<QL::LControl>>&, int32_t pass)
-{
-    if (pass != 0)
-        return E_INVALIDARG;
-    DrawTree(control, renderer);
-    return S_OK;
-}
-
 class WindowApp final : public QL::LFrameworkApp
 {
 public:
@@ -123,7 +120,6 @@ protected:
             GTEST_SKIP() << "no X display (the test script runs this under Xvfb)";
         if (Shell("command -v xdotool >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "xdotool is not installed";
-        previousDraw = QL::LRootWindow::SetDrawFunction(&DrawSolid);
         application = RCPtr<WindowApp>(new WindowApp(app.Factory()));
         platform::window::WindowOptions options;
         options.title = "control tree";
@@ -161,8 +157,6 @@ protected:
         if (application)
             application->UnregisterFromAllDistributors();
         application = nullptr;
-        if (previousDraw)
-            QL::LRootWindow::SetDrawFunction(previousDraw);
     }
 
     // Runs the message loop's work until the condition holds (at most 3 s).
@@ -205,7 +199,6 @@ protected:
     QL::OSWindow* window = nullptr;
     RCPtr<LookButton> root;
     RCPtr<LookButton> button;
-    QL::LRootWindow::DrawFunction previousDraw = nullptr;
 };
 
 TEST_F(WindowedTreeTest, HoverAndPressChangeTheLookOnTheScreen)
