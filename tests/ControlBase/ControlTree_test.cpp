@@ -349,11 +349,13 @@ TEST_F(ControlTest, ATopLevelControlMovedUnderAParentLeavesItsWindow)
 {
     const QL::RCPtr<ProbeControl> top = Make(nullptr, u"top");
     const QL::RCPtr<ProbeControl> host = Make(nullptr, u"host");
+    // The window's queue holds the window too; only the control's link is counted here.
+    const int32_t own = window->GetInternalRefCount();
     EXPECT_EQ(top->SetRootWindow(window), S_OK);
-    EXPECT_EQ(window->GetInternalRefCount(), 1);
+    EXPECT_EQ(window->GetInternalRefCount(), own + 1);
     EXPECT_EQ(top->SetParent(host), S_OK);
     EXPECT_FALSE(top->GetRootWindow());
-    EXPECT_EQ(window->GetInternalRefCount(), 0);
+    EXPECT_EQ(window->GetInternalRefCount(), own);
     EXPECT_EQ(top->GetTopLevelControl().Get(), host.Get());
     EXPECT_EQ(top->SetRootWindow(window), E_FAIL);
 }
