@@ -64,6 +64,11 @@ RCPtr<LControlFactory> IApplicationServices::GetControlFactory() const
     return nullptr;
 }
 
+RectL IApplicationServices::GetWorkArea() const
+{
+    return RectL{};
+}
+
 const IApplicationServices& GetApplicationServices()
 {
     const IApplicationServices* installed = g_installed.load();

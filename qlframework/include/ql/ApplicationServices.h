@@ -8,6 +8,7 @@
 // installation. Members are called on the user-interface thread unless their
 // comment says otherwise.
 #include <ql/QLResult.h>
+#include <ql/Rect.h>
 #include <ql/RCPtr.h>
 #include <ql/StringFwd.h>
 
@@ -53,6 +54,10 @@ public:
     // types. Default: null (controls then have no string tables and cannot
     // create children from descriptors).
     virtual RCPtr<LControlFactory> GetControlFactory() const;
+
+    // The desktop's work area in screen pixels: what a top-level control's
+    // "Screen" layout rules measure against. Default: empty (nothing known).
+    virtual RectL GetWorkArea() const;
 
 protected:
     ~IApplicationServices() = default;

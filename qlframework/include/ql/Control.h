@@ -212,6 +212,32 @@ public:
     virtual QLRESULT RecalculateLayout(const RCPtr<LControl>& child);
     virtual QLRESULT OnChildLayoutChanged(const RCPtr<LControl>& child);
 
+    // --- Layout rules (LayoutRules.cpp) ------------------------------------------
+    // The rectangle the position and size rules give, before limits. A child
+    // measures against `parent`; a control without one against the screen
+    // frame (its origin in client coordinates and the work area's size), the
+    // root window's client size and the cursor. E_INVALIDARG without rules.
+    QLRESULT CalculateLayoutRect(const ConstRCPtr<LLayoutDescriptor>& layout, const LControl* parent,
+                                 const RectD& screen, const PointD& clientSize, const PointD& cursor,
+                                 RectD& out) const;
+    // In-out position (left/top edge) and size per axis: 1 when something
+    // changed, 0 when not; ApplyMinSize gives E_FAIL when a bound minimum
+    // needs an anchor outside its range (that axis stays as it was).
+    virtual QLRESULT ApplyMinSize(PointD& position, PointD& size);
+    virtual QLRESULT ApplyMaxSize(PointD& position, PointD& size);
+    // Store rules in the control's own descriptor and lay it out; false when
+    // the descriptor then holds the rules asked for.
+    bool SetPlacement(const LPositionRules& xPosition, const LSizeRules& xSize, const LPositionRules& yPosition,
+                      const LSizeRules& ySize);
+    bool SetAxisPlacement(int32_t axis, const LPositionRules& position, const LSizeRules& size);
+    bool SetAxisSizeLimits(int32_t axis, const LSizeLimit& minimum, const LSizeLimit& maximum);
+    // S_FALSE when unchanged, E_FAIL on a name clash, E_INVALIDARG for a
+    // stranger; later siblings' position and size rules follow the new name.
+    QLRESULT RenameChild(const RCPtr<LControl>& child, const WString& name);
+    // How deep layout passes may nest before one is refused (rules that
+    // refer to each other would otherwise never end).
+    static constexpr int32_t kMaxLayoutDepth = 200;
+
     // --- Invalidation ----------------------------------------------------------
     virtual QLRESULT InvalidateRect(const RectD& rect, bool clip);
     virtual QLRESULT InvalidateRootRect(const RectD& rootRect, bool clip, const RectD& localRect);
