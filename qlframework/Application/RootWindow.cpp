@@ -1,4 +1,6 @@
 #include <ql/Control.h>
+#include <ql/InputParams.h>
+#include <ql/KeyCode.h>
 #include <ql/RootWindow.h>
 #include <ql/StringT.h>
 #include <ql/WindowOSServices.h>
@@ -111,6 +113,49 @@ RCPtr<LControl> LRootWindow::HitTest(const PointL& point, PointL& local, bool up
             found->OnMouseEnter();
     }
     return found;
+}
+
+QLRESULT LRootWindow::SetCaptureControl(const RCPtr<LControl>& control)
+{
+    if (!control)
+        return E_INVALIDARG;
+    const RCPtr<LRootWindow> self(this);
+    const RCPtr<LControl> old = m_capture;
+    m_capture = nullptr;
+    if (old && old.Get() != control.Get())
+        old->OnCaptureLost();
+    m_capture = control;
+    return S_OK;
+}
+
+QLRESULT LRootWindow::ReleaseCaptureControl()
+{
+    m_capture = nullptr;
+    return S_OK;
+}
+
+int32_t LRootWindow::GetMouseButtons() const
+{
+    return m_services ? m_services->GetMouseButtons() : 0;
+}
+
+QLRESULT LRootWindow::RequestClose(int32_t result)
+{
+    if (!m_services)
+        return E_FAIL;
+    m_closePending = true;
+    m_closeResult = result;
+    return S_OK;
+}
+
+QLRESULT LRootWindow::ActivateNextWindow(const RCPtr<LKeyParam>& key)
+{
+    if (!m_services || !m_services->IsActive() || m_services->IsModal() || !m_rootControl)
+        return S_FALSE;
+    const RCPtr<LControl> root = m_rootControl;
+    const bool backwards = key && (key->Code & KeyCode::kShift) != 0;
+    root->KillFocus();
+    return root->SetFocus(!backwards);
 }
 
 } // namespace QL

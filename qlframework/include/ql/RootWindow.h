@@ -68,6 +68,26 @@ public:
     // The control holding the mouse capture (null: none).
     const RCPtr<LControl>& GetCaptureControl() const noexcept { return m_capture; }
 
+    // --- Capture, buttons, closing and Tab at the top (what the controls'
+    // input asks of the window) ---------------------------------------------
+    // Tells the previous holder (another control) that it lost the capture,
+    // then stores the new one. E_INVALIDARG for null.
+    QLRESULT SetCaptureControl(const RCPtr<LControl>& control);
+    // Forgets the capture holder without telling it.
+    QLRESULT ReleaseCaptureControl();
+    // The mouse buttons held down (1 left, 2 middle, 4 right); 0 without
+    // window services.
+    int32_t GetMouseButtons() const;
+    // Marks a close with that result as pending (it happens at the next idle
+    // pass); E_FAIL without window services.
+    QLRESULT RequestClose(int32_t result);
+    bool IsClosePending() const noexcept { return m_closePending; }
+    int32_t GetCloseResult() const noexcept { return m_closeResult; }
+    // Tab left the root control: the focus wraps round to its first (last
+    // with Shift) focusable control. Nothing without an active, modeless
+    // native window.
+    QLRESULT ActivateNextWindow(const RCPtr<class LKeyParam>& key);
+
     // The top-level control's link back to this window counts as an internal
     // reference: when only that link holds the window, the tree is let go.
     QLRESULT ReleaseInternalReferences() override;
@@ -81,6 +101,8 @@ private:
     RCPtr<LControl> m_mouseOver;
     RCPtr<LControl> m_focus;
     RCPtr<LControl> m_capture;
+    bool m_closePending = false;
+    int32_t m_closeResult = 0;
     mutable Mutex m_dirtyLock;
     RectRegion m_dirty;
 };
