@@ -64,9 +64,19 @@ RCPtr<LControlFactory> IApplicationServices::GetControlFactory() const
     return nullptr;
 }
 
+double IApplicationServices::GetElapsedTime() const
+{
+    return GetTimeMilliseconds() / 1000.0;
+}
+
 RectL IApplicationServices::GetWorkArea() const
 {
     return RectL{};
+}
+
+QLRESULT IApplicationServices::ProcessGlobalHotKey(uint32_t, uint32_t) const
+{
+    return S_FALSE;
 }
 
 const IApplicationServices& GetApplicationServices()

@@ -6,11 +6,6 @@
 
 namespace QL {
 
-QLRESULT LControl::SetFocus(bool)
-{
-    return E_NOTIMPL;
-}
-
 QLRESULT LControl::SetNotFocusable(bool notFocusable)
 {
     int32_t& tabStop = m_layout->TabStop;

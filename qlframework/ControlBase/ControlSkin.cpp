@@ -198,8 +198,8 @@ QLRESULT LControl::Initialize()
         return S_OK;
     m_toolTipText = GetLocalizedString(WString(u"TOOLTIP"));
     m_localHotKeys.LoadFromStringTable(table, WString(u"LHK"));
-    // Sibling keys are offered through the parent and handed in directly;
-    // their handler belongs to the keyboard code, which registers it.
+    // Sibling keys are offered through the parent and handed in directly.
+    BindLocalHotKeys();
     return S_OK;
 }
 

@@ -30,6 +30,10 @@ public:
     // their purge times from it. Default: the platform clock service.
     virtual uint32_t GetTimeMilliseconds() const;
 
+    // The application's running time in seconds (timed scrolling). Default:
+    // the millisecond clock in seconds.
+    virtual double GetElapsedTime() const;
+
     // The renderer fonts and laid-out text measure with: the first root
     // window's. Default: null (no window), and nothing is measured.
     virtual ConstRCPtr<LMeasurementRenderer> GetMeasurementRenderer() const;
@@ -58,6 +62,10 @@ public:
     // The desktop's work area in screen pixels: what a top-level control's
     // "Screen" layout rules measure against. Default: empty (nothing known).
     virtual RectL GetWorkArea() const;
+
+    // Offers a key no control took to the application's global hot keys (key
+    // code and side-modifier words). Default: S_FALSE, not handled.
+    virtual QLRESULT ProcessGlobalHotKey(uint32_t code, uint32_t sideModifiers) const;
 
 protected:
     ~IApplicationServices() = default;
