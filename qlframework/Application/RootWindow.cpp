@@ -68,6 +68,11 @@ bool LRootWindow::TakeDirtyRegion(RectRegion& region)
     return true;
 }
 
+QLRESULT LRootWindow::ActivateNextWindow(const RCPtr<LKeyParam>&)
+{
+    return S_FALSE;
+}
+
 QLRESULT LRootWindow::SetTitle(const WString& text)
 {
     return m_services ? m_services->SetTitle(text) : E_FAIL;
@@ -146,16 +151,6 @@ QLRESULT LRootWindow::RequestClose(int32_t result)
     m_closePending = true;
     m_closeResult = result;
     return S_OK;
-}
-
-QLRESULT LRootWindow::ActivateNextWindow(const RCPtr<LKeyParam>& key)
-{
-    if (!m_services || !m_services->IsActive() || m_services->IsModal() || !m_rootControl)
-        return S_FALSE;
-    const RCPtr<LControl> root = m_rootControl;
-    const bool backwards = key && (key->Code & KeyCode::kShift) != 0;
-    root->KillFocus();
-    return root->SetFocus(!backwards);
 }
 
 } // namespace QL

@@ -2,6 +2,8 @@
 // itself belongs to the keyboard code.
 #include <ql/Control.h>
 
+#include <ql/RootWindow.h>
+
 #include <cstdlib>
 
 namespace QL {
@@ -105,6 +107,62 @@ RCPtr<LControl> LControl::GetLastFocusableChild()
         c = GetNextTabStop(c.Get(), true);
     } while (c && c.Get() != last.Get());
     return nullptr;
+}
+
+namespace {
+
+constexpr uint32_t kCtrlBit = 0x01000000;
+constexpr uint32_t kShiftBit = 0x02000000;
+
+} // namespace
+
+QLRESULT LControl::ProcessTabKey(const RCPtr<LKeyParam>& key)
+{
+    if (!key)
+        return E_INVALIDARG;
+    const RCPtr<LControl> self(this);
+    const bool backwards = (key->Code & kShiftBit) != 0;
+    // Leaves this container: the parent, or the window at the top, goes on.
+    const auto passUp = [this, &self](const RCPtr<LKeyParam>& k) -> QLRESULT {
+        k->Visited.AddItem(ConstRCPtr<LRefCountedObject>(self.Get()));
+        if (m_parent)
+            return m_parent->ProcessTabKey(k);
+        const RCPtr<LRootWindow> root = GetRootWindow();
+        return root ? root->ActivateNextWindow(k) : S_FALSE;
+    };
+    if ((key->Code & kCtrlBit) != 0) {
+        const RCPtr<LKeyParam> plain =
+            LKeyParam::Create(backwards ? (kShiftBit | 9u) : 9u, key->SideModifiers, key->WasDown, key->FromWindow);
+        for (uint32_t i = 0; i < key->Visited.GetCount(); ++i)
+            plain->Visited.AddItem(key->Visited.GetAt(i));
+        return passUp(plain);
+    }
+
+    const uint32_t pathLength = key->Visited.GetCount();
+    RCPtr<LControl> start;
+    if (pathLength > 0)
+        start = RCPtr<LControl>(DynamicCast<LControl>(key->Visited.GetAt(pathLength - 1)));
+    int32_t startIndex = start ? m_children.IndexOf(start.Get(), 2) : -1;
+    RCPtr<LControl> candidate = GetNextTabStop(start.Get(), backwards);
+    // Each child is looked at once at most: the walk cannot circle forever.
+    for (uint32_t steps = 0; steps <= m_children.GetCount(); ++steps) {
+        if (!key->FromWindow) {
+            const int32_t at = candidate ? m_children.IndexOf(candidate.Get(), 2) : -1;
+            const bool wrapped = backwards ? at >= startIndex : at <= startIndex;
+            if (!candidate || candidate.Get() == start.Get() || wrapped)
+                return passUp(key);
+        } else if (!candidate || candidate.Get() == start.Get()) {
+            return S_FALSE;
+        }
+        if (candidate->IsFocusTarget() || candidate->HasFocusableChildren())
+            return candidate->SetFocus(!backwards);
+        if (start && !(start->IsVisible(true) && start->IsEnabled(true))) {
+            start = candidate;
+            startIndex = m_children.IndexOf(start.Get(), 2);
+        }
+        candidate = GetNextTabStop(candidate.Get(), backwards);
+    }
+    return S_FALSE;
 }
 
 } // namespace QL

@@ -271,68 +271,12 @@ QLRESULT LControl::SendSiblingKey(const RCPtr<LKeyParam>& key)
     return S_FALSE;
 }
 
-QLRESULT LControl::ProcessTabKey(const RCPtr<LKeyParam>& key)
-{
-    if (!key)
-        return E_INVALIDARG;
-    const RCPtr<LControl> self(this);
-    const RCPtr<LRootWindow> root = GetRootWindow();
-    const auto passUp = [&](const RCPtr<LKeyParam>& k) -> QLRESULT {
-        if (m_parent)
-            return m_parent->ProcessTabKey(k);
-        return root ? root->ActivateNextWindow(k) : S_FALSE;
-    };
-    const bool shift = (key->Code & KeyCode::kShift) != 0;
-    if ((key->Code & KeyCode::kCtrl) != 0) {
-        // Ctrl+Tab leaves this container: a plain Tab one level up.
-        const RCPtr<LKeyParam> plain = LKeyParam::Create(9u | (shift ? KeyCode::kShift : 0u), 0, 0, 0);
-        plain->Visited.AddItem(ConstRCPtr<LRefCountedObject>(self));
-        return passUp(plain);
-    }
-    const bool backwards = shift;
-    const bool reissued = key->FromWindow == 0;
-    RCPtr<LControl> from(const_cast<LControl*>(LastVisited(key)));
-    RCPtr<LControl> e = GetNextTabStop(from.Get(), backwards);
-    // Each child is looked at once at most.
-    for (uint32_t guard = m_children.GetCount() + 2; guard > 0; --guard) {
-        if (!e || e.Get() == from.Get()) {
-            if (!reissued)
-                return S_OK;
-            key->Visited.AddItem(ConstRCPtr<LRefCountedObject>(self));
-            return passUp(key);
-        }
-        if (reissued) {
-            const int32_t ei = m_children.IndexOf(e.Get(), 2);
-            const int32_t fi = m_children.IndexOf(from.Get(), 2);
-            if (backwards ? ei >= fi : ei <= fi) {
-                key->Visited.AddItem(ConstRCPtr<LRefCountedObject>(self));
-                return passUp(key);
-            }
-        }
-        if (e->IsFocusTarget() || e->HasFocusableChildren())
-            return e->SetFocus(!backwards);
-        if (!from->IsUsable())
-            from = e;
-        e = GetNextTabStop(e.Get(), backwards);
-    }
-    return S_OK;
-}
-
 // --- Local hot keys -------------------------------------------------------------------
 
-QLRESULT LControl::BindLocalHotKeys()
-{
-    if (!m_handler || m_localHotKeys.IsEmpty())
-        return S_FALSE;
-    const RCPtr<LControl> self(this);
-    m_handler->RegisterDirectHandler(&LControl::OnLocalHotKey, nid::kSiblingKey);
-    m_handler->AddHandler(&LControl::OnLocalHotKey, self, nid::kSiblingKey);
-    if (m_parent)
-        m_handler->AddHandler(&LControl::OnLocalHotKey, m_parent, nid::kSiblingKey);
-    return S_OK;
-}
-
-int32_t LControl::OnLocalHotKey(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification)
+// A control with local hot keys hears its siblings' keys (from the parent)
+// and its own (handed in directly); a bound key becomes the command.
+int32_t LControl::OnSiblingKeyNotification(const RCPtr<LNotificationDistributor>&,
+                                           const RCPtr<LNotification>& notification)
 {
     auto* sibling = dynamic_cast<LSiblingKeyParam*>(notification->GetData().Get());
     if (!sibling || !IsUsable())

@@ -60,6 +60,9 @@ QLRESULT LControl::ApplyDescriptor(const ConstRCPtr<LControlDescriptor>& descrip
     // the skin.
     m_descriptor = descriptor;
     m_layout = descriptor->Layout ? descriptor->Layout->Clone() : RCPtr<LLayoutDescriptor>(new LLayoutDescriptor());
+    // The parent's paint and tab orders read this layout.
+    if (m_parent)
+        m_parent->m_children.Changed();
 
     // 3. A top-level control is always shown.
     const bool topLevel = !m_parent && m_rootWindow;
@@ -198,8 +201,12 @@ QLRESULT LControl::Initialize()
         return S_OK;
     m_toolTipText = GetLocalizedString(WString(u"TOOLTIP"));
     m_localHotKeys.LoadFromStringTable(table, WString(u"LHK"));
-    // Sibling keys are offered through the parent and handed in directly.
-    BindLocalHotKeys();
+    std::vector<StringPair> hotKeys;
+    table->GetEntriesWithPrefix(WString(u"LHK."), hotKeys);
+    if (m_parent && !hotKeys.empty()) {
+        m_handler->AddHandler(&LControl::OnSiblingKeyNotification, m_parent, nid::kSiblingKey);
+        m_handler->RegisterDirectHandler(&LControl::OnSiblingKeyNotification, nid::kSiblingKey);
+    }
     return S_OK;
 }
 
@@ -239,8 +246,8 @@ bool LControl::ChangeText(const WString& text, bool relayout)
         if (m_looks[i])
             m_looks[i]->SetText(text);
     if (relayout && m_layout) {
-        const bool xSized = m_layout->XMinSize.ControlName.IsEmpty() && m_layout->TextOverflowXType != OverflowClip;
-        const bool ySized = m_layout->YMinSize.ControlName.IsEmpty() && m_layout->TextOverflowYType != OverflowClip;
+        const bool xSized = !m_layout->XMinSize.Bound && m_layout->TextOverflowXType != OverflowClip;
+        const bool ySized = !m_layout->YMinSize.Bound && m_layout->TextOverflowYType != OverflowClip;
         if (xSized || ySized)
             UpdateLayout();
     }

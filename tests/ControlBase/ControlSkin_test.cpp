@@ -152,7 +152,13 @@ TEST_F(SkinTest, TextsComeFromTheTableOfTheOwnersClassAndTheControlsName)
         EXPECT_EQ(U8(control->GetLocalizedString(W("LABEL"))), c.label);
     }
     EXPECT_FALSE(top->FindDescendant(W("plain"))->GetStringTable());
-    EXPECT_TRUE(top->FindChild(W("child"))->GetLocalHotKeys().HasCommand(W("Save")));
+    const RCPtr<QL::LControl> child = top->FindChild(W("child"));
+    EXPECT_TRUE(child->GetLocalHotKeys().HasCommand(W("Save")));
+    // Local hot keys are offered through the parent and handed in directly.
+    EXPECT_TRUE(child->GetNotificationHandler()->IsRegistered(top, QL::nid::kSiblingKey));
+    EXPECT_TRUE(child->GetNotificationHandler()->IsRegistered(nullptr, QL::nid::kSiblingKey));
+    EXPECT_TRUE(child->IsRegisteredWith(top.Get()));
+    EXPECT_FALSE(top->FindChild(W("plain"))->IsRegisteredWith(top.Get()));
     // The top-level label names the window.
     EXPECT_EQ(services.GetTitle(), "Main window");
 }

@@ -54,9 +54,19 @@ void PlaceX(const RCPtr<QL::LControl>& c, const LPositionRules& x, const LSizeRu
     c->SetPlacement(x, w, Pos(0, QL::RefClient, 0, 0), Size(QL::RefSelf, 0, 10));
 }
 
+// A control that lays itself out by its rules.
+RCPtr<ProbeControl> Ruled(const RCPtr<QL::LControl>& parent, const char16_t* name)
+{
+    const RCPtr<ProbeControl> c = ProbeControl::Make(parent, name);
+    c->followsLayoutRules = true;
+    return c;
+}
+
 class LayoutTest : public ControlTest
 {
 protected:
+    RCPtr<ProbeControl> Make(const RCPtr<QL::LControl>& parent, const char16_t* name) { return Ruled(parent, name); }
+
     LayoutTest()
     {
         parent = Make(nullptr, u"parent");
@@ -425,14 +435,14 @@ TEST_F(ControlTest, TopLevelControlsMeasureAgainstTheWindowTheScreenAndTheCursor
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         services.SetClientSize(640, 480);
-        const RCPtr<ProbeControl> top = Make(nullptr, u"top");
+        const RCPtr<ProbeControl> top = Ruled(nullptr, u"top");
         window->SetRootControl(top);
         PlaceX(top, c.x, c.w);
         EXPECT_EQ(top->GetRect().x, c.expectX);
         EXPECT_EQ(top->GetRect().width, c.expectWidth);
         window->SetRootControl(nullptr);
     }
-    const RCPtr<ProbeControl> detached = Make(nullptr, u"detached");
+    const RCPtr<ProbeControl> detached = Ruled(nullptr, u"detached");
     EXPECT_EQ(detached->UpdateLayout(), E_FAIL);
 }
 

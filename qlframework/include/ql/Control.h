@@ -296,6 +296,11 @@ public:
     virtual RCPtr<LControl> GetNextTabStop(const LControl* child, bool backwards);
     RCPtr<LControl> GetFirstFocusableChild();
     RCPtr<LControl> GetLastFocusableChild();
+    // Moves the focus to the next (Shift: previous) tab stop among this
+    // control's children, starting after the last control of the key's path;
+    // Ctrl, or a key a control issued again that wrapped, leaves this
+    // container through the parent (the root window at the top).
+    virtual QLRESULT ProcessTabKey(const RCPtr<LKeyParam>& key);
 
     // --- Editing and menus -----------------------------------------------------
     virtual bool IsEditable() const { return false; }
@@ -355,14 +360,10 @@ public:
     virtual QLRESULT SetFocusPath(const RCPtr<LControl>& child);
     virtual QLRESULT PreProcessKey(const RCPtr<LKeyParam>& key);
     virtual QLRESULT ProcessKey(const RCPtr<LKeyParam>& key);
-    virtual QLRESULT ProcessTabKey(const RCPtr<LKeyParam>& key);
     virtual QLRESULT SendSiblingKey(const RCPtr<LKeyParam>& key);
     // The receivers registered here for "NID_SIBLING_KEY", in the order
     // SendSiblingKey walks backwards; `from` is the child the key came from.
     std::vector<RCPtr<LNotificationReceiver>> OrderSiblingKeyReceivers(const LControl* from);
-    // Registers the local hot-key handler with this control and its parent
-    // (done at initialisation when the string table has "LHK" bindings).
-    QLRESULT BindLocalHotKeys();
     // Hands a new notification straight to the receiver, without a sender.
     static QLRESULT SendNotification(const RCPtr<LNotificationReceiver>& receiver, const char16_t* id,
                                      const RCPtr<LRefCountedObject>& data);
@@ -418,6 +419,11 @@ protected:
     // The idle handler registered with the root window for "NID_IDLE".
     int32_t OnIdleNotification(const RCPtr<LNotificationDistributor>& sender,
                                const RCPtr<LNotification>& notification);
+    // The handler of "NID_SIBLING_KEY" for a control with local hot keys,
+    // registered from the parent and for keys handed in directly. The base
+    // takes nothing (0); the keyboard code gives it its meaning.
+    virtual int32_t OnSiblingKeyNotification(const RCPtr<LNotificationDistributor>& sender,
+                                             const RCPtr<LNotification>& notification);
 
     // Condition bytes; the input and focus code sets them, then runs
     // UpdateConditions.
@@ -477,7 +483,6 @@ private:
     bool StillAttachedTo(const LRootWindow* root) const;
     // One step of each running timed scroll (from the idle handler).
     void AdvanceAutoScroll();
-    int32_t OnLocalHotKey(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
     DragState m_drag;
 
     // Adds delta to the unclipped-descendant count of this control and every

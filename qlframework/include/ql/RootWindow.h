@@ -9,6 +9,7 @@
 //
 // Threads: the user-interface thread, except the dirty region, which is
 // locked (the paint may take it from the window's side).
+#include <ql/InputParams.h>
 #include <ql/Mutex.h>
 #include <ql/NotificationDistributor.h>
 #include <ql/Point.h>
@@ -61,6 +62,10 @@ public:
     RCPtr<LControl> HitTest(const PointL& point, PointL& local, bool updateMouseOver);
     const RCPtr<LControl>& GetMouseOverControl() const noexcept { return m_mouseOver; }
 
+    // Tab that left the top-level control: the application moves to its next
+    // window. A window on its own has nowhere to go: S_FALSE.
+    virtual QLRESULT ActivateNextWindow(const RCPtr<LKeyParam>& key);
+
     // The control that holds the keyboard focus, as the controls report it.
     void SetFocusControl(const RCPtr<LControl>& control) { m_focus = control; }
     void ClearFocusControl() { m_focus = nullptr; }
@@ -83,10 +88,6 @@ public:
     QLRESULT RequestClose(int32_t result);
     bool IsClosePending() const noexcept { return m_closePending; }
     int32_t GetCloseResult() const noexcept { return m_closeResult; }
-    // Tab left the root control: the focus wraps round to its first (last
-    // with Shift) focusable control. Nothing without an active, modeless
-    // native window.
-    QLRESULT ActivateNextWindow(const RCPtr<class LKeyParam>& key);
 
     // The top-level control's link back to this window counts as an internal
     // reference: when only that link holds the window, the tree is let go.

@@ -2,6 +2,7 @@
 
 #include <ql/StringT.h>
 
+#include <cstdio>
 #include <string>
 
 namespace qlharness {
@@ -98,12 +99,27 @@ QLRESULT ProbeControl::OnWindowResized(int32_t width, int32_t height)
 QLRESULT ProbeControl::UpdateLayout()
 {
     log.push_back("UpdateLayout");
-    return QL::LControl::UpdateLayout();
+    return followsLayoutRules ? QL::LControl::UpdateLayout() : S_FALSE;
 }
 
 void ProbeControl::OnConditionsChanged(const QL::RCPtr<QL::LConditionsParam>& param)
 {
     log.push_back("OnConditionsChanged:" + std::to_string(param->CurrentConditions));
+}
+
+QLRESULT ProbeControl::SetFocus(bool first)
+{
+    log.push_back(std::string("SetFocus:") + (first ? "first" : "last"));
+    m_hasFocus = true;
+    return S_OK;
+}
+
+QLRESULT ProbeControl::ProcessTabKey(const QL::RCPtr<QL::LKeyParam>& key)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "%X", key ? key->Code : 0u);
+    log.push_back(std::string("ProcessTabKey:") + code);
+    return QL::LControl::ProcessTabKey(key);
 }
 
 void ProbeControl::OnIdle()

@@ -32,6 +32,7 @@ private:
 // The control every fixture class creates: the base control plus a log of
 // its hooks ("OnValueChanged", "OnChildRemoved:<name>@<index>",
 // "OnWindowResized:<w>x<h>", "UpdateLayout", "OnConditionsChanged:<bits>",
+// "SetFocus:<first>", "ProcessTabKey:<code>",
 // "Initialize", "OnDescriptorApplied", "ApplyDescriptor", "CreateChildren").
 class ProbeControl : public QL::LControl
 {
@@ -43,6 +44,9 @@ public:
     static QL::RCPtr<ProbeControl> Make(const QL::RCPtr<QL::LControl>& parent, const char16_t* name);
 
     std::vector<std::string> log;
+    // Whether UpdateLayout applies the control's layout rules. Off by
+    // default: tests that place controls by hand keep them where they are.
+    bool followsLayoutRules = false;
     // Every ProbeControl alive; lets a test see that a tree was freed.
     static int32_t LiveCount();
 
@@ -56,6 +60,10 @@ public:
     QLRESULT UpdateLayout() override;
     void OnConditionsChanged(const QL::RCPtr<QL::LConditionsParam>& param) override;
     void OnIdle() override;
+    // Logs "SetFocus:<first>" and takes the focus flag, nothing more.
+    QLRESULT SetFocus(bool first) override;
+    // Logs "ProcessTabKey:<code in hex>", then the base.
+    QLRESULT ProcessTabKey(const QL::RCPtr<QL::LKeyParam>& key) override;
 
     // Condition bytes a test may set directly before UpdateConditions.
     void SetFocusFlags(bool has, bool contains)
