@@ -185,7 +185,9 @@ QLRESULT LControl::OnKey(const RCPtr<LKeyParam>& key)
             return S_OK;
         if (m_parent)
             return m_parent->ProcessTabKey(key);
-        return root ? root->ActivateNextWindow(key) : S_FALSE;
+        if (root)
+            root->ActivateNextWindow(key);
+        return S_FALSE;
     }
     if (m_parent)
         return m_parent->ProcessKey(key);

@@ -130,7 +130,7 @@ QLRESULT LControl::BeginCapture(int32_t button, int32_t x, int32_t y)
     const RCPtr<LControl> self(this);
     const RCPtr<LRootWindow> root = GetRootWindow();
     if (button != 0) {
-        if (!ValidButton(static_cast<uint32_t>(button)) || !root || (root->GetMouseButtons() & button) == 0)
+        if (!ValidButton(static_cast<uint32_t>(button)) || !root || (root->GetMouseButtons() & static_cast<uint32_t>(button)) == 0)
             return S_FALSE;
         m_pressPoint = PointD{std::clamp<double>(x, -kCoordLimit, kCoordLimit) + m_rect.x,
                               std::clamp<double>(y, -kCoordLimit, kCoordLimit) + m_rect.y};
@@ -173,13 +173,12 @@ QLRESULT LControl::OnCaptureLost()
     m_capture = false;
     m_leftPressed = m_middlePressed = m_rightPressed = false;
     m_leftDrag = m_middleDrag = m_rightDrag = false;
-    QLRESULT result = S_OK;
     if (const RCPtr<LRootWindow> root = GetRootWindow())
         if (root->GetCaptureControl().Get() == this)
-            result = root->ReleaseCaptureControl();
+            root->ReleaseCaptureControl();
     UpdateConditions();
     m_drag.lastLeftDown = nullptr;
-    return result;
+    return S_OK;
 }
 
 // --- Moves ----------------------------------------------------------------------------

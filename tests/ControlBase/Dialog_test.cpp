@@ -90,9 +90,6 @@ TEST_F(ControlTest, DialogClosesUnlessAListenerCancelsAndEveryListenerIsAsked)
         EXPECT_EQ(journal, c.expect);
         EXPECT_EQ(dialog->GetResult(), 7);
         EXPECT_EQ(root->IsClosePending(), c.closes);
-        if (c.closes) {
-            EXPECT_EQ(root->GetCloseResult(), 7);
-        }
         // The close happens at the window's next idle pass, not here.
         EXPECT_TRUE(fake.GetCloses().empty());
         first->UnregisterFromAllDistributors();

@@ -110,6 +110,24 @@ private:
 
 } // namespace
 
+bool EnsureSdlVideo(std::string* error)
+{
+    // Video stays initialised for the life of the process once it worked:
+    // shutting it down unloads the X libraries under the feet of anything that
+    // still holds display resources, and a program with windows keeps it anyway.
+    static bool videoReady = false;
+    if (!videoReady) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (error != nullptr)
+                *error = std::string("no display: ") + SDL_GetError();
+            return false;
+        }
+        videoReady = true;
+    }
+    return true;
+}
+
 std::unique_ptr<IWindow> CreateSystemWindow(const std::string& title, int width, int height, std::string* error, int x,
                                             int y)
 {
@@ -120,16 +138,8 @@ std::unique_ptr<IWindow> CreateSystemWindow(const std::string& title, int width,
     };
     if (width < 1 || height < 1 || width > canvas::kMaxSurfaceSide || height > canvas::kMaxSurfaceSide)
         return fail("window size out of range");
-    // Video stays initialised for the life of the process once it worked:
-    // shutting it down unloads the X libraries under the feet of anything that
-    // still holds display resources, and a program with windows keeps it anyway.
-    static bool videoReady = false;
-    if (!videoReady) {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return fail(std::string("no display: ") + SDL_GetError());
-        videoReady = true;
-    }
+    if (!EnsureSdlVideo(error))
+        return nullptr;
     SDL_Window* window =
         SDL_CreateWindow(title.c_str(), x == kAnyPosition ? SDL_WINDOWPOS_UNDEFINED : x,
                          y == kAnyPosition ? SDL_WINDOWPOS_UNDEFINED : y, width, height, SDL_WINDOW_SHOWN);

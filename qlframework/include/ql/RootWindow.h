@@ -1,111 +1,161 @@
 #pragma once
-// The window a control tree lives in: it owns the top-level control, is the
-// distributor of the idle notification, collects the areas to repaint and
-// speaks to the native window through its services.
-//
-// This is the part the control base relies on: attachment of the top-level
-// control, invalidation, the title, the pointer position, the client size and
-// hit testing. Input routing, painting and focus bookkeeping build on it.
+// The window a control tree lives in: it owns the top-level control, routes
+// pointer and key input to the right control, keeps the focus, remembered
+// focus, mouse-over, tool-tip and capture controls, collects the areas to
+// repaint and paints the tree through the renderer, and closes its native
+// window on request. Its notification queue, drained by the application at
+// idle, delivers to the window itself.
 //
 // Threads: the user-interface thread, except the dirty region, which is
-// locked (the paint may take it from the window's side).
-#include <ql/InputParams.h>
+// locked (it is filled and handed to the paint under the lock).
+#include <ql/KeyBindingMap.h>
 #include <ql/Mutex.h>
 #include <ql/NotificationDistributor.h>
+#include <ql/NotificationQueue.h>
 #include <ql/Point.h>
 #include <ql/QLResult.h>
 #include <ql/RCPtr.h>
+#include <ql/Rect.h>
 #include <ql/RectRegion.h>
+#include <ql/Renderer.h>
 #include <ql/StringFwd.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace QL {
 
 class IWindowOSServices;
 class LControl;
+class LKeyParam;
 
-class LRootWindow : public LNotificationDistributor
+
+class LRootWindow : public LNotificationDistributor, public LNotificationQueue
 {
 public:
-    // A root window over the services (null: a window without a native one).
-    static RCPtr<LRootWindow> Create(IWindowOSServices* services);
+    // A root window over the renderer and the services (either may be null:
+    // a window without a native one, or one that does not paint).
+    static RCPtr<LRootWindow> Create(const RCPtr<LRenderer>& renderer, IWindowOSServices* services);
+    static RCPtr<LRootWindow> Create(IWindowOSServices* services) { return Create(RCPtr<LRenderer>(), services); }
 
     IWindowOSServices* GetWindowServices() const noexcept { return m_services; }
     // The native window went away: nothing more is asked of it.
     void ClearWindowServices() noexcept { m_services = nullptr; }
+    const RCPtr<LRenderer>& GetRenderer() const noexcept { return m_renderer; }
 
-    // Makes the control the top-level control (null: none), detaching the
-    // previous one from this window. The control's SetRootWindow result.
+    // --- Root control ---------------------------------------------------------
+    // Makes the control the top-level control, filling the client area (null:
+    // none), detaching the previous one.
     QLRESULT SetRootControl(const RCPtr<LControl>& control);
     const RCPtr<LControl>& GetRootControl() const noexcept { return m_rootControl; }
+    // The factory's control of that name made the root control; null for an
+    // empty name (the old one is only let go).
+    RCPtr<LControl> AttachRootControlByName(const WString& name);
+    const LKeyBindingMap& GetKeyBindings() const noexcept { return m_keyBindings; }
 
-    // Adds the area (client pixels) to the dirty region and invalidates it in
-    // the native window; an empty area is ignored (S_FALSE).
+    // --- Input, from the native window ----------------------------------------
+    // action: 0 press, 1 release, 2 double click. button: 1 left, 2 middle, 4 right.
+    void RouteMouseButton(int32_t action, uint32_t button, uint32_t modifiers, const PointL& point, uint32_t index);
+    void RouteMouseMove(const PointL& point, uint32_t modifiers, uint32_t index);
+    // direction: 0 down, 1 up, 2 left, 3 right.
+    void RouteMouseWheel(const PointL& point, uint32_t modifiers, uint32_t direction);
+    void RouteKey(const RCPtr<LKeyParam>& key);
+    void OnCaptureLost();
+    void OnFocusLost();
+    void RestoreFocus();
+    QLRESULT OnWindowResized(int32_t width, int32_t height);
+    // 1 when the size changed.
+    int32_t ConstrainClientSize(int32_t& width, int32_t& height);
+    void CloseDialog();
+
+    // --- Painting -------------------------------------------------------------
+    // Adds the area (client pixels), cut to the client area, to the dirty
+    // region and invalidates it in the native window; S_FALSE when nothing is left.
     QLRESULT InvalidateRect(int32_t x, int32_t y, int32_t width, int32_t height);
+    QLRESULT RedrawNow();
+    // The whole client area is invalidated before the next paint.
+    void SetFullRepaint() noexcept { m_fullRepaint = true; }
     // Moves the dirty region to `region`; false when it was empty.
     bool TakeDirtyRegion(RectRegion& region);
+    void Paint(const RectRegion& region);
+    void PaintTree(const RCPtr<LControl>& control, const RectRegion& region, int32_t pass);
 
-    // E_FAIL without window services.
+    // How a control paints itself and its subtree for a region in one pass,
+    // collecting the unclipped controls it leaves for pass 1. The control
+    // painting installs its own; the default paints nothing and only hands
+    // on the unclipped children.
+    using DrawFunction = QLRESULT (*)(LControl& control, LRenderer& renderer, const RectRegion& region,
+                                      std::vector<RCPtr<LControl>>& unclipped, int32_t pass);
+    static DrawFunction SetDrawFunction(DrawFunction draw);
+
+    // --- For controls -----------------------------------------------------------
     QLRESULT SetTitle(const WString& text);
-    // The pointer in client coordinates; (0, 0) without window services.
+    void SetFocusControl(const RCPtr<LControl>& control) { m_focus = control; }
+    void ClearFocusControl();
+    const RCPtr<LControl>& GetFocusControl() const noexcept { return m_focus; }
+    const RCPtr<LControl>& GetRememberedFocusControl() const noexcept { return m_rememberedFocus; }
+    QLRESULT SetCaptureControl(const RCPtr<LControl>& control);
+    void ReleaseCaptureControl() { m_capture = nullptr; }
+    const RCPtr<LControl>& GetCaptureControl() const noexcept { return m_capture; }
+    void SetMouseOverControl(const RCPtr<LControl>& control);
+    const RCPtr<LControl>& GetMouseOverControl() const noexcept { return m_mouseOver; }
+    const RCPtr<LControl>& GetToolTipControl() const noexcept { return m_toolTip; }
+    void ActivateNextWindow(const RCPtr<LKeyParam>& key);
+    void* SetCursor(void* cursor);
+    // Client coordinates; (0, 0) without window services.
     PointL GetCursorPosition() const;
+    uint32_t GetMouseButtons() const;
+    QLRESULT SetTextInputActive(bool on, const RCPtr<LControl>& control, const RectL& area);
+    QLRESULT SetClientRect(const RectL& screenRect);
+    RectL GetScreenRect();
     // The client size; (0, 0) without window services.
     PointL GetClientSize() const;
     // Sizes the native window so that its client area is width x height,
     // keeping its place on the screen.
     QLRESULT ResizeClientArea(int32_t width, int32_t height);
-
     // The control under the point (client coordinates), the point relative
     // to it in `local`; null when none. With `updateMouseOver` the result
     // becomes the mouse-over control.
-    RCPtr<LControl> HitTest(const PointL& point, PointL& local, bool updateMouseOver);
-    const RCPtr<LControl>& GetMouseOverControl() const noexcept { return m_mouseOver; }
+    virtual RCPtr<LControl> HitTest(const PointL& point, PointL& local, bool updateMouseOver);
 
-    // Tab that left the top-level control: the application moves to its next
-    // window. A window on its own has nowhere to go: S_FALSE.
-    virtual QLRESULT ActivateNextWindow(const RCPtr<LKeyParam>& key);
-
-    // The control that holds the keyboard focus, as the controls report it.
-    void SetFocusControl(const RCPtr<LControl>& control) { m_focus = control; }
-    void ClearFocusControl() { m_focus = nullptr; }
-    const RCPtr<LControl>& GetFocusControl() const noexcept { return m_focus; }
-    // The control holding the mouse capture (null: none).
-    const RCPtr<LControl>& GetCaptureControl() const noexcept { return m_capture; }
-
-    // --- Capture, buttons, closing and Tab at the top (what the controls'
-    // input asks of the window) ---------------------------------------------
-    // Tells the previous holder (another control) that it lost the capture,
-    // then stores the new one. E_INVALIDARG for null.
-    QLRESULT SetCaptureControl(const RCPtr<LControl>& control);
-    // Forgets the capture holder without telling it.
-    QLRESULT ReleaseCaptureControl();
-    // The mouse buttons held down (1 left, 2 middle, 4 right); 0 without
-    // window services.
-    int32_t GetMouseButtons() const;
-    // Marks a close with that result as pending (it happens at the next idle
-    // pass); E_FAIL without window services.
+    // --- For the application ------------------------------------------------------
+    // E_FAIL without window services.
     QLRESULT RequestClose(int32_t result);
     bool IsClosePending() const noexcept { return m_closePending; }
-    int32_t GetCloseResult() const noexcept { return m_closeResult; }
+    // Drains the queue, then carries out a pending close. true when more work waits.
+    bool ProcessNotifications(bool idle);
 
-    // The top-level control's link back to this window counts as an internal
-    // reference: when only that link holds the window, the tree is let go.
     QLRESULT ReleaseInternalReferences() override;
 
 private:
-    explicit LRootWindow(IWindowOSServices* services) : m_services(services) {}
+    LRootWindow(const RCPtr<LRenderer>& renderer, IWindowOSServices* services);
     ~LRootWindow() override;
 
+    bool IsActive() const;
+    bool HidesInputFor(const RCPtr<LControl>& control) const;
+    PointL RelativeTo(const RCPtr<LControl>& control, const PointL& point) const;
+    RCPtr<LControl> ToolTipOwner(const RCPtr<LControl>& candidate) const;
+    // The tool-tip control's tip goes away (input other than a move).
+    void HideToolTip();
+
+    RCPtr<LRenderer> m_renderer;
     IWindowOSServices* m_services;
+    RectL m_screenRect{0, 0, 1024, 768};
     RCPtr<LControl> m_rootControl;
-    RCPtr<LControl> m_mouseOver;
+    mutable Mutex m_dirtyLock;
+    RectRegion m_dirty;
+    bool m_fullRepaint = false;
+    uint32_t m_doubleClicks = 0;
+    LKeyBindingMap m_keyBindings;
     RCPtr<LControl> m_focus;
+    RCPtr<LControl> m_rememberedFocus;
+    RCPtr<LControl> m_mouseOver;
+    RCPtr<LControl> m_toolTip;
     RCPtr<LControl> m_capture;
     bool m_closePending = false;
     int32_t m_closeResult = 0;
-    mutable Mutex m_dirtyLock;
-    RectRegion m_dirty;
+    uint32_t m_pressed[10] = {};
+    bool m_holdsSelf = false;
 };
 
 } // namespace QL

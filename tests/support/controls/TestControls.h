@@ -29,6 +29,11 @@ private:
     QL::RectL m_hole;
 };
 
+// Gives the control layout rules that keep it at (x, y) in its parent's
+// client area with a fixed size, and puts it there: a control placed by hand
+// stays put when its parent is laid out again.
+void PlaceWithRules(QL::LControl& control, double x, double y, double width, double height);
+
 // The control every fixture class creates: the base control plus a log of
 // its hooks ("OnValueChanged", "OnChildRemoved:<name>@<index>",
 // "OnWindowResized:<w>x<h>", "UpdateLayout", "OnConditionsChanged:<bits>",

@@ -1,0 +1,279 @@
+// The window system on the display, through SDL2 (X11).
+#include "SdlInput.h"
+#include "SdlPresent.h"
+
+#include <platform/window/Screen.h>
+
+#include <SDL2/SDL_syswm.h>
+
+#include <algorithm>
+
+namespace platform::window {
+
+bool EnsureSdlVideo(std::string* error);  // SdlWindow.cpp
+
+namespace {
+
+class SdlWindowSystem;
+
+class SdlTopWindow final : public TopWindowBase
+{
+public:
+    SdlTopWindow(WindowSystemBase& system, const WindowOptions& options, SDL_Window* window)
+        : TopWindowBase(system, options), m_window(window), m_dpi(GetScreenLogicalDpi())
+    {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        m_client.x = x;
+        m_client.y = y;
+        m_image = std::make_unique<FrameImage>(options.width, options.height);
+        SDL_SetWindowData(window, "ql.window", this);
+        if (options.visible)
+            InvalidateAll();
+    }
+    ~SdlTopWindow() override
+    {
+        SDL_SetWindowData(m_window, "ql.window", nullptr);
+        SDL_DestroyWindow(m_window);
+    }
+
+    SDL_Window* Sdl() const { return m_window; }
+    int GetLogicalDpi() const override { return m_dpi; }
+
+    bool Present(const canvas::Surface& frame, std::span<const PresentRect> rects) override
+    {
+        if (m_image->Width() != m_client.width || m_image->Height() != m_client.height)
+            m_image = std::make_unique<FrameImage>(m_client.width, m_client.height);
+        if (!m_image->IsUsable())
+            return false;
+        return PresentImageRects(m_window, *m_image, m_image->Compose(frame, rects));
+    }
+
+    uint64_t GetNativeId() const override
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(m_window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+            return static_cast<uint64_t>(info.info.x11.window);
+        return 0;
+    }
+
+    bool Raise() override
+    {
+        SDL_RaiseWindow(m_window);
+        return true;
+    }
+    bool SetTopMost(bool topMost) override
+    {
+        SDL_SetWindowAlwaysOnTop(m_window, topMost ? SDL_TRUE : SDL_FALSE);
+        return true;
+    }
+    bool SetIcon(const uint32_t* argb, int32_t width, int32_t height) override
+    {
+        if (argb == nullptr || width < 1 || height < 1)
+            return false;
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32, width * 4,
+                                                               SDL_PIXELFORMAT_ARGB8888);
+        if (icon == nullptr)
+            return false;
+        SDL_SetWindowIcon(m_window, icon);
+        SDL_FreeSurface(icon);
+        return true;
+    }
+
+protected:
+    void ApplyTitle() override { SDL_SetWindowTitle(m_window, m_title.c_str()); }
+    void ApplyClientRect() override
+    {
+        SDL_SetWindowPosition(m_window, m_client.x, m_client.y);
+        SDL_SetWindowSize(m_window, m_client.width, m_client.height);
+    }
+    void ApplyLimits() override
+    {
+        SDL_SetWindowMinimumSize(m_window, std::max(m_minWidth, 1), std::max(m_minHeight, 1));
+        SDL_SetWindowMaximumSize(m_window, m_maxWidth > 0 ? m_maxWidth : canvas::kMaxSurfaceSide,
+                                 m_maxHeight > 0 ? m_maxHeight : canvas::kMaxSurfaceSide);
+        const bool fixed = m_minWidth > 0 && m_minWidth == m_maxWidth && m_minHeight > 0 && m_minHeight == m_maxHeight;
+        SDL_SetWindowResizable(m_window, fixed ? SDL_FALSE : SDL_TRUE);
+    }
+    void ApplyShow(int32_t command) override
+    {
+        switch (command) {
+        case msg::SW_HIDE: SDL_HideWindow(m_window); break;
+        case msg::SW_SHOWMINIMIZED: SDL_MinimizeWindow(m_window); break;
+        case msg::SW_SHOWMAXIMIZED: SDL_ShowWindow(m_window), SDL_MaximizeWindow(m_window); break;
+        case msg::SW_RESTORE: SDL_RestoreWindow(m_window), SDL_ShowWindow(m_window); break;
+        default: SDL_ShowWindow(m_window); break;
+        }
+    }
+    bool ApplyFocus() override
+    {
+        SDL_RaiseWindow(m_window);
+        return SDL_SetWindowInputFocus(m_window) == 0;
+    }
+    void ApplyCursor() override
+    {
+        if (m_pointerInside || HasFocus())
+        {
+            auto* shape = static_cast<SDL_Cursor*>(m_cursor ? m_cursor->native : nullptr);
+            SDL_SetCursor(shape ? shape : SDL_GetDefaultCursor());
+        }
+    }
+
+private:
+    SDL_Window* m_window;
+    std::unique_ptr<FrameImage> m_image;
+    int m_dpi;
+};
+
+class SdlWindowSystem final : public WindowSystemBase
+{
+public:
+    SdlWindowSystem() = default;
+
+    std::unique_ptr<ITopWindow> CreateTopWindow(const WindowOptions& options, std::string* error) override
+    {
+        auto fail = [error](const std::string& text) {
+            if (error != nullptr)
+                *error = text;
+            return nullptr;
+        };
+        if (options.width < 1 || options.height < 1 || options.width > canvas::kMaxSurfaceSide ||
+            options.height > canvas::kMaxSurfaceSide)
+            return fail("window size out of range");
+        if (!EnsureSdlVideo(error))
+            return nullptr;
+        if (m_wakeEvent == 0)
+            m_wakeEvent = SDL_RegisterEvents(1);
+        Uint32 flags = options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+        if (options.resizable)
+            flags |= SDL_WINDOW_RESIZABLE;
+        SDL_Window* window =
+            SDL_CreateWindow(options.title.c_str(), options.x == kAnyPosition ? SDL_WINDOWPOS_UNDEFINED : options.x,
+                             options.y == kAnyPosition ? SDL_WINDOWPOS_UNDEFINED : options.y, options.width,
+                             options.height, flags);
+        if (window == nullptr)
+            return fail(std::string("cannot create the window: ") + SDL_GetError());
+        return std::make_unique<SdlTopWindow>(*this, options, window);
+    }
+
+    bool SetCursorPos(int32_t x, int32_t y) override
+    {
+        if (!EnsureSdlVideo(nullptr))
+            return false;
+        m_screenPointerX = x;
+        m_screenPointerY = y;
+        return SDL_WarpMouseGlobal(x, y) == 0;
+    }
+
+    bool GetCursorPos(int32_t& x, int32_t& y) const override
+    {
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+            return WindowSystemBase::GetCursorPos(x, y);
+        SDL_GetGlobalMouseState(&x, &y);
+        return true;
+    }
+
+    Rect GetWorkArea() const override
+    {
+        SDL_Rect r{0, 0, 0, 0};
+        if (!EnsureSdlVideo(nullptr) || SDL_GetDisplayUsableBounds(0, &r) != 0)
+            return Rect{0, 0, 1024, 768};
+        return Rect{r.x, r.y, r.w, r.h};
+    }
+
+    Cursor* LoadCursor(const std::string& name) override
+    {
+        const int index = CursorIndex(name);
+        Cursor& cursor = m_cursors[index];
+        cursor.index = index;
+        if (cursor.native == nullptr && EnsureSdlVideo(nullptr)) {
+            // The display has no up-arrow or help shape: those show the arrow.
+            static constexpr SDL_SystemCursor kShapes[kCursorCount] = {
+                SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,    SDL_SYSTEM_CURSOR_WAIT,
+                SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_ARROW,   SDL_SYSTEM_CURSOR_SIZEALL,
+                SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZEWE,
+                SDL_SYSTEM_CURSOR_SIZENS,   SDL_SYSTEM_CURSOR_NO,       SDL_SYSTEM_CURSOR_HAND,
+                SDL_SYSTEM_CURSOR_WAITARROW, SDL_SYSTEM_CURSOR_ARROW};
+            cursor.native = SDL_CreateSystemCursor(kShapes[index]);
+        }
+        return &cursor;
+    }
+
+    int32_t ShowCursor(bool show) override
+    {
+        const int32_t count = WindowSystemBase::ShowCursor(show);
+        if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+            SDL_ShowCursor(count >= 0 ? SDL_ENABLE : SDL_DISABLE);
+        return count;
+    }
+
+protected:
+    bool PumpBackend(uint32_t timeoutMs) override
+    {
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+            return false;
+        bool fed = false;
+        SDL_Event event;
+        if (timeoutMs > 0) {
+            if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint32_t>(timeoutMs, 1000))) == 0)
+                return false;
+            fed = Feed(event);
+        }
+        while (SDL_PollEvent(&event) != 0)
+            fed = Feed(event) || fed;
+        return fed;
+    }
+
+    void Wake() override
+    {
+        if (m_wakeEvent == 0 || m_wakeEvent == static_cast<Uint32>(-1))
+            return;
+        SDL_Event event{};
+        event.type = m_wakeEvent;
+        SDL_PushEvent(&event);
+    }
+
+    void GrabPointer(TopWindowBase*, bool grab) override { SDL_CaptureMouse(grab ? SDL_TRUE : SDL_FALSE); }
+
+private:
+    bool Feed(const SDL_Event& event)
+    {
+        if (event.type == m_wakeEvent)
+            return true;
+        Uint32 id = 0;
+        switch (event.type) {
+        case SDL_WINDOWEVENT: id = event.window.windowID; break;
+        case SDL_MOUSEMOTION: id = event.motion.windowID; break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: id = event.button.windowID; break;
+        case SDL_MOUSEWHEEL: id = event.wheel.windowID; break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: id = event.key.windowID; break;
+        case SDL_TEXTINPUT: id = event.text.windowID; break;
+        case SDL_DISPLAYEVENT: FeedSdlEvent(*this, nullptr, event); return true;
+        default: return false;
+        }
+        SDL_Window* sdl = SDL_GetWindowFromID(id);
+        if (sdl == nullptr)
+            return false;
+        auto* window = static_cast<SdlTopWindow*>(SDL_GetWindowData(sdl, "ql.window"));
+        if (window == nullptr)
+            return false;
+        FeedSdlEvent(*this, window, event);
+        return true;
+    }
+
+    Uint32 m_wakeEvent = 0;
+    Cursor m_cursors[kCursorCount];
+};
+
+} // namespace
+
+IWindowSystem& DisplayWindowSystem()
+{
+    static SdlWindowSystem system;
+    return system;
+}
+
+} // namespace platform::window

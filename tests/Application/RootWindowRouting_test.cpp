@@ -1,0 +1,294 @@
+// Input routing through the root window: presses, releases, double clicks,
+// moves, wheel and keys reach the right control with the right parameters;
+// the capture control takes everything; the dirty region is cut to the
+// client area; closes wait for the idle drain.
+#include "ControlHarness.h"
+#include "TextHelpers.h"
+
+#include <ql/Control.h>
+#include <ql/InputParams.h>
+#include <ql/KeyCode.h>
+#include <ql/RootWindow.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using QL::PointL;
+using QL::RCPtr;
+using qltest::U8;
+
+std::vector<std::string> g_log;
+
+// A control that logs every input operation with its parameters.
+class InputProbe : public QL::LControl
+{
+public:
+    InputProbe(const RCPtr<QL::LControl>& parent, const char16_t* name) : QL::LControl(parent, QL::WString(name)) {}
+
+    static RCPtr<InputProbe> Make(const RCPtr<QL::LControl>& parent, const char16_t* name, double x, double y,
+                                  double w, double h)
+    {
+        RCPtr<InputProbe> control(new InputProbe(parent, name));
+        control->Initialize();
+        control->SetSkinned(true);
+        control->AddLook(qlharness::SolidLook::Create(0xFF808080));
+        control->SelectLook(0);
+        qlharness::PlaceWithRules(*control, x, y, w, h);
+        return control;
+    }
+
+    QLRESULT wheelAnswer = S_OK;
+
+    std::string Name() const { return U8(GetName()); }
+    QLRESULT OnMouseEnter() override { return Log("enter"); }
+    QLRESULT OnMouseLeave() override { return Log("leave"); }
+    QLRESULT OnMouseMove(const RCPtr<QL::LPointWithModifiersParam>& p) override
+    {
+        return Log("move " + Point(p->X, p->Y));
+    }
+    QLRESULT OnMouseDown(const RCPtr<QL::LMouseButtonParam>& p) override
+    {
+        return Log("down b" + std::to_string(p->Button) + " " + Point(p->X, p->Y) + " dbl" +
+                   std::to_string(p->IsDoubleClick) + " mod" + std::to_string(p->Modifiers));
+    }
+    QLRESULT OnMouseUp(const RCPtr<QL::LMouseButtonParam>& p) override
+    {
+        return Log("up b" + std::to_string(p->Button) + " " + Point(p->X, p->Y) + " dbl" +
+                   std::to_string(p->IsDoubleClick));
+    }
+    QLRESULT OnMouseWheel(const RCPtr<QL::LMouseWheelParam>& p) override
+    {
+        Log("wheel d" + std::to_string(p->Direction) + " " + Point(p->X, p->Y));
+        return wheelAnswer;
+    }
+    QLRESULT OnMouseHWheel(const RCPtr<QL::LMouseWheelParam>& p) override
+    {
+        Log("hwheel d" + std::to_string(p->Direction));
+        return wheelAnswer;
+    }
+    QLRESULT OnKey(const RCPtr<QL::LKeyParam>& p) override
+    {
+        return Log("key " + std::to_string(p->GetKeyCode().GetVirtualKey()));
+    }
+    QLRESULT OnCaptureLost() override { return Log("capture-lost"); }
+
+private:
+    static std::string Point(int32_t x, int32_t y) { return "(" + std::to_string(x) + "," + std::to_string(y) + ")"; }
+    QLRESULT Log(const std::string& text)
+    {
+        g_log.push_back(Name() + ":" + text);
+        return S_OK;
+    }
+};
+
+class RootWindowTest : public ::testing::Test
+{
+protected:
+    RootWindowTest()
+    {
+        g_log.clear();
+        services.SetPointer(-1, -1);
+        root = InputProbe::Make(nullptr, u"root", 0, 0, 200, 100);
+        window->SetRootControl(root);
+        root->SetRect(QL::PointD{0, 0}, QL::PointD{200, 100});
+        a = InputProbe::Make(root, u"a", 10, 10, 50, 50);
+        b = InputProbe::Make(root, u"b", 100, 10, 50, 50);
+        root->GetChildren().Changed();
+        g_log.clear();
+    }
+    ~RootWindowTest() override { qlharness::ReleaseWindow(window); }
+
+    // Routes with the pointer already at the point (no extra move first).
+    void Button(int32_t action, uint32_t button, int32_t x, int32_t y, uint32_t modifiers = 0)
+    {
+        services.SetPointer(x, y);
+        window->RouteMouseButton(action, button, modifiers, PointL{x, y}, 0);
+    }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> log;
+        log.swap(g_log);
+        return log;
+    }
+
+    qlharness::TestApplication app;
+    qlharness::FakeWindowServices services{200, 100};
+    RCPtr<QL::LRootWindow> window = QL::LRootWindow::Create(&services);
+    RCPtr<InputProbe> root, a, b;
+};
+
+TEST_F(RootWindowTest, ButtonRoutingTable)
+{
+    struct Step
+    {
+        const char* what;
+        int32_t action;  // 0 press, 1 release, 2 double click
+        uint32_t button;
+        int32_t x, y;
+        bool captureA;   // a takes the capture before the step
+        std::vector<std::string> expected;
+    };
+    const Step steps[] = {
+        {"a press goes to the control under it, in its coordinates", 0, 1, 20, 30, false,
+         {"a:enter", "a:down b1 (10,20) dbl0 mod8"}},
+        {"a release without a capture control reaches nobody", 1, 1, 20, 30, false, {}},
+        {"with a capture, a press over b still goes to a, relative to a", 0, 4, 120, 20, true,
+         {"a:down b4 (110,10) dbl0 mod8"}},
+        {"the release goes to the capture control", 1, 4, 120, 20, true, {"a:up b4 (110,10) dbl0"}},
+        {"a double click carries its flag", 2, 1, 20, 30, true, {"a:down b1 (10,20) dbl1 mod8"}},
+        {"and so does the release after it", 1, 1, 20, 30, true, {"a:up b1 (10,20) dbl1"}},
+        {"a plain press clears the flag", 0, 1, 20, 30, true, {"a:down b1 (10,20) dbl0 mod8"}},
+        {"so its release has none", 1, 1, 20, 30, true, {"a:up b1 (10,20) dbl0"}},
+        {"a press over no child reaches the root control", 0, 2, 80, 80, false,
+         {"a:leave", "root:enter", "root:down b2 (80,80) dbl0 mod8"}},
+    };
+    for (const Step& step : steps) {
+        if (step.captureA && window->GetCaptureControl().Get() != a.Get())
+            window->SetCaptureControl(a);
+        if (!step.captureA && window->GetCaptureControl())
+            window->ReleaseCaptureControl();
+        Take();
+        Button(step.action, step.button, step.x, step.y, 8);
+        EXPECT_EQ(Take(), step.expected) << step.what;
+    }
+}
+
+TEST_F(RootWindowTest, APressAwayFromTheCursorIsPrecededByAMove)
+{
+    services.SetPointer(0, 0);
+    window->RouteMouseButton(0, 1, 0, PointL{110, 20}, 0);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"b:enter", "b:move (10,10)", "b:down b1 (10,10) dbl0 mod0"}));
+}
+
+TEST_F(RootWindowTest, NothingIsRoutedWhileTheWindowIsInactive)
+{
+    services.SetActive(false);
+    Button(0, 1, 20, 30);
+    window->RouteMouseMove(PointL{120, 20}, 0, 0);
+    window->RouteMouseWheel(PointL{20, 30}, 0, 1);
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(RootWindowTest, MovesFollowTheCaptureAndKeepTheMouseOverCurrent)
+{
+    window->RouteMouseMove(PointL{20, 20}, 0, 0);
+    window->RouteMouseMove(PointL{110, 20}, 0, 0);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a:enter", "a:move (10,10)", "a:leave", "b:enter", "b:move (10,10)"}));
+    window->SetCaptureControl(a);
+    window->RouteMouseMove(PointL{115, 25}, 0, 0);
+    // While a holds the capture, b is not the mouse-over control any more.
+    EXPECT_EQ(Take(), (std::vector<std::string>{"b:leave", "a:move (105,15)"}));
+}
+
+TEST_F(RootWindowTest, WheelGoesToTheHitControlThenToTheFocusWhenUnused)
+{
+    window->SetFocusControl(b);
+    window->RouteMouseWheel(PointL{20, 30}, 0, 1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a:enter", "a:wheel d1 (20,30)"})) << "client coordinates, not local";
+    a->wheelAnswer = S_FALSE;
+    window->RouteMouseWheel(PointL{20, 30}, 0, 3);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a:hwheel d3", "b:hwheel d3"}));
+    window->RouteMouseWheel(PointL{80, 80}, 0, 0);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a:leave", "root:enter", "root:wheel d0 (80,80)"}));
+}
+
+TEST_F(RootWindowTest, KeysGoToTheFocusControlOrNowhere)
+{
+    window->ClearFocusControl();
+    window->RouteKey(QL::LKeyParam::CreateFromWindow(QL::KeyCode(0x41, true, 0, 0)));
+    EXPECT_TRUE(Take().empty());
+    window->SetFocusControl(b);
+    window->RouteKey(QL::LKeyParam::CreateFromWindow(QL::KeyCode(0x41, true, 0, 0)));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"b:key 65"}));
+}
+
+TEST_F(RootWindowTest, CaptureChangesTellTheLoser)
+{
+    EXPECT_EQ(window->SetCaptureControl(nullptr), E_INVALIDARG);
+    window->SetCaptureControl(a);
+    window->SetCaptureControl(a);
+    window->SetCaptureControl(b);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a:capture-lost", "a:capture-lost"}));
+    window->OnCaptureLost();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"b:capture-lost"}));
+    EXPECT_FALSE(window->GetCaptureControl());
+}
+
+TEST_F(RootWindowTest, DirtyRectanglesAreCutToTheClientArea)
+{
+    QL::RectRegion region;
+    window->TakeDirtyRegion(region);
+    services.ClearInvalidated();
+    struct Case
+    {
+        int32_t x, y, w, h;
+        bool added;
+        QL::RectL expected;
+    };
+    const Case cases[] = {
+        {-5, -5, 20, 20, true, {0, 0, 15, 15}},
+        {190, 90, 20, 20, true, {190, 90, 10, 10}},
+        {200, 0, 10, 10, false, {}},
+        {0, 0, 0, 10, false, {}},
+    };
+    for (const Case& c : cases) {
+        services.ClearInvalidated();
+        window->InvalidateRect(c.x, c.y, c.w, c.h);
+        const bool any = window->TakeDirtyRegion(region);
+        EXPECT_EQ(any, c.added) << c.x;
+        if (!c.added) {
+            EXPECT_TRUE(services.GetInvalidated().empty()) << "the native window is told nothing";
+            continue;
+        }
+        QL::RectL bounds;
+        region.GetBounds(bounds);
+        EXPECT_EQ(bounds.x, c.expected.x);
+        EXPECT_EQ(bounds.y, c.expected.y);
+        EXPECT_EQ(bounds.width, c.expected.width);
+        EXPECT_EQ(bounds.height, c.expected.height);
+        ASSERT_EQ(services.GetInvalidated().size(), 1u);
+    }
+    window->SetFullRepaint();
+    ASSERT_TRUE(window->TakeDirtyRegion(region));
+    QL::RectL bounds;
+    region.GetBounds(bounds);
+    EXPECT_EQ(bounds.width, 200);
+    EXPECT_EQ(bounds.height, 100);
+}
+
+TEST_F(RootWindowTest, ACloseWaitsForTheDrain)
+{
+    EXPECT_EQ(window->RequestClose(7), S_OK);
+    EXPECT_TRUE(services.GetCloses().empty());
+    window->ProcessNotifications(true);
+    EXPECT_EQ(services.GetCloses(), (std::vector<int32_t>{7}));
+    window->ProcessNotifications(true);
+    EXPECT_EQ(services.GetCloses().size(), 1u) << "one request, one close";
+    window->ClearWindowServices();
+    EXPECT_EQ(window->RequestClose(1), E_FAIL);
+}
+
+TEST_F(RootWindowTest, SizesAreConstrainedToTheRootControlsLimits)
+{
+    root->GetLayout()->XMinSize.Abs = 50;
+    root->GetLayout()->XMaxSize.Abs = 300;
+    struct Case
+    {
+        int32_t w, h;
+        int32_t ew, eh;
+        int32_t changed;
+    };
+    const Case cases[] = {{100, 100, 100, 100, 0}, {20, 0, 50, 1, 1}, {400, 5, 300, 5, 1}};
+    for (const Case& c : cases) {
+        int32_t w = c.w, h = c.h;
+        EXPECT_EQ(window->ConstrainClientSize(w, h), c.changed) << c.w;
+        EXPECT_EQ(w, c.ew);
+        EXPECT_EQ(h, c.eh);
+    }
+}
+
+} // namespace
