@@ -329,3 +329,34 @@ TEST_F(ControlTest, AnAttachedTreeIsFreedWithItsWindowAndItsIdleRegistration)
 
 } // namespace
 } // namespace control_test
+
+namespace control_test {
+namespace {
+
+TEST_F(ControlTest, AMenuItemUpdaterHeldElsewhereDoesNotKeepItsControlAlive)
+{
+    const int32_t before = ProbeControl::LiveCount();
+    QL::RCPtr<ProbeControl> c = Make(nullptr, u"c");
+    const QL::RCPtr<QL::LMenuItemUpdater> updater = c->GetMenuItemUpdater();
+    EXPECT_EQ(c->GetMenuItemUpdater().Get(), updater.Get());  // made once
+    EXPECT_EQ(updater->GetControl().Get(), c.Get());
+    c = nullptr;
+    EXPECT_EQ(ProbeControl::LiveCount(), before);
+    EXPECT_FALSE(updater->GetControl());
+}
+
+TEST_F(ControlTest, ATopLevelControlMovedUnderAParentLeavesItsWindow)
+{
+    const QL::RCPtr<ProbeControl> top = Make(nullptr, u"top");
+    const QL::RCPtr<ProbeControl> host = Make(nullptr, u"host");
+    EXPECT_EQ(top->SetRootWindow(window), S_OK);
+    EXPECT_EQ(window->GetInternalRefCount(), 1);
+    EXPECT_EQ(top->SetParent(host), S_OK);
+    EXPECT_FALSE(top->GetRootWindow());
+    EXPECT_EQ(window->GetInternalRefCount(), 0);
+    EXPECT_EQ(top->GetTopLevelControl().Get(), host.Get());
+    EXPECT_EQ(top->SetRootWindow(window), E_FAIL);
+}
+
+} // namespace
+} // namespace control_test

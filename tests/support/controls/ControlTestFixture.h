@@ -1,5 +1,6 @@
 #pragma once
-// A test application, a fake window and its root window for each control test.
+// A test application, a fake window and its root window for each control
+// test, with small helpers for placing controls and reading child orders.
 #include "ControlHarness.h"
 #include "TextHelpers.h"
 
