@@ -8,6 +8,7 @@
 #include <ql/OSWindow.h>
 #include <ql/RenderContextInfo.h>
 #include <ql/Renderer.h>
+#include <ql/WindowPlacement.h>
 
 #include <platform/window/WindowSystemBase.h>
 
@@ -62,11 +63,34 @@ const OSWindowHandlers::Entry OSWindowHandlers::kTable[] = {
     {m::WM_NCLBUTTONDOWN, [](OSWindow& w, uintptr_t, intptr_t) { if (w.m_root) w.m_root->RestoreFocus(); return intptr_t{0}; }},
     {m::WM_NCMBUTTONDOWN, [](OSWindow& w, uintptr_t, intptr_t) { if (w.m_root) w.m_root->RestoreFocus(); return intptr_t{0}; }},
     {m::WM_NCRBUTTONDOWN, [](OSWindow& w, uintptr_t, intptr_t) { if (w.m_root) w.m_root->RestoreFocus(); return intptr_t{0}; }},
-    {m::WM_SIZING, &Default},  // limits are set on the native window instead
+    {m::WM_SIZING,
+     [](OSWindow& w, uintptr_t, intptr_t lp) {
+         // The proposed client rectangle (the window system draws no borders
+         // of its own); right and bottom move to fit, left and top stay.
+         auto* rect = reinterpret_cast<platform::window::Rect*>(lp);
+         if (rect == nullptr || !w.m_root)
+             return intptr_t{0};
+         int32_t width = rect->width, height = rect->height;
+         if (w.m_root->ConstrainClientSize(width, height) != 0) {
+             rect->width = width;
+             rect->height = height;
+         }
+         return intptr_t{1};
+     }},
     {m::WM_SIZE,
      [](OSWindow& w, uintptr_t wp, intptr_t lp) {
          const int32_t width = LowX(lp), height = HighY(lp);
          if (w.m_root && (wp == m::SIZE_RESTORED || wp == m::SIZE_MAXIMIZED)) {
+             // X11 sizes the window before telling anyone: a size outside the
+             // root control's limits is put right afterwards.
+             int32_t fitWidth = width, fitHeight = height;
+             if (wp == m::SIZE_RESTORED && w.m_window && w.m_root->ConstrainClientSize(fitWidth, fitHeight) != 0) {
+                 platform::window::Rect r = w.m_window->GetClientScreenRect();
+                 r.width = fitWidth;
+                 r.height = fitHeight;
+                 w.m_window->SetClientScreenRect(r);
+                 return intptr_t{0};
+             }
              w.m_root->OnWindowResized(width, height);
              w.m_root->SetFullRepaint();
          }
@@ -231,6 +255,13 @@ void OSWindow::DestroyWindow()
 {
     if (!m_window)
         return;
+    if (m_root && m_application.IsFirstRootWindow(m_root.Get())) {
+        WindowPlacement placement;
+        const platform::window::Rect r = m_window->GetClientScreenRect();
+        placement.normal = RectL{r.x, r.y, r.width, r.height};
+        placement.showCommand = m_window->IsMaximized() ? WindowPlacement::kShowMaximized : WindowPlacement::kShowNormal;
+        m_application.SaveWindowPlacement(placement.Encode());
+    }
     m_window->SetHandler(nullptr);
     m_window->KillTimer(1);
     m_window.reset();
@@ -528,25 +559,30 @@ int32_t OSWindow::RunModal()
     if (!m_window->IsVisible())
         m_window->Show(m::SW_SHOWNORMAL);
     platform::window::IWindowSystem& system = GetWindowSystem();
+    bool idle = true;
     int32_t idleCount = 0;
     ++m_dispatchDepth;  // the loop below is a user of `this` too
     while (m_modal && m_window) {
+        // Idle passes while nothing waits, until the window wants no more.
+        while (idle && m_modal && !system.HasMessage())
+            if (WindowProc(m::WM_KICKIDLE, 0, idleCount++) == 0)
+                idle = false;
+        if (!m_modal)
+            break;
         platform::window::Message message;
-        if (!system.GetMessage(message, idleCount < 3 ? 0 : 33)) {
-            if (WindowProc(m::WM_KICKIDLE, 0, idleCount) == 0)
-                idleCount = 3;
-            else
-                ++idleCount;
+        if (!system.GetMessage(message, 33))
             continue;
-        }
         if (message.message == m::WM_QUIT) {
+            // The outer loop must see it too.
             system.PostQuitMessage(static_cast<int32_t>(message.wParam));
             m_modalResult = -1;
             break;
         }
         system.DispatchMessage(message);
-        if (message.message != m::WM_PAINT && message.message != m::WM_SYSTIMER)
+        if (message.message != m::WM_PAINT && message.message != m::WM_SYSTIMER) {
+            idle = true;
             idleCount = 0;
+        }
     }
     m_modal = false;
     const int32_t result = m_modalResult;

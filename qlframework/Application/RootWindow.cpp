@@ -2,6 +2,7 @@
 #include <ql/Control.h>
 #include <ql/Dialog.h>
 #include <ql/ControlFactory.h>
+#include <ql/FrameworkApp.h>
 #include <ql/InputParams.h>
 #include <ql/Renderer.h>
 #include <ql/RootWindow.h>
@@ -16,14 +17,30 @@ namespace QL {
 
 namespace {
 
-// Without control painting nothing is drawn; the unclipped children are
-// still handed on, so that the second pass sees them.
+// Without control painting nothing is drawn; the unclipped controls are
+// still collected as a paint collects them (the visible unclipped children
+// of the control and of its clipped descendants), so that pass 1 sees them.
+void CollectForPass(LControl& control, std::vector<RCPtr<LControl>>& unclipped)
+{
+    LControl::ChildControlList& children = control.GetChildren();
+    for (uint32_t i = 0; i < children.GetCount(); ++i) {
+        const RCPtr<LControl>& child = children.GetAt(i, 1);
+        const RCPtr<LLayoutDescriptor>& layout = child->GetLayout();
+        if (layout && !layout->IsVisible)
+            continue;
+        if (!child->GetClipToParent())
+            unclipped.push_back(child);
+        else
+            CollectForPass(*child, unclipped);
+    }
+}
+
 QLRESULT DrawNothing(LControl& control, LRenderer&, const RectRegion&, std::vector<RCPtr<LControl>>& unclipped,
                      int32_t pass)
 {
     if ((pass != 0) == control.GetClipToParent())
         return E_INVALIDARG;
-    control.CollectUnclippedDescendants(unclipped, true, false);
+    CollectForPass(control, unclipped);
     return S_OK;
 }
 
@@ -391,17 +408,34 @@ QLRESULT LRootWindow::SetTitle(const WString& text)
 
 void* LRootWindow::SetCursor(void* cursor)
 {
-    return m_services ? m_services->SetCursor(cursor) : nullptr;
+    if (!m_services)
+        return nullptr;
+    if (cursor == nullptr)
+        if (LFrameworkApp* app = GetFrameworkApp())
+            cursor = app->LoadCursor(WString(u"UI_CURSOR_ARROW"));
+    return m_services->SetCursor(cursor);
 }
 
 PointL LRootWindow::GetCursorPosition() const
 {
-    return m_services ? m_services->GetCursorPosition() : PointL{};
+    if (!m_services)
+        return PointL{};
+    // An inactive window does not follow the pointer: the application's
+    // screen position stands in.
+    if (!m_services->IsActive())
+        if (const LFrameworkApp* app = GetFrameworkApp())
+            return m_services->ScreenToClient(app->GetCursorPosition());
+    return m_services->GetCursorPosition();
 }
 
 uint32_t LRootWindow::GetMouseButtons() const
 {
-    return m_services ? static_cast<uint32_t>(m_services->GetMouseButtons()) : 0u;
+    if (!m_services)
+        return 0;
+    if (!m_services->IsActive())
+        if (const LFrameworkApp* app = GetFrameworkApp())
+            return app->GetMouseButtons();
+    return static_cast<uint32_t>(m_services->GetMouseButtons());
 }
 
 QLRESULT LRootWindow::SetTextInputActive(bool on, const RCPtr<LControl>& control, const RectL& area)

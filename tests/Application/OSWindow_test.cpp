@@ -8,11 +8,13 @@
 #include <ql/NotificationCenterManager.h>
 #include <ql/NotificationIds.h>
 #include <ql/OSWindow.h>
+#include <ql/WindowPlacement.h>
 
 #include <platform/window/sim/HeadlessWindowSystem.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,18 +44,30 @@ public:
     bool ProcessIdle(bool idle) override
     {
         idleFlags.push_back(idle);
+        if (drainRoots) {
+            const std::vector<RCPtr<QL::LRootWindow>> windows = roots;
+            for (size_t i = windows.size(); i-- > 0;)
+                windows[i]->ProcessNotifications(idle);
+        }
         return moreIdle;
     }
+    bool drainRoots = false;
     QLRESULT ProcessCommandLine(const QL::WString& text) override
     {
         commandLines.push_back(QL::ToUTF8String(text));
         return S_OK;
     }
     void* LoadCursorByName(const char16_t*) override { return nullptr; }
+    bool SaveWindowPlacement(const std::vector<uint8_t>& record) override
+    {
+        placements.push_back(record);
+        return true;
+    }
 
     std::vector<RCPtr<QL::LRootWindow>> roots;
     std::vector<bool> idleFlags;
     std::vector<std::string> commandLines;
+    std::vector<std::vector<uint8_t>> placements;
     bool moreIdle = true;
     int removed = 0;
 };
@@ -66,8 +80,10 @@ protected:
         platform::window::WindowOptions options;
         options.width = 120;
         options.height = 80;
+        options.x = 10;
+        options.y = 20;
         window = QL::OSWindow::Create(application, options);
-        window->AttachRenderer(nullptr);
+        window->AttachRenderer(qlharness::RecordingRenderer::Create());
     }
     ~OSWindowTest() override
     {
@@ -174,6 +190,279 @@ TEST_F(OSWindowTest, WmCloseDeletesWhenItsHandlerHasReturned)
     Send(m::WM_CLOSE, 0, 0);  // ASan reports any use after the delete
     EXPECT_EQ(application.removed, 1);
     window = nullptr;
+}
+
+// --- Through the window system ------------------------------------------------
+
+std::vector<std::string> g_keys;
+
+// A focusable control that logs the keys it gets: virtual key or character,
+// modifier bits of the code, side modifiers and was-down.
+class KeyProbe : public QL::LControl
+{
+public:
+    explicit KeyProbe(const char16_t* name) : QL::LControl(nullptr, QL::WString(name)) {}
+    QLRESULT OnKey(const RCPtr<QL::LKeyParam>& p) override
+    {
+        const QL::KeyCode code = p->GetKeyCode();
+        const bool isChar = (p->Code & QL::KeyCode::kVirtualKeyMask) == 0;
+        std::string text = isChar ? "char " + std::to_string(code.GetCharacter()) : "vk " + std::to_string(code.GetVirtualKey());
+        if (p->Code & QL::KeyCode::kKeyDown)
+            text += " down";
+        for (auto [bit, name] : {std::pair{QL::KeyCode::kCtrl, " ctrl"}, {QL::KeyCode::kShift, " shift"},
+                                 {QL::KeyCode::kAlt, " alt"}, {QL::KeyCode::kCmd, " cmd"}})
+            if (p->Code & bit)
+                text += name;
+        text += " side" + std::to_string(p->SideModifiers) + " was" + std::to_string(p->WasDown);
+        g_keys.push_back(text);
+        return S_OK;
+    }
+};
+
+class OSWindowInputTest : public OSWindowTest
+{
+protected:
+    OSWindowInputTest()
+    {
+        g_keys.clear();
+        top = window->GetTopWindow();
+        top->Show(m::SW_SHOW);
+        system.Focus(top, true);
+        probe = RCPtr<KeyProbe>(new KeyProbe(u"probe"));
+        probe->Initialize();
+        probe->AddLook(qlharness::SolidLook::Create(0xFF000000));
+        probe->SelectLook(0);
+        window->GetRootWindow()->SetRootControl(probe);
+        window->GetRootWindow()->SetFocusControl(probe);
+        Pump();
+    }
+    ~OSWindowInputTest() override
+    {
+        if (window && !window->IsDestroyed())
+            qlharness::ReleaseWindow(window->GetRootWindow());
+    }
+    // Dispatches everything the window system has now.
+    void Pump()
+    {
+        platform::window::Message message;
+        while (system.GetMessage(message, 0))
+            system.DispatchMessage(message);
+    }
+
+    platform::window::ITopWindow* top = nullptr;
+    RCPtr<KeyProbe> probe;
+};
+
+TEST_F(OSWindowInputTest, KeysReachTheFocusControlWithTheirFlags)
+{
+    namespace vk = platform::window::vk;
+    struct Step
+    {
+        std::vector<uint32_t> hold;  // pressed first (logged keys dropped)
+        bool down;
+        uint32_t key;
+        bool repeat;
+        std::string expected;
+    };
+    const Step steps[] = {
+        {{}, true, 'A', false, "vk 65 down side0 was0"},
+        {{}, true, 'A', true, "vk 65 down side0 was1"},
+        {{}, false, 'A', false, "vk 65 side0 was1"},
+        {{vk::LSHIFT}, true, 'A', false, "vk 65 down shift side1 was0"},
+        {{vk::RCONTROL}, true, 'A', false, "vk 65 down ctrl side8 was0"},
+        {{vk::LMENU}, true, 'A', false, "vk 65 down alt side16 was0"},
+        {{vk::LWIN}, true, 'A', false, "vk 65 down cmd side64 was0"},
+    };
+    for (const Step& step : steps) {
+        for (uint32_t key : step.hold)
+            system.KeyDown(top, key);
+        Pump();
+        g_keys.clear();
+        if (step.down)
+            system.KeyDown(top, step.key, step.repeat);
+        else
+            system.KeyUp(top, step.key);
+        Pump();
+        std::vector<std::string> keys = g_keys;
+        std::erase_if(keys, [](const std::string& k) { return k.rfind("char", 0) == 0; });
+        ASSERT_EQ(keys.size(), 1u) << step.expected;
+        EXPECT_EQ(keys[0], step.expected);
+        for (uint32_t key : step.hold)
+            system.KeyUp(top, key);
+        system.KeyUp(top, step.key);
+        Pump();
+    }
+}
+
+TEST_F(OSWindowInputTest, CharactersCarryTheirModifiersAndAreDroppedWithTheWindowsKey)
+{
+    namespace vk = platform::window::vk;
+    system.Type(top, "x");
+    Pump();
+    EXPECT_EQ(g_keys, (std::vector<std::string>{"char 120 side0 was0"}));
+    g_keys.clear();
+    system.KeyDown(top, vk::LCONTROL);
+    system.KeyDown(top, 'C');
+    Pump();
+    EXPECT_EQ(g_keys.back(), "char 3 ctrl side0 was0");
+    system.KeyUp(top, 'C');
+    system.KeyUp(top, vk::LCONTROL);
+    system.KeyDown(top, vk::LWIN);
+    Pump();
+    g_keys.clear();
+    system.Type(top, "x");
+    Pump();
+    EXPECT_TRUE(g_keys.empty());
+}
+
+TEST_F(OSWindowInputTest, AReleaseOverAnotherWindowEndsTheCaptureOneInsideKeepsIt)
+{
+    struct Case
+    {
+        bool releasedInside;
+        bool keepsCapture;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        system.MovePointer(top, 10, 10);
+        Pump();
+        ASSERT_TRUE(window->IsTracking());
+        system.Press(top, 1, 10, 10);
+        Pump();
+        EXPECT_EQ(system.GetGrabs().back(), true) << "the pointer is grabbed while the button is held";
+        system.PointerInside(top, c.releasedInside);
+        system.Release(top, 1, c.releasedInside ? 10 : 300, 10);
+        Pump();
+        EXPECT_EQ(top->HasCapture(), c.keepsCapture) << c.releasedInside;
+        EXPECT_EQ(window->IsTracking(), c.keepsCapture) << c.releasedInside;
+        EXPECT_EQ(system.GetGrabs().back(), false) << "no grab without a held button";
+        system.PointerInside(top, true);
+    }
+}
+
+std::vector<QL::RectL> g_painted;
+
+QLRESULT RecordRegion(QL::LControl&, QL::LRenderer&, const QL::RectRegion& region, std::vector<RCPtr<QL::LControl>>&,
+                      int32_t pass)
+{
+    QL::RectL bounds;
+    if (pass == 0 && region.GetBounds(bounds))
+        g_painted.push_back(bounds);
+    return S_OK;
+}
+
+TEST_F(OSWindowInputTest, PaintsTheDirtyRegionOrTheWholeClientArea)
+{
+    const auto previous = QL::LRootWindow::SetDrawFunction(&RecordRegion);
+    Pump();
+    g_painted.clear();
+    window->GetRootWindow()->InvalidateRect(10, 12, 5, 6);
+    Pump();
+    top->InvalidateAll();  // the display lost what the window showed
+    Pump();
+    QL::LRootWindow::SetDrawFunction(previous);
+    ASSERT_EQ(g_painted.size(), 2u);
+    EXPECT_EQ((std::vector<int32_t>{g_painted[0].x, g_painted[0].y, g_painted[0].width, g_painted[0].height}),
+              (std::vector<int32_t>{10, 12, 5, 6}));
+    EXPECT_EQ((std::vector<int32_t>{g_painted[1].x, g_painted[1].y, g_painted[1].width, g_painted[1].height}),
+              (std::vector<int32_t>{0, 0, 120, 80}));
+}
+
+TEST_F(OSWindowInputTest, TheMainWindowKeepsItsPlacementWhenClosed)
+{
+    top->SetClientScreenRect(platform::window::Rect{30, 40, 120, 80});
+    Pump();
+    qlharness::ReleaseWindow(window->GetRootWindow());
+    window->Close(0);
+    window = nullptr;
+    QL::OSWindow::DeleteClosedWindows();
+    ASSERT_EQ(application.placements.size(), 1u);
+    QL::WindowPlacement placement;
+    ASSERT_TRUE(QL::WindowPlacement::Decode(application.placements[0], placement));
+    EXPECT_EQ((std::vector<int32_t>{placement.normal.x, placement.normal.y, placement.normal.width, placement.normal.height}),
+              (std::vector<int32_t>{30, 40, 120, 80}));
+    EXPECT_EQ(placement.showCommand, QL::WindowPlacement::kShowNormal);
+}
+
+TEST_F(OSWindowInputTest, TheCloseButtonOfAnotherWindowClosesItAtTheNextDrain)
+{
+    platform::window::WindowOptions options;
+    QL::OSWindow* second = QL::OSWindow::Create(application, options);
+    second->AttachRenderer(nullptr);
+    ASSERT_EQ(application.roots.size(), 2u);
+    system.CloseButton(second->GetTopWindow());
+    Pump();
+    EXPECT_FALSE(second->IsDestroyed());
+    application.roots[1]->ProcessNotifications(false);
+    EXPECT_TRUE(second->IsDestroyed());
+    QL::OSWindow::DeleteClosedWindows();
+    EXPECT_EQ(application.roots.size(), 1u);
+    EXPECT_EQ(application.placements.size(), 0u) << "only the main window keeps a placement";
+}
+
+TEST_F(OSWindowInputTest, AModalWindowRunsUntilItsCloseAndGivesItsResult)
+{
+    application.drainRoots = true;
+    application.moreIdle = false;
+    platform::window::WindowOptions options;
+    QL::OSWindow* dialog = QL::OSWindow::Create(application, options);
+    dialog->AttachRenderer(nullptr);
+    RCPtr<QL::LRootWindow> root = dialog->GetRootWindow();
+    root->RequestClose(4);  // carried out by the first idle pass of the loop
+    EXPECT_EQ(dialog->RunModal(), 4);
+    EXPECT_EQ(application.roots.size(), 1u) << "the dialog's window and object are gone";
+    qlharness::ReleaseWindow(root);
+}
+
+TEST_F(OSWindowInputTest, AModalLoopThatSeesTheQuitMessageLeavesItForTheOuterLoop)
+{
+    application.moreIdle = false;
+    platform::window::WindowOptions options;
+    QL::OSWindow* dialog = QL::OSWindow::Create(application, options);
+    dialog->AttachRenderer(nullptr);
+    system.PostQuitMessage(9);
+    EXPECT_EQ(dialog->RunModal(), -1);
+    platform::window::Message message;
+    ASSERT_TRUE(system.GetMessage(message, 0));
+    EXPECT_EQ(message.message, m::WM_QUIT);
+    EXPECT_EQ(message.wParam, 9u);
+}
+
+TEST(WindowPlacementRecord, OnlyASoundRecordIsTaken)
+{
+    QL::WindowPlacement good;
+    good.normal = QL::RectL{-20, 10, 640, 480};
+    good.showCommand = QL::WindowPlacement::kShowMaximized;
+    const std::vector<uint8_t> bytes = good.Encode();
+    ASSERT_EQ(bytes.size(), 44u);
+    struct Case
+    {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"as written", [](std::vector<uint8_t>&) {}, true},
+        {"one byte short", [](std::vector<uint8_t>& b) { b.pop_back(); }, false},
+        {"one byte long", [](std::vector<uint8_t>& b) { b.push_back(0); }, false},
+        {"wrong length field", [](std::vector<uint8_t>& b) { b[0] = 40; }, false},
+        {"minimised", [](std::vector<uint8_t>& b) { b[8] = 2; }, false},
+        {"empty rectangle", [](std::vector<uint8_t>& b) { b[36] = b[28], b[37] = b[29], b[38] = b[30], b[39] = b[31]; }, false},
+        {"too wide", [](std::vector<uint8_t>& b) { b[38] = 0x01; }, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> data = bytes;
+        c.damage(data);
+        QL::WindowPlacement out;
+        out.normal = QL::RectL{1, 2, 3, 4};
+        EXPECT_EQ(QL::WindowPlacement::Decode(data, out), c.taken) << c.what;
+        if (c.taken) {
+            EXPECT_EQ(out.normal.x, -20);
+            EXPECT_EQ(out.normal.width, 640);
+            EXPECT_EQ(out.showCommand, QL::WindowPlacement::kShowMaximized);
+        } else {
+            EXPECT_EQ(out.normal.x, 1) << "unchanged: " << c.what;
+        }
+    }
 }
 
 } // namespace

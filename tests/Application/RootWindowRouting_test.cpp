@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,29 @@ public:
         return Log("key " + std::to_string(p->GetKeyCode().GetVirtualKey()));
     }
     QLRESULT OnCaptureLost() override { return Log("capture-lost"); }
+    // Focus as the keyboard code reports it to the window: the root window
+    // only keeps the books.
+    QLRESULT SetFocus(bool) override
+    {
+        if (const RCPtr<QL::LRootWindow> window = Window())
+            window->SetFocusControl(RCPtr<QL::LControl>(this));
+        return S_OK;
+    }
+    QLRESULT KillFocus() override
+    {
+        if (const RCPtr<QL::LRootWindow> window = Window(); window && window->GetFocusControl().Get() == this)
+            window->ClearFocusControl();
+        return S_OK;
+    }
 
 private:
+    RCPtr<QL::LRootWindow> Window() const
+    {
+        const QL::LControl* top = this;
+        while (top->GetParent())
+            top = top->GetParent().Get();
+        return top->GetRootWindow();
+    }
     static std::string Point(int32_t x, int32_t y) { return "(" + std::to_string(x) + "," + std::to_string(y) + ")"; }
     QLRESULT Log(const std::string& text)
     {
@@ -288,6 +310,116 @@ TEST_F(RootWindowTest, SizesAreConstrainedToTheRootControlsLimits)
         EXPECT_EQ(window->ConstrainClientSize(w, h), c.changed) << c.w;
         EXPECT_EQ(w, c.ew);
         EXPECT_EQ(h, c.eh);
+    }
+}
+
+// --- Painting, the root control and focus ---------------------------------------
+
+std::vector<std::string> g_drawn;
+QL::LRootWindow::DrawFunction g_collect = nullptr;
+
+// Logs each control drawn with its pass, then collects as a paint does.
+QLRESULT LogDraw(QL::LControl& control, QL::LRenderer& renderer, const QL::RectRegion& region,
+                 std::vector<RCPtr<QL::LControl>>& unclipped, int32_t pass)
+{
+    g_drawn.push_back(U8(control.GetName()) + ":" + std::to_string(pass));
+    return g_collect(control, renderer, region, unclipped, pass);
+}
+
+TEST(RootWindowPaint, UnclippedControlsAreDrawnOnceEachInZOrderAfterTheTreeEvenWhenNested)
+{
+    qlharness::TestApplication app;
+    qlharness::FakeWindowServices services{200, 100};
+    const RCPtr<qlharness::RecordingRenderer> renderer = qlharness::RecordingRenderer::Create();
+    const RCPtr<QL::LRootWindow> window = QL::LRootWindow::Create(renderer, &services);
+    const RCPtr<InputProbe> root = InputProbe::Make(nullptr, u"root", 0, 0, 200, 100);
+    window->SetRootControl(root);
+    struct Spec
+    {
+        const char16_t* name;
+        const char16_t* parent;
+        bool clip;
+        int32_t z;
+    };
+    // u1 holds an unclipped child of its own; u2 sits below a clipped control.
+    const Spec specs[] = {
+        {u"u1", u"root", false, 5}, {u"v", u"u1", false, 0}, {u"c", u"root", true, 0}, {u"u2", u"c", false, 1},
+    };
+    std::map<std::u16string, RCPtr<QL::LControl>> controls{{u"root", root}};
+    for (const Spec& spec : specs) {
+        const RCPtr<QL::LControl> parent = controls[spec.parent];
+        const RCPtr<InputProbe> control = InputProbe::Make(parent, spec.name, 10, 10, 20, 20);
+        control->GetLayout()->ClipToParent = spec.clip;
+        control->GetLayout()->ZOrder = spec.z;
+        parent->GetChildren().Changed();
+        controls[spec.name] = control;
+    }
+    g_drawn.clear();
+    g_collect = QL::LRootWindow::SetDrawFunction(&LogDraw);
+    QL::RectRegion region;
+    region.AddRect(0, 0, 200, 100);
+    renderer->BeginFrame(200, 100);
+    window->Paint(region);
+    renderer->EndFrame();
+    QL::LRootWindow::SetDrawFunction(g_collect);
+    // A nested pass for u1 collects v into a list of its own: u2, collected
+    // by the outer pass, is still drawn.
+    EXPECT_EQ(g_drawn, (std::vector<std::string>{"root:0", "u2:1", "u1:1", "v:1"}));
+    qlharness::ReleaseWindow(window);
+}
+
+TEST_F(RootWindowTest, TheRootControlFillsTheClientAreaAndTakesTheFocus)
+{
+    const RCPtr<InputProbe> next = InputProbe::Make(nullptr, u"next", 0, 0, 10, 10);
+    next->GetLayout()->XPosition.PositionAbs = 33;
+    next->GetLayout()->YSize.SizeToControl = QL::RefSelf;
+    next->GetLayout()->YSize.SizeAbs = 7;
+    next->SetNotFocusable(false);
+    services.ClearInvalidated();
+    window->ClearFocusControl();
+    EXPECT_EQ(window->SetRootControl(next), S_OK);
+    EXPECT_EQ(window->GetRootControl().Get(), next.Get());
+    EXPECT_FALSE(root->GetRootWindow()) << "the old root control is detached";
+    const QL::LLayoutDescriptor& layout = *next->GetLayout();
+    EXPECT_EQ(layout.XPosition.PositionToControl, QL::RefClient);
+    EXPECT_EQ(layout.XPosition.PositionAbs, 0);
+    EXPECT_EQ(layout.YSize.SizeToControl, QL::RefClient);
+    EXPECT_EQ(layout.YSize.SizeRel, 1.0f);
+    EXPECT_EQ(layout.YSize.SizeAbs, 0);
+    EXPECT_EQ(window->GetFocusControl().Get(), next.Get());
+    QL::RectRegion region;
+    ASSERT_TRUE(window->TakeDirtyRegion(region));
+    QL::RectL bounds;
+    region.GetBounds(bounds);
+    EXPECT_EQ(bounds.width, 200);
+    EXPECT_EQ(bounds.height, 100);
+}
+
+TEST_F(RootWindowTest, FocusComesBackToTheControlThatLostIt)
+{
+    b->SetNotFocusable(false);
+    window->SetFocusControl(b);
+    window->ClearFocusControl();
+    EXPECT_EQ(window->GetRememberedFocusControl().Get(), b.Get());
+    window->RestoreFocus();
+    EXPECT_EQ(window->GetFocusControl().Get(), b.Get());
+}
+
+TEST_F(RootWindowTest, ShiftTabWithOneWindowGoesToTheLastFocusableControl)
+{
+    a->SetNotFocusable(false);
+    b->SetNotFocusable(false);
+    a->GetLayout()->TabStop = 1;
+    b->GetLayout()->TabStop = 2;
+    root->GetChildren().Changed();
+    struct Case
+    {
+        uint32_t modifiers;
+        const InputProbe* expected;
+    };
+    for (const Case& c : {Case{0, a.Get()}, Case{QL::KEYSTATE_SHIFT, b.Get()}}) {
+        window->ActivateNextWindow(QL::LKeyParam::CreateFromWindow(QL::KeyCode(0x09, true, 0, c.modifiers)));
+        EXPECT_EQ(window->GetFocusControl().Get(), c.expected) << c.modifiers;
     }
 }
 

@@ -31,6 +31,8 @@ public:
     virtual bool ProcessIdle(bool idle) = 0;
     virtual QLRESULT ProcessCommandLine(const WString& commandLine) = 0;
     virtual void* LoadCursorByName(const char16_t* name) = 0;
+    // Keeps the main window's placement record in the program's profile.
+    virtual bool SaveWindowPlacement(const std::vector<uint8_t>& record) = 0;
 
 protected:
     ~IOSWindowApplication() = default;

@@ -8,6 +8,7 @@
 //
 // Threads: the user-interface thread, except the dirty region, which is
 // locked (it is filled and handed to the paint under the lock).
+#include <ql/Control.h>
 #include <ql/KeyBindingMap.h>
 #include <ql/Mutex.h>
 #include <ql/NotificationDistributor.h>

@@ -1,0 +1,160 @@
+#pragma once
+// The process-wide application: its root windows, the idle drain of every
+// notification center and root window, skins and the current skin index in
+// the user settings, the exit request, the message loop, and the services
+// the lower layers and the windows ask of the running program (time, key
+// state, cursors, message boxes, work area, default font, the measurement
+// renderer).
+//
+// One exists at a time (GetFrameworkApp); it installs itself as the
+// application services for its lifetime. UI thread only, except the
+// notification queues, which other threads fill.
+#include <ql/ApplicationServices.h>
+#include <ql/ControlFactory.h>
+#include <ql/GlobalHotKeyManager.h>
+#include <ql/IniFileManager.h>
+#include <ql/NotificationClient.h>
+#include <ql/OSWindow.h>
+#include <ql/RCPtr.h>
+#include <ql/RootWindow.h>
+#include <ql/StringT.h>
+#include <ql/StringTable.h>
+
+#include <platform/window/WindowSystem.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace QL {
+
+class LFont;
+
+class LFrameworkApp : public LNotificationClient, public IApplicationServices, public IOSWindowApplication
+{
+public:
+    // Message-box flags and answers, numbered as the system's.
+    static constexpr uint32_t MB_OK = 0x0, MB_ICONERROR = 0x10;
+    static constexpr int32_t IDOK = 1;
+
+    LFrameworkApp(const RCPtr<LControlFactory>& factory, const ConstRCPtr<LStringTable>& frameworkTable,
+                  const std::string& commandLine);
+
+    // --- Notifications --------------------------------------------------------
+    // "NID_APP_EXIT_REQ": the exit flag is set and every root window but the
+    // first is asked to close.
+    void Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification) override;
+
+    // --- Life ------------------------------------------------------------------
+    virtual QLRESULT BeforeStartup(const WString&) { return S_OK; }
+    virtual QLRESULT AfterStartup(const WString&) { return S_OK; }
+    QLRESULT ProcessCommandLine(const WString&) override { return S_OK; }
+    // Registrations, global hot keys, the skin. E_FAIL when any step fails
+    // (no skins at all included).
+    virtual QLRESULT RunApplicationStartup();
+    virtual bool RunApplication();
+    virtual void BeforeRun() {}
+    // The message loop: idle passes while no message waits, then one message;
+    // ends with the quit message (its exit code).
+    virtual int32_t RunMessageLoop();
+    // One idle pass of the loop: false once exit is requested; true when more
+    // work waits and this is one of the first two passes.
+    virtual bool OnIdle(int32_t count);
+    virtual QLRESULT RunApplicationShutdown();
+    bool IsExitRequested() const noexcept { return m_exitRequested; }
+    const std::string& GetCommandLine() const noexcept { return m_commandLine; }
+
+    // --- What the program says about itself -------------------------------------
+    virtual WString GetMainControlName() const = 0;
+    // 0 application settings, 1 user settings; 0 when none.
+    virtual uint32_t GetSettingsFile(int32_t kind) = 0;
+    virtual IIniFileManager* GetIniFileManager() = 0;
+
+    // --- Root windows -----------------------------------------------------------
+    int32_t AddRootWindow(const RCPtr<LRootWindow>& window) override;
+    int32_t RemoveRootWindow(const RCPtr<LRootWindow>& window) override;
+    bool IsFirstRootWindow(const LRootWindow* window) const override;
+    const std::vector<RCPtr<LRootWindow>>& GetRootWindows() const noexcept { return m_rootWindows; }
+    // The last root window whose native window is active; null when none.
+    RCPtr<LRootWindow> GetActiveRootWindow() const;
+    // Drains every notification center, then every root window (last first,
+    // each held while it is drained); true when any reported more work.
+    bool ProcessIdle(bool idle) override;
+
+    // --- Skins --------------------------------------------------------------------
+    virtual int32_t GetCurrentSkinIndex();
+    // The index is clamped to the skin list; E_FAIL when there is no skin.
+    virtual QLRESULT SetSkin(int32_t index);
+    const ConstRCPtr<LFont>& GetDefaultFontObject() const noexcept { return m_defaultFont; }
+
+    // --- Profile -------------------------------------------------------------------
+    // The registry key under the user's "Software" key (the company name) and
+    // the profile's name (the application name); binary values go to
+    // Software\<key>\<profile>\<section>. Without a key nothing is kept.
+    void SetRegistryKey(const WString& company) { m_registryKey = company; }
+    void SetProfileName(const WString& name) { m_profileName = name; }
+    bool WriteProfileBinary(const WString& section, const WString& entry, const std::vector<uint8_t>& data);
+    bool GetProfileBinary(const WString& section, const WString& entry, std::vector<uint8_t>& data) const;
+    bool SaveWindowPlacement(const std::vector<uint8_t>& record) override;
+
+    // --- Operating-system services -------------------------------------------------
+    double GetElapsedTime();
+    // year, month, day of week, day, hour, minute, second, milliseconds (UTC).
+    QLRESULT GetSystemTime(int32_t fields[8]) const;
+    virtual int32_t ShowMessageBox(const WString& text, const WString& caption, uint32_t flags);
+    platform::window::Rect GetWorkArea() const;
+    // A cursor by its "UI_CURSOR_..." name; the arrow for any other name.
+    virtual void* LoadCursor(const WString& name);
+    void* LoadCursorByName(const char16_t* name) override { return LoadCursor(WString(name)); }
+    int32_t ShowCursor(bool show);
+    QLRESULT SetCursorPos(int32_t x, int32_t y);
+    PointL GetCursorPosition() const;
+    uint32_t GetMouseButtons() const;
+
+    // --- IApplicationServices -------------------------------------------------------
+    uint32_t GetTimeMilliseconds() const override;
+    ConstRCPtr<LMeasurementRenderer> GetMeasurementRenderer() const override;
+    QLRESULT GetKeyState(uint32_t virtualKey, bool& down, bool& toggled) const override;
+    RCPtr<LControlFactory> GetControlFactory() const override { return m_factory; }
+
+    // Error text for a framework error code: the framework table's
+    // "EXCEPTION_ID" as a template with the code (empty when missing).
+    WString FormatErrorMessage(int32_t code) const;
+
+protected:
+    ~LFrameworkApp() override;
+    // Where a message box goes: the dialogs service once it is in place;
+    // here standard error, answering the first button.
+    virtual int32_t PresentMessageBox(void* owner, const std::string& text, const std::string& caption, uint32_t flags);
+
+private:
+    RCPtr<LControlFactory> m_factory;
+    std::string m_commandLine;
+    std::vector<RCPtr<LRootWindow>> m_rootWindows;
+    ConstRCPtr<LStringTable> m_frameworkTable;
+    ConstRCPtr<LStringTable> m_applicationTable;
+    bool m_exitRequested = false;
+    ConstRCPtr<LFont> m_defaultFont;
+    RCPtr<LGlobalHotKeyManager> m_hotKeys;
+    uint32_t m_lastElapsedMs;
+    double m_elapsed = 0.0;
+    const IApplicationServices* m_previousServices;
+    WString m_registryKey;
+    WString m_profileName;
+};
+
+// A control type the framework registers at start-up, in table order; a
+// failed registration names its line.
+struct FrameworkControlType
+{
+    int32_t line;
+    const char16_t* name;
+    ControlCreateFunction create;
+};
+// The framework's own control types (the controls add their rows as they come).
+const std::vector<FrameworkControlType>& FrameworkControlTypes();
+
+// The running framework application; null when there is none.
+LFrameworkApp* GetFrameworkApp();
+
+} // namespace QL

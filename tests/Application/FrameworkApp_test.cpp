@@ -1,0 +1,362 @@
+// The framework application: idle drains every center and every root window
+// (last first) and carries out closes safely; exit requests close every
+// window but the main one; the skin index read from the user settings is
+// kept inside the skin list and written back; elapsed time survives the
+// millisecond clock's wrap; the lower layers' questions reach the application.
+#include "ControlHarness.h"
+#include "TextHelpers.h"
+
+#include <ql/FrameworkApp.h>
+#include <ql/Notification.h>
+#include <ql/NotificationCenter.h>
+#include <ql/NotificationCenterManager.h>
+#include <ql/NotificationIds.h>
+
+#include <platform/clock/Clock.h>
+#include <platform/registry/sim/MemoryRegistry.h>
+#include <platform/window/sim/HeadlessWindowSystem.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using QL::RCPtr;
+using QL::WString;
+
+// User settings in memory: one file, handle 7.
+class MemoryIni final : public QL::IIniFileManager
+{
+public:
+    std::map<std::string, int32_t> values;
+    bool failReads = false;
+
+    QLRESULT Initialize(const WString&) override { return S_OK; }
+    QLRESULT Shutdown() override { return S_OK; }
+    QLRESULT OpenIniFile(const WString&, const WString&, const WString&, uint32_t& handle) override
+    {
+        handle = 7;
+        return S_OK;
+    }
+    QLRESULT WriteIniFile(uint32_t) override { return S_OK; }
+    bool DoesNodeExist(uint32_t, const WString& key) override { return values.count(QL::ToUTF8String(key)) != 0; }
+    QLRESULT CloseIniFile(uint32_t, int32_t) override { return S_OK; }
+    QLRESULT GetIniValueInt(uint32_t handle, const WString& key, int32_t defaultValue, int32_t& value) override
+    {
+        value = defaultValue;
+        if (handle != 7 || failReads)
+            return E_FAIL;
+        auto it = values.find(QL::ToUTF8String(key));
+        if (it != values.end())
+            value = it->second;
+        return S_OK;
+    }
+    QLRESULT SetIniValueInt(uint32_t handle, const WString& key, int32_t value) override
+    {
+        if (handle != 7)
+            return E_FAIL;
+        values[QL::ToUTF8String(key)] = value;
+        return S_OK;
+    }
+    QLRESULT GetIniValueStr(uint32_t, const WString&, const WString&, WString&) override { return E_FAIL; }
+    QLRESULT SetIniValueStr(uint32_t, const WString&, const WString&) override { return E_FAIL; }
+    QLRESULT GetKeyCount(uint32_t, const WString&, int32_t&) override { return E_FAIL; }
+    QLRESULT GetKeyNameAt(uint32_t, const WString&, int32_t, WString&) override { return E_FAIL; }
+    QLRESULT GetArrayCount(uint32_t, const WString&, int32_t&) override { return E_FAIL; }
+    QLRESULT SetArrayCount(uint32_t, const WString&, int32_t) override { return E_FAIL; }
+    QLRESULT GetArrayItemAt(uint32_t, const WString&, int32_t, WString&) override { return E_FAIL; }
+    QLRESULT SetArrayItemAt(uint32_t, const WString&, int32_t, const WString&) override { return E_FAIL; }
+    QLRESULT RemoveArrayItemAt(uint32_t, const WString&, int32_t) override { return E_FAIL; }
+};
+
+class TestFrameworkApp final : public QL::LFrameworkApp
+{
+public:
+    TestFrameworkApp(const RCPtr<QL::LControlFactory>& factory, MemoryIni* ini)
+        : QL::LFrameworkApp(factory, nullptr, "-test"), m_ini(ini)
+    {
+    }
+    WString GetMainControlName() const override { return WString(u"main"); }
+    uint32_t GetSettingsFile(int32_t kind) override { return kind == 1 && m_ini ? 7u : 0u; }
+    QL::IIniFileManager* GetIniFileManager() override { return m_ini; }
+
+    std::vector<std::string> boxes;
+    // When set, idle passes are logged and answer "more work"; the third posts
+    // the quit message.
+    bool scriptIdle = false;
+    std::vector<bool> idlePasses;
+
+    bool ProcessIdle(bool idle) override
+    {
+        if (!scriptIdle)
+            return QL::LFrameworkApp::ProcessIdle(idle);
+        idlePasses.push_back(idle);
+        if (idlePasses.size() == 3)
+            platform::window::GetWindowSystem().PostQuitMessage(5);
+        return true;
+    }
+
+protected:
+    int32_t PresentMessageBox(void*, const std::string& text, const std::string& caption, uint32_t flags) override
+    {
+        boxes.push_back(caption + "|" + text + "|" + std::to_string(flags));
+        return IDOK;
+    }
+
+private:
+    ~TestFrameworkApp() override = default;
+    MemoryIni* m_ini;
+};
+
+std::vector<std::string> g_order;
+
+// A listener that logs the drain that reached it.
+class IdleListener : public QL::LNotificationClient
+{
+public:
+    explicit IdleListener(std::string name) : m_name(std::move(name)) {}
+    void Receive(const RCPtr<QL::LNotificationDistributor>&, const RCPtr<QL::LNotification>& n) override
+    {
+        g_order.push_back(m_name + ":" + QL::ToUTF8String(QL::LNotification::GetIdText(n->GetId())));
+    }
+
+private:
+    std::string m_name;
+};
+
+class FrameworkAppTest : public ::testing::Test
+{
+protected:
+    FrameworkAppTest()
+    {
+        g_order.clear();
+        const std::string skins = qlharness::SkinDocument(
+            "<Skins>"
+            "<Skin Name=\"One\"><SubControl Name=\"main\" Class=\"Test.Probe\"/></Skin>"
+            "<Skin Name=\"Two\"><SubControl Name=\"main\" Class=\"Test.Probe\"/></Skin>"
+            "<Skin Name=\"Three\"><SubControl Name=\"main\" Class=\"Test.Probe\"/></Skin>"
+            "</Skins>");
+        EXPECT_EQ(qlharness::LoadFixture(app, skins), S_OK);
+        frameworkApp = RCPtr<TestFrameworkApp>(new TestFrameworkApp(app.Factory(), &ini));
+    }
+    ~FrameworkAppTest() override
+    {
+        for (auto& window : windows)
+            qlharness::ReleaseWindow(window);
+        windows.clear();
+        services.clear();
+        if (frameworkApp) {
+            frameworkApp->RunApplicationShutdown();
+            frameworkApp->UnregisterFromAllDistributors();
+        }
+        frameworkApp = nullptr;
+    }
+
+    // Root windows over fake native windows, added in order.
+    void AddWindows(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            services.push_back(std::make_unique<qlharness::FakeWindowServices>());
+            windows.push_back(QL::LRootWindow::Create(services.back().get()));
+            frameworkApp->AddRootWindow(windows.back());
+        }
+    }
+
+    platform::window::HeadlessWindowSystem system;
+    platform::window::ScopedWindowSystem systemScope{system};
+    qlharness::TestApplication app;
+    MemoryIni ini;
+    RCPtr<TestFrameworkApp> frameworkApp;
+    std::vector<std::unique_ptr<qlharness::FakeWindowServices>> services;
+    std::vector<RCPtr<QL::LRootWindow>> windows;
+};
+
+TEST_F(FrameworkAppTest, IdleDrainsTheCentersThenEveryRootWindowLastFirst)
+{
+    AddWindows(3);
+    const RCPtr<QL::LNotificationCenter> center = QL::LNotificationCenterManager::GetApplicationCenter();
+    std::vector<RCPtr<IdleListener>> listeners;
+    listeners.emplace_back(new IdleListener("center"));
+    listeners.back()->RegisterForNotification(RCPtr<QL::LNotificationDistributor>(center), QL::NID_IDLE);
+    for (int i = 0; i < 3; ++i) {
+        listeners.emplace_back(new IdleListener("window" + std::to_string(i)));
+        listeners.back()->RegisterForNotification(RCPtr<QL::LNotificationDistributor>(windows[i]), QL::NID_IDLE);
+    }
+    frameworkApp->ProcessIdle(true);
+    EXPECT_EQ(g_order, (std::vector<std::string>{"center:NID_IDLE", "window2:NID_IDLE", "window1:NID_IDLE",
+                                                 "window0:NID_IDLE"}));
+    g_order.clear();
+    frameworkApp->ProcessIdle(false);
+    EXPECT_TRUE(g_order.empty()) << "no idle notification without the idle flag";
+    for (auto& listener : listeners)
+        listener->UnregisterFromAllDistributors();
+}
+
+TEST_F(FrameworkAppTest, AnExitRequestClosesEveryWindowButTheMainOneAtTheNextDrain)
+{
+    AddWindows(3);
+    frameworkApp->Receive(nullptr, QL::LNotification::Create(QL::NID_APP_EXIT_REQ));
+    EXPECT_TRUE(frameworkApp->IsExitRequested());
+    EXPECT_FALSE(frameworkApp->OnIdle(0)) << "no idle passes once exit is requested";
+    frameworkApp->ProcessIdle(false);
+    EXPECT_TRUE(services[0]->GetCloses().empty());
+    EXPECT_EQ(services[1]->GetCloses(), (std::vector<int32_t>{0}));
+    EXPECT_EQ(services[2]->GetCloses(), (std::vector<int32_t>{0}));
+}
+
+TEST_F(FrameworkAppTest, OtherNotificationsDoNotRequestExit)
+{
+    frameworkApp->Receive(nullptr, QL::LNotification::Create(QL::NID_IDLE));
+    EXPECT_FALSE(frameworkApp->IsExitRequested());
+}
+
+TEST_F(FrameworkAppTest, AddingAWindowTwiceKeepsOneEntry)
+{
+    AddWindows(2);
+    EXPECT_EQ(frameworkApp->AddRootWindow(windows[1]), 1);
+    EXPECT_EQ(frameworkApp->GetRootWindows().size(), 2u);
+    EXPECT_EQ(frameworkApp->RemoveRootWindow(windows[0]), S_OK);
+    EXPECT_LT(frameworkApp->RemoveRootWindow(windows[0]), 0);
+    EXPECT_TRUE(frameworkApp->IsFirstRootWindow(windows[1].Get()));
+}
+
+TEST_F(FrameworkAppTest, TheStoredSkinIndexIsKeptInsideTheSkinListAndWrittenBack)
+{
+    struct Case
+    {
+        bool stored;
+        int32_t value;
+        bool failRead;
+        int32_t selected;
+    };
+    const Case cases[] = {
+        {false, 0, false, 0}, {true, 1, false, 1}, {true, 2, false, 2}, {true, 9, false, 2},
+        {true, -3, false, 0}, {true, 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        ini.values.clear();
+        ini.failReads = c.failRead;
+        if (c.stored)
+            ini.values["CurrentSkinIndex"] = c.value;
+        ASSERT_EQ(frameworkApp->RunApplicationStartup(), S_OK) << c.value;
+        EXPECT_EQ(app.Factory()->GetCurrentSkinIndex(), c.selected) << c.value;
+        EXPECT_EQ(ini.values["CurrentSkinIndex"], c.selected) << "written back: " << c.value;
+        frameworkApp->UnregisterFromAllDistributors();
+    }
+}
+
+TEST_F(FrameworkAppTest, AProgramWithoutSkinsCannotStart)
+{
+    qlharness::TestApplication empty;
+    const RCPtr<TestFrameworkApp> bare(new TestFrameworkApp(empty.Factory(), &ini));
+    EXPECT_EQ(bare->RunApplicationStartup(), E_FAIL);
+    EXPECT_EQ(bare->SetSkin(0), E_FAIL);
+    bare->UnregisterFromAllDistributors();
+}
+
+TEST_F(FrameworkAppTest, ElapsedTimeCountsAcrossTheClocksWrap)
+{
+    class Clock final : public platform::clock::IClock
+    {
+    public:
+        uint32_t NowMs() override { return now; }
+        void SleepMs(uint32_t) override {}
+        uint32_t now = 0xFFFFFC18u;  // 1000 ms before the wrap
+    } clock;
+    platform::clock::ScopedClock scope(clock);
+    frameworkApp->GetElapsedTime();  // takes the time base now
+    const double start = frameworkApp->GetElapsedTime();
+    clock.now += 1500;  // wraps to 500
+    EXPECT_DOUBLE_EQ(frameworkApp->GetElapsedTime() - start, 1.5);
+}
+
+TEST_F(FrameworkAppTest, TheLowerLayersAskTheRunningApplication)
+{
+    EXPECT_EQ(&QL::GetApplicationServices(), static_cast<const QL::IApplicationServices*>(frameworkApp.Get()));
+    EXPECT_EQ(QL::GetFrameworkApp(), frameworkApp.Get());
+    EXPECT_EQ(frameworkApp->GetControlFactory().Get(), app.Factory().Get());
+    // Key state comes from the window system's input.
+    platform::window::WindowOptions options;
+    auto window = system.CreateTopWindow(options, nullptr);
+    system.KeyDown(window.get(), platform::window::vk::CAPITAL);
+    bool down = false, toggled = false;
+    QL::GetApplicationServices().GetKeyState(platform::window::vk::CAPITAL, down, toggled);
+    EXPECT_TRUE(down);
+    EXPECT_TRUE(toggled);
+    // Without an active root window, the buttons come from the key state.
+    system.Press(window.get(), 1, 0, 0);
+    system.Press(window.get(), 3, 0, 0);
+    EXPECT_EQ(frameworkApp->GetMouseButtons(), 5u);
+    // Cursors by name, the arrow for anything else.
+    EXPECT_EQ(frameworkApp->LoadCursor(WString(u"UI_CURSOR_NOPE")), frameworkApp->LoadCursor(WString(u"UI_CURSOR_ARROW")));
+    EXPECT_NE(frameworkApp->LoadCursor(WString(u"UI_CURSOR_HAND")), frameworkApp->LoadCursor(WString(u"UI_CURSOR_ARROW")));
+    system.SetWorkArea(platform::window::Rect{0, 24, 800, 576});
+    EXPECT_EQ(frameworkApp->GetWorkArea(), (platform::window::Rect{0, 24, 800, 576}));
+}
+
+TEST_F(FrameworkAppTest, TheMessageBoxBelongsToTheActiveWindow)
+{
+    AddWindows(2);
+    services[0]->SetActive(false);
+    services[1]->SetActive(true);
+    EXPECT_EQ(frameworkApp->GetActiveRootWindow().Get(), windows[1].Get());
+    EXPECT_EQ(frameworkApp->ShowMessageBox(WString(u"text"), WString(u"caption"), QL::LFrameworkApp::MB_ICONERROR),
+              QL::LFrameworkApp::IDOK);
+    EXPECT_EQ(frameworkApp->boxes, (std::vector<std::string>{"caption|text|16"}));
+}
+
+TEST_F(FrameworkAppTest, TheLoopIdlesThreePassesAtMostThenWaitsAndEndsWithTheQuitCode)
+{
+    frameworkApp->scriptIdle = true;
+    EXPECT_EQ(frameworkApp->RunMessageLoop(), 5);
+    EXPECT_EQ(frameworkApp->idlePasses, (std::vector<bool>{true, false, false}));
+
+    // Once exit is requested, no idle pass runs at all.
+    frameworkApp->idlePasses.clear();
+    frameworkApp->Receive(nullptr, QL::LNotification::Create(QL::NID_APP_EXIT_REQ));
+    system.PostQuitMessage(6);
+    EXPECT_EQ(frameworkApp->RunMessageLoop(), 6);
+    EXPECT_TRUE(frameworkApp->idlePasses.empty());
+}
+
+TEST_F(FrameworkAppTest, ThePlacementGoesToTheProfileUnderTheRegistryKey)
+{
+    auto registry = std::make_shared<platform::registry::MemoryRegistry>();
+    platform::registry::ScopedRegistry scope(registry);
+    const std::vector<uint8_t> record(44, 0x5A);
+    EXPECT_FALSE(frameworkApp->SaveWindowPlacement(record)) << "no registry key: nothing is kept";
+    frameworkApp->SetRegistryKey(WString(u"Valtro"));
+    frameworkApp->SetProfileName(WString(u"Updater"));
+    EXPECT_TRUE(frameworkApp->SaveWindowPlacement(record));
+    std::vector<uint8_t> read;
+    ASSERT_TRUE(frameworkApp->GetProfileBinary(WString(u"Updater"), WString(u"WP"), read));
+    EXPECT_EQ(read, record);
+    uint32_t type = 0;
+    std::vector<uint8_t> raw;
+    EXPECT_EQ(registry->QueryValue({platform::registry::Hive::CurrentUser, "Software\\Valtro\\Updater\\Updater", false},
+                                   "WP", type, raw),
+              platform::registry::Status::Ok);
+    EXPECT_FALSE(frameworkApp->GetProfileBinary(WString(u"Updater"), WString(u"Other"), read));
+    EXPECT_TRUE(read.empty());
+}
+
+TEST_F(FrameworkAppTest, FontsMeasureWithTheFirstRootWindowsRenderer)
+{
+    const RCPtr<qlharness::RecordingRenderer> renderer = qlharness::RecordingRenderer::Create();
+    qlharness::FakeWindowServices first, second;
+    const RCPtr<QL::LRootWindow> a = QL::LRootWindow::Create(renderer, &first);
+    const RCPtr<QL::LRootWindow> b = QL::LRootWindow::Create(qlharness::RecordingRenderer::Create(), &second);
+    frameworkApp->AddRootWindow(a);
+    frameworkApp->AddRootWindow(b);
+    EXPECT_EQ(QL::GetApplicationServices().GetMeasurementRenderer().Get(),
+              static_cast<const QL::LMeasurementRenderer*>(renderer.Get()));
+    frameworkApp->RemoveRootWindow(a);
+    frameworkApp->RemoveRootWindow(b);
+    qlharness::ReleaseWindow(a);
+    qlharness::ReleaseWindow(b);
+}
+
+} // namespace

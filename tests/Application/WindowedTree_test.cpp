@@ -1,0 +1,226 @@
+// A control tree in a real window on the X display (Xvfb in the test run):
+// the framework application's window shows the tree's looks, read back from
+// the X server, and input synthesised with xdotool reaches the controls
+// through the window system, the operating-system window and the root
+// window: hovering and pressing a control change its look on the screen.
+#include "ControlHarness.h"
+
+#include <XwdCapture.h>
+
+#include <ql/Color.h>
+#include <ql/Control.h>
+#include <ql/FrameworkApp.h>
+#include <ql/InputParams.h>
+#include <ql/OSWindow.h>
+#include <ql/Renderer.h>
+
+#include <platform/clock/Clock.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace {
+
+using QL::RCPtr;
+
+constexpr uint32_t kBackground = 0xFF203040;
+constexpr uint32_t kIdle = 0xFF808080;
+constexpr uint32_t kHover = 0xFF00A0FF;
+constexpr uint32_t kPressed = 0xFFFF4000;
+
+// A control with three looks: idle, hovered, pressed.
+class LookButton : public QL::LControl
+{
+public:
+    LookButton(const RCPtr<QL::LControl>& parent, const char16_t* name) : QL::LControl(parent, QL::WString(name)) {}
+
+    static RCPtr<LookButton> Make(const RCPtr<QL::LControl>& parent, const char16_t* name, std::initializer_list<uint32_t> looks,
+                                  double x, double y, double w, double h)
+    {
+        RCPtr<LookButton> control(new LookButton(parent, name));
+        control->Initialize();
+        control->SetSkinned(true);
+        for (uint32_t argb : looks)
+            control->AddLook(qlharness::SolidLook::Create(argb));
+        control->SelectLook(0);
+        control->SetRect(QL::PointD{x, y}, QL::PointD{w, h});
+        return control;
+    }
+
+    QLRESULT OnMouseEnter() override { return Show(1); }
+    QLRESULT OnMouseLeave() override { return Show(0); }
+    // As a button does: the press takes the capture, so the release comes back.
+    QLRESULT OnMouseDown(const RCPtr<QL::LMouseButtonParam>&) override
+    {
+        if (const RCPtr<QL::LRootWindow> root = GetRootWindow())
+            root->SetCaptureControl(RCPtr<QL::LControl>(this));
+        return Show(2);
+    }
+    QLRESULT OnMouseUp(const RCPtr<QL::LMouseButtonParam>&) override
+    {
+        if (const RCPtr<QL::LRootWindow> root = GetRootWindow())
+            root->ReleaseCaptureControl();
+        return Show(1);
+    }
+
+private:
+    QLRESULT Show(int32_t look)
+    {
+        if (look < static_cast<int32_t>(GetLookCount()))
+            SelectLook(look);
+        return S_OK;
+    }
+};
+
+// Each control filled with its current look's colour, children over parents.
+void DrawTree(QL::LControl& control, QL::LRenderer& renderer)
+{
+    const QL::PointD at = control.GetPositionInRootWindow();
+    const QL::RectD& rect = control.GetRect();
+    if (const RCPtr<QL::LLook> look = control.GetLook(-1))
+        renderer.FillRect(QL::RectL{static_cast<int32_t>(at.x), static_cast<int32_t>(at.y), static_cast<int32_t>(rect.width),
+                                    static_cast<int32_t>(rect.height)},
+                          QL::Color::FromARGB(look->GetColorAtPoint(QL::PointL{0, 0})), false);
+    for (uint32_t i = 0; i < control.GetChildren().GetCount(); ++i)
+        DrawTree(*control.GetChildren().GetAt(i, 1), renderer);
+}
+
+QLRESULT DrawSolid(QL::LControl& control, QL::LRenderer& renderer, const QL::RectRegion&,
+                   std::vector<RCPtr<QL::LControl>>&, int32_t pass)
+{
+    if (pass != 0)
+        return E_INVALIDARG;
+    DrawTree(control, renderer);
+    return S_OK;
+}
+
+class WindowApp final : public QL::LFrameworkApp
+{
+public:
+    explicit WindowApp(const RCPtr<QL::LControlFactory>& factory) : QL::LFrameworkApp(factory, nullptr, "") {}
+    QL::WString GetMainControlName() const override { return QL::WString(u"main"); }
+    uint32_t GetSettingsFile(int32_t) override { return 0; }
+    QL::IIniFileManager* GetIniFileManager() override { return nullptr; }
+
+private:
+    ~WindowApp() override = default;
+};
+
+int Shell(const std::string& command)
+{
+    return std::system(command.c_str());
+}
+
+class WindowedTreeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display (the test script runs this under Xvfb)";
+        if (Shell("command -v xdotool >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xdotool is not installed";
+        previousDraw = QL::LRootWindow::SetDrawFunction(&DrawSolid);
+        application = RCPtr<WindowApp>(new WindowApp(app.Factory()));
+        platform::window::WindowOptions options;
+        options.title = "control tree";
+        // A place of its own on the display: window tests run in parallel.
+        options.x = 420;
+        options.y = 300;
+        options.width = 160;
+        options.height = 100;
+        options.visible = true;
+        std::string error;
+        window = QL::OSWindow::Create(*application, options, &error);
+        ASSERT_NE(window, nullptr) << error;
+        ASSERT_EQ(window->InitializeRendering(QL::LRenderer::Kind_GDIPlus), S_OK);
+        root = LookButton::Make(nullptr, u"main", {kBackground}, 0, 0, 160, 100);
+        window->GetRootWindow()->SetRootControl(root);
+        button = LookButton::Make(root, u"button", {kIdle, kHover, kPressed}, 20, 30, 60, 40);
+        root->GetChildren().Changed();
+        window->SetFocus();
+        ASSERT_TRUE(PumpUntil([this] { return window->IsActive(); })) << "the window never got the focus";
+    }
+
+    void TearDown() override
+    {
+        if (window != nullptr) {
+            QL::LRootWindow* rootWindow = window->GetRootWindow().Get();
+            rootWindow->RequestClose(0);
+            application->ProcessIdle(false);
+            QL::OSWindow::DeleteClosedWindows();
+        }
+        root = nullptr;
+        button = nullptr;
+        if (application)
+            application->UnregisterFromAllDistributors();
+        application = nullptr;
+        if (previousDraw)
+            QL::LRootWindow::SetDrawFunction(previousDraw);
+    }
+
+    // Runs the message loop's work until the condition holds (at most 3 s).
+    bool PumpUntil(const std::function<bool()>& done)
+    {
+        platform::window::IWindowSystem& system = platform::window::GetWindowSystem();
+        const uint32_t start = platform::clock::NowMs();
+        while (platform::clock::NowMs() - start < 3000) {
+            platform::window::Message message;
+            while (system.GetMessage(message, 10))
+                system.DispatchMessage(message);
+            application->ProcessIdle(true);
+            if (done())
+                return true;
+        }
+        return false;
+    }
+
+    uint32_t Shown(int x, int y)
+    {
+        std::string error;
+        const qltest::XwdImage image = qltest::CaptureWindow(window->GetTopWindow()->GetNativeId(), &error);
+        if (image.width == 0)
+            return 0xDEADBEEF;
+        return image.At(x, y);
+    }
+    // Waits until the X server shows the colour at the client point.
+    bool ShowsSoon(int x, int y, uint32_t argb)
+    {
+        return PumpUntil([&] { return Shown(x, y) == (argb & 0xFFFFFF); });
+    }
+    std::string ScreenPoint(int x, int y)
+    {
+        const platform::window::Rect r = window->GetTopWindow()->GetClientScreenRect();
+        return std::to_string(r.x + x) + " " + std::to_string(r.y + y);
+    }
+
+    qlharness::TestApplication app;
+    RCPtr<WindowApp> application;
+    QL::OSWindow* window = nullptr;
+    RCPtr<LookButton> root;
+    RCPtr<LookButton> button;
+    QL::LRootWindow::DrawFunction previousDraw = nullptr;
+};
+
+TEST_F(WindowedTreeTest, HoverAndPressChangeTheLookOnTheScreen)
+{
+    ASSERT_TRUE(ShowsSoon(5, 5, kBackground)) << std::hex << Shown(5, 5);
+    ASSERT_TRUE(ShowsSoon(50, 50, kIdle)) << std::hex << Shown(50, 50);
+
+    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(50, 50)), 0);
+    EXPECT_TRUE(ShowsSoon(50, 50, kHover)) << std::hex << Shown(50, 50);
+    EXPECT_EQ(Shown(5, 5), kBackground & 0xFFFFFF) << "only the hovered control changed";
+
+    ASSERT_EQ(Shell("xdotool mousedown 1"), 0);
+    EXPECT_TRUE(ShowsSoon(50, 50, kPressed)) << std::hex << Shown(50, 50);
+    ASSERT_EQ(Shell("xdotool mouseup 1"), 0);
+    EXPECT_TRUE(ShowsSoon(50, 50, kHover)) << std::hex << Shown(50, 50);
+
+    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(120, 80)), 0);
+    EXPECT_TRUE(ShowsSoon(50, 50, kIdle)) << std::hex << Shown(50, 50);
+}
+
+} // namespace
