@@ -64,12 +64,12 @@ RCPtr<LControlFactory> IApplicationServices::GetControlFactory() const
     return nullptr;
 }
 
-double IApplicationServices::GetElapsedTime() const
+double IApplicationServices::GetElapsedSeconds() const
 {
     return GetTimeMilliseconds() / 1000.0;
 }
 
-RectL IApplicationServices::GetWorkArea() const
+RectL IApplicationServices::GetDesktopWorkArea() const
 {
     return RectL{};
 }

@@ -407,7 +407,7 @@ QLRESULT LControl::StartAutoScroll(int32_t axis, double speed, double maximum, d
     s.dragged = dragged;
     if (!s.active) {
         s.active = true;
-        s.startTime = GetApplicationServices().GetElapsedTime();
+        s.startTime = GetApplicationServices().GetElapsedSeconds();
         StartIdleNotifications();
     }
     return S_OK;
@@ -434,7 +434,7 @@ void LControl::AdvanceAutoScroll()
         AxisScroll& s = m_drag.scroll[axis];
         double stepSeconds = 0;
         if (s.active) {
-            const double now = GetApplicationServices().GetElapsedTime();
+            const double now = GetApplicationServices().GetElapsedSeconds();
             stepSeconds = now - s.startTime;
             const double step = Round(s.speed * stepSeconds);
             s.startTime = now;

@@ -366,7 +366,7 @@ QLRESULT LControl::UpdateLayout()
         const RCPtr<LRootWindow> root = GetRootWindow();
         if (!root)
             return E_FAIL;
-        const RectL work = GetApplicationServices().GetWorkArea();
+        const RectL work = GetApplicationServices().GetDesktopWorkArea();
         RectD screen{0, 0, static_cast<double>(work.width), static_cast<double>(work.height)};
         if (IWindowOSServices* services = root->GetWindowServices()) {
             const PointL origin = services->ScreenToClient(PointL{0, 0});

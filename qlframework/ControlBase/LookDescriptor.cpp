@@ -22,4 +22,14 @@ void LLookDescriptor::SetTextProperties(float leftRel, int32_t leftAbs, float ri
     HasTextProperties = true;
 }
 
+RectF LLookDescriptor::GetTextRect(float width, float height) const
+{
+    if (!HasTextProperties)
+        return RectF{};
+    const float x = TextLeftRel * width + static_cast<float>(TextLeftAbs);
+    const float y = TextTopRel * height + static_cast<float>(TextTopAbs);
+    return RectF{x, y, TextRightRel * width + static_cast<float>(TextRightAbs) - x,
+                 TextBottomRel * height + static_cast<float>(TextBottomAbs) - y};
+}
+
 } // namespace QL

@@ -46,7 +46,7 @@ public:
         for (uint32_t argb : looks)
             control->AddLook(qlharness::SolidLook::Create(argb));
         control->SelectLook(0);
-        control->SetRect(QL::PointD{x, y}, QL::PointD{w, h});
+        qlharness::PlaceWithRules(*control, x, y, w, h);
         return control;
     }
 

@@ -349,11 +349,14 @@ TEST_F(ControlTest, ATopLevelControlMovedUnderAParentLeavesItsWindow)
 {
     const QL::RCPtr<ProbeControl> top = Make(nullptr, u"top");
     const QL::RCPtr<ProbeControl> host = Make(nullptr, u"host");
+    // The window may hold internal references of its own (its queue's link
+    // back to it): only the control's one is counted here.
+    const int32_t own = window->GetInternalRefCount();
     EXPECT_EQ(top->SetRootWindow(window), S_OK);
-    EXPECT_EQ(window->GetInternalRefCount(), 1);
+    EXPECT_EQ(window->GetInternalRefCount(), own + 1);
     EXPECT_EQ(top->SetParent(host), S_OK);
     EXPECT_FALSE(top->GetRootWindow());
-    EXPECT_EQ(window->GetInternalRefCount(), 0);
+    EXPECT_EQ(window->GetInternalRefCount(), own);
     EXPECT_EQ(top->GetTopLevelControl().Get(), host.Get());
     EXPECT_EQ(top->SetRootWindow(window), E_FAIL);
 }

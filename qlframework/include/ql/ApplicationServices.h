@@ -32,7 +32,7 @@ public:
 
     // The application's running time in seconds (timed scrolling). Default:
     // the millisecond clock in seconds.
-    virtual double GetElapsedTime() const;
+    virtual double GetElapsedSeconds() const;
 
     // The renderer fonts and laid-out text measure with: the first root
     // window's. Default: null (no window), and nothing is measured.
@@ -61,7 +61,7 @@ public:
 
     // The desktop's work area in screen pixels: what a top-level control's
     // "Screen" layout rules measure against. Default: empty (nothing known).
-    virtual RectL GetWorkArea() const;
+    virtual RectL GetDesktopWorkArea() const;
 
     // Offers a key no control took to the application's global hot keys (key
     // code and side-modifier words). Default: S_FALSE, not handled.

@@ -31,6 +31,7 @@
 #include <ql/RCPtr.h>
 #include <ql/RCPtrArray.h>
 #include <ql/Rect.h>
+#include <ql/RectRegion.h>
 #include <ql/StringT.h>
 #include <ql/StringTable.h>
 #include <ql/TaggableObject.h>
@@ -43,6 +44,9 @@ namespace QL {
 
 class LRootWindow;
 class LControlFactory;
+class LRenderer;
+class LBitmap;
+class LVisualPart;
 
 class LControl : public LNotificationClient,
                  public LNotificationDistributor,
@@ -246,6 +250,38 @@ public:
     // Appends, depth first in paint order, every control of the subtree whose
     // ClipToParent is false; the number added.
     int32_t CollectUnclippedDescendants(std::vector<RCPtr<LControl>>& list, bool skipInvisible, bool includeSelf);
+
+    // --- Painting (ControlPainting.cpp) -----------------------------------------
+    // Paints the control and its subtree for the invalid region (root-window
+    // coordinates) into the renderer's current coordinates (the parent's
+    // content). Pass 0 paints clipped controls and collects the unclipped
+    // ones into `unclipped`; pass 1 paints one unclipped control. E_INVALIDARG
+    // for a control of the other pass; exceptions never leave it (E_FAIL).
+    virtual QLRESULT Draw(const RCPtr<LRenderer>& renderer, const RectRegion& invalid,
+                          std::vector<RCPtr<LControl>>& unclipped, int32_t pass);
+    // The three runs of children (undocked, docked on one axis, docked on
+    // both) under the look's client area.
+    QLRESULT PaintChildren(const RCPtr<LRenderer>& renderer, const RectRegion& invalid, int32_t lookIndex,
+                           std::vector<RCPtr<LControl>>& unclipped);
+    // Hooks for what a control draws beyond its looks; the base draws nothing.
+    virtual QLRESULT DrawContent(const RCPtr<LRenderer>& renderer);
+    virtual QLRESULT DrawOverlay(const RCPtr<LRenderer>& renderer);
+    // Look drawing regions (own coordinates); E_INVALIDARG without the look.
+    QLRESULT SetLookClipRegion(int32_t lookIndex, const RectRegion& region);
+    QLRESULT ClearLookClipRegion(int32_t lookIndex);
+    void ClearLookClipRegions();
+    // Look A draws where look B does not.
+    QLRESULT SetLookClipRegionComplement(int32_t lookA, int32_t lookB);
+    // An overlay picture for the look (null removes it): E_FAIL without the
+    // look, S_FALSE when nothing changed.
+    QLRESULT SetLookBitmap(const ConstRCPtr<LBitmap>& bitmap, int32_t resizeType, int32_t lookIndex, bool replace);
+    // E_FAIL without the look, E_INVALIDARG for a null part.
+    QLRESULT SetLookTextPart(const ConstRCPtr<LVisualPart>& part, int32_t lookIndex);
+    // Whether the label is wider than the current look's text box.
+    bool IsLabelTextClipped() const;
+    // The label text moves with the scroll offset.
+    void SetLabelScrolls(bool scrolls) noexcept { m_labelScrolls = scrolls; }
+    bool GetLabelScrolls() const noexcept { return m_labelScrolls; }
 
     // --- Conditions and notifications -----------------------------------------
     uint32_t GetConditions() const;
@@ -540,6 +576,10 @@ private:
     bool m_clientOffsetsSaved = false;
     bool m_scrolling = false;
     bool m_childDocked = false;
+    bool m_labelScrolls = false;
+
+    QLRESULT DrawUnguarded(const RCPtr<LRenderer>& renderer, const RectRegion& invalid,
+                           std::vector<RCPtr<LControl>>& unclipped, int32_t pass);
 };
 
 // The create function every control type registers (construct, apply the

@@ -4,6 +4,7 @@
 #include <ql/DockedPart.h>
 #include <ql/RCPtr.h>
 #include <ql/RCPtrArray.h>
+#include <ql/Rect.h>
 #include <ql/RefCountedObject.h>
 #include <ql/StringT.h>
 #include <ql/VisualPartDescriptor.h>
@@ -25,6 +26,9 @@ public:
     void SetTextProperties(float leftRel, int32_t leftAbs, float rightRel, int32_t rightAbs, float hAlign,
                            float topRel, int32_t topAbs, float bottomRel, int32_t bottomAbs, float vAlign,
                            const ConstRCPtr<LVisualPartDescriptor>& foregroundPart);
+    // The text box a look of this descriptor has at that size (x, y, width,
+    // height), unrounded; all zero without text properties.
+    RectF GetTextRect(float width, float height) const;
 
     WString Name;
     ConstRCPtr<LDockedPart> ClientPart;

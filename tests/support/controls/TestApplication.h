@@ -47,7 +47,7 @@ public:
     QLRESULT GetDefaultFont(QL::WString& name, float& size, int32_t& style) const override;
     QL::RCPtr<QL::LControlFactory> GetControlFactory() const override { return m_factory; }
     void SetWorkArea(const QL::RectL& area) { m_workArea = area; }
-    QL::RectL GetWorkArea() const override { return m_workArea; }
+    QL::RectL GetDesktopWorkArea() const override { return m_workArea; }
 
 private:
     FakeClock m_clock;
