@@ -432,6 +432,77 @@ TEST_F(InputTest, MovingNearTheParentsRightEdgeScrollsItAtTheEdgeSpeed)
     EXPECT_FALSE(top->IsAutoScrolling(0));
 }
 
+// A control that takes dropped controls (or refuses them) and logs the
+// drop conversation.
+class DropTarget : public InputControl
+{
+public:
+    DropTarget(const RCPtr<QL::LControl>& parent, const QL::WString& name) : InputControl(parent, name) {}
+    bool accepts = true;
+    std::vector<std::string> drops;
+
+protected:
+    bool CanAcceptDrop(const RCPtr<QL::LControl>&) override { return accepts; }
+    void OnDragEnter(const RCPtr<QL::LControl>& c) override { drops.push_back("enter " + U8(c->GetName())); }
+    void OnDragOver(const RCPtr<QL::LControl>&, const PointL&) override
+    {
+        if (drops.empty() || drops.back() != "over")
+            drops.push_back("over");
+    }
+    void OnDragLeave(const RCPtr<QL::LControl>& c) override { drops.push_back("leave " + U8(c->GetName())); }
+    QLRESULT AcceptDrop(const RCPtr<QL::LControl>& c) override
+    {
+        drops.push_back("accept " + U8(c->GetName()));
+        return S_OK;
+    }
+};
+
+RCPtr<DropTarget> Target(const RCPtr<QL::LControl>& parent, const char16_t* name, double x, double y, double w,
+                         double h, bool accepts)
+{
+    RCPtr<DropTarget> c(new DropTarget(parent, QL::WString(name)));
+    c->Initialize();
+    c->SetSkinned(true);
+    c->AddLook(qlharness::SolidLook::Create(0xFF404040u));
+    c->SetLookWeight(0, 1.0f, true);
+    qlharness::PlaceWithRules(*c, x, y, w, h);
+    c->accepts = accepts;
+    return c;
+}
+
+TEST_F(InputTest, DraggedControlIsDroppedOnTheNearestAcceptingControlAlongTheClippingChain)
+{
+    const RCPtr<DropTarget> bin = Target(top, u"bin", 200, 0, 150, 150, true);
+    const RCPtr<DropTarget> slot = Target(bin, u"slot", 0, 0, 50, 50, false);  // refuses, clipped to bin
+    const RCPtr<InputControl> item = Control(top, u"item", 10, 10, 30, 30);
+    item->followsLayoutRules = true;
+    item->pressMode = 1;
+    item->pressAxes = 3;
+
+    input.Move(20, 20);
+    input.Press(1, 20, 20);
+    input.Move(30, 20);
+    EXPECT_FALSE(item->GetClipToParent()) << "drawn anywhere while dragged";
+    EXPECT_TRUE(item->GetLayout()->XPosition.IsDocked);
+    input.Move(220, 20);  // over the slot, which refuses: its parent takes it
+    input.Move(225, 25);
+    EXPECT_EQ(bin->drops, (std::vector<std::string>{"enter item", "over"}));
+    EXPECT_TRUE(slot->drops.empty());
+    input.Release(1, 225, 25);
+    EXPECT_EQ(bin->drops, (std::vector<std::string>{"enter item", "over", "accept item", "leave item"}));
+    EXPECT_TRUE(item->GetClipToParent());
+    EXPECT_FALSE(item->GetLayout()->XPosition.IsDocked);
+
+    // Dragged over the bin and away again: it leaves, nothing is dropped.
+    bin->drops.clear();
+    input.Move(225, 25);
+    input.Press(1, 225, 25);
+    input.Move(230, 25);
+    input.Move(100, 250);
+    input.Release(1, 100, 250);
+    EXPECT_EQ(bin->drops, (std::vector<std::string>{"enter item", "over", "leave item"}));
+}
+
 TEST_F(InputTest, FlickStartsOnlyForAFastRecentReleaseAndThenSlowsDown)
 {
     struct Case
