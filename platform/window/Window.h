@@ -8,9 +8,9 @@
 // the window showed (an opaque frame pixel replaces it). Rectangles are cut to
 // the client area and to the frame. Nothing else of the window changes.
 //
-// This is the first part of the service; messages, timers and input arrive
-// with the operating-system window. A window is used on the thread that made
-// it (the user-interface thread).
+// Windows that also take messages, timers and input are made by the window
+// system (WindowSystem.h). A window is used on the thread that made it (the
+// user-interface thread).
 #include <platform/canvas/Surface.h>
 
 #include <cstdint>

@@ -340,18 +340,35 @@ void LRootWindow::OnFocusLost()
     }
 }
 
-void LRootWindow::ActivateNextWindow(const RCPtr<LKeyParam>& key)
+QLRESULT LRootWindow::ActivateNextWindow(const RCPtr<LKeyParam>& key)
 {
-    if (!IsActive() || m_services->IsModal() || !m_rootControl)
-        return;
+    if (!IsActive() || m_services->IsModal())
+        return S_FALSE;
     const bool backwards = key && (key->Code & KeyCode::kShift) != 0;
-    const RCPtr<LControl> root = m_rootControl;
-    root->KillFocus();
-    const RCPtr<LControl> target = backwards ? root->GetLastFocusableChild() : root->GetFirstFocusableChild();
-    if (target)
-        target->SetFocus(true);
-    else
-        root->SetFocus(true);
+    LFrameworkApp* app = GetFrameworkApp();
+    const size_t count = app ? app->GetRootWindows().size() : 1;
+    if (count <= 1) {
+        // Tab wraps around inside the only window.
+        if (const RCPtr<LControl> root = m_rootControl) {
+            root->KillFocus();
+            const RCPtr<LControl> target = backwards ? root->GetLastFocusableChild() : root->GetFirstFocusableChild();
+            if (target)
+                target->SetFocus(true);
+            else
+                root->SetFocus(true);
+        }
+        return S_OK;
+    }
+    const std::vector<RCPtr<LRootWindow>>& windows = app->GetRootWindows();
+    size_t index = 0;
+    while (index < count && windows[index].Get() != this)
+        ++index;
+    if (index == count)
+        return S_FALSE;
+    const size_t next = backwards ? (index + count - 1) % count : (index + 1) % count;
+    if (IWindowOSServices* services = windows[next]->GetWindowServices(); services && !services->IsActive())
+        services->SetFocus();
+    return S_OK;
 }
 
 // --- Sizes and the native window -------------------------------------------------------------

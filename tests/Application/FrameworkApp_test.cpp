@@ -11,6 +11,7 @@
 #include <ql/NotificationCenter.h>
 #include <ql/NotificationCenterManager.h>
 #include <ql/NotificationIds.h>
+#include <ql/OSWindow.h>
 
 #include <platform/clock/Clock.h>
 #include <platform/registry/sim/MemoryRegistry.h>
@@ -320,6 +321,35 @@ TEST_F(FrameworkAppTest, TheLoopIdlesThreePassesAtMostThenWaitsAndEndsWithTheQui
     system.PostQuitMessage(6);
     EXPECT_EQ(frameworkApp->RunMessageLoop(), 6);
     EXPECT_TRUE(frameworkApp->idlePasses.empty());
+}
+
+TEST_F(FrameworkAppTest, TheMainWindowsCloseButtonEndsInAnExitRequestThatClosesTheOtherWindows)
+{
+    ASSERT_EQ(frameworkApp->RunApplicationStartup(), S_OK);
+    platform::window::WindowOptions options;
+    QL::OSWindow* main = QL::OSWindow::Create(*frameworkApp, options);
+    QL::OSWindow* other = QL::OSWindow::Create(*frameworkApp, options);
+    main->AttachRenderer(nullptr);
+    other->AttachRenderer(nullptr);
+    const RCPtr<QL::LRootWindow> mainRoot = main->GetRootWindow();
+    ASSERT_TRUE(frameworkApp->IsFirstRootWindow(mainRoot.Get()));
+
+    system.CloseButton(main->GetTopWindow());
+    platform::window::Message message;
+    while (system.GetMessage(message, 0))
+        system.DispatchMessage(message);
+    EXPECT_FALSE(frameworkApp->IsExitRequested()) << "the request waits in the application center";
+    // One pass: the centers first deliver the request, then the root windows'
+    // drain carries out the close it left pending.
+    frameworkApp->ProcessIdle(false);
+    QL::OSWindow::DeleteClosedWindows();
+    EXPECT_TRUE(frameworkApp->IsExitRequested());
+    EXPECT_FALSE(main->IsDestroyed()) << "the main window is the program's own to close";
+    ASSERT_EQ(frameworkApp->GetRootWindows().size(), 1u);
+    EXPECT_EQ(frameworkApp->GetRootWindows()[0].Get(), mainRoot.Get());
+    main->Close(0);
+    QL::OSWindow::DeleteClosedWindows();
+    qlharness::ReleaseWindow(mainRoot);
 }
 
 TEST_F(FrameworkAppTest, ThePlacementGoesToTheProfileUnderTheRegistryKey)

@@ -334,7 +334,7 @@ TEST(RootWindowPaint, UnclippedControlsAreDrawnOnceEachInZOrderAfterTheTreeEvenW
     const RCPtr<QL::LRootWindow> window = QL::LRootWindow::Create(renderer, &services);
     const RCPtr<InputProbe> root = InputProbe::Make(nullptr, u"root", 0, 0, 200, 100);
     window->SetRootControl(root);
-    struct Spec
+    struct Node
     {
         const char16_t* name;
         const char16_t* parent;
@@ -342,17 +342,17 @@ TEST(RootWindowPaint, UnclippedControlsAreDrawnOnceEachInZOrderAfterTheTreeEvenW
         int32_t z;
     };
     // u1 holds an unclipped child of its own; u2 sits below a clipped control.
-    const Spec specs[] = {
+    const Node nodes[] = {
         {u"u1", u"root", false, 5}, {u"v", u"u1", false, 0}, {u"c", u"root", true, 0}, {u"u2", u"c", false, 1},
     };
     std::map<std::u16string, RCPtr<QL::LControl>> controls{{u"root", root}};
-    for (const Spec& spec : specs) {
-        const RCPtr<QL::LControl> parent = controls[spec.parent];
-        const RCPtr<InputProbe> control = InputProbe::Make(parent, spec.name, 10, 10, 20, 20);
-        control->GetLayout()->ClipToParent = spec.clip;
-        control->GetLayout()->ZOrder = spec.z;
+    for (const Node& node : nodes) {
+        const RCPtr<QL::LControl> parent = controls[node.parent];
+        const RCPtr<InputProbe> control = InputProbe::Make(parent, node.name, 10, 10, 20, 20);
+        control->GetLayout()->ClipToParent = node.clip;
+        control->GetLayout()->ZOrder = node.z;
         parent->GetChildren().Changed();
-        controls[spec.name] = control;
+        controls[node.name] = control;
     }
     g_drawn.clear();
     g_collect = QL::LRootWindow::SetDrawFunction(&LogDraw);

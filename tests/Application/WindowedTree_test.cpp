@@ -141,8 +141,11 @@ protected:
         window->GetRootWindow()->SetRootControl(root);
         button = LookButton::Make(root, u"button", {kIdle, kHover, kPressed}, 20, 30, 60, 40);
         root->GetChildren().Changed();
-        window->SetFocus();
-        ASSERT_TRUE(PumpUntil([this] { return window->IsActive(); })) << "the window never got the focus";
+        ASSERT_TRUE(PumpUntil([this] {
+            if (!window->IsActive())
+                window->SetFocus();
+            return window->IsActive();
+        })) << "the window never got the focus";
     }
 
     void TearDown() override

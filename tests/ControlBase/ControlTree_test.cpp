@@ -349,8 +349,7 @@ TEST_F(ControlTest, ATopLevelControlMovedUnderAParentLeavesItsWindow)
 {
     const QL::RCPtr<ProbeControl> top = Make(nullptr, u"top");
     const QL::RCPtr<ProbeControl> host = Make(nullptr, u"host");
-    // The window may hold internal references of its own (its queue's link
-    // back to it): only the control's one is counted here.
+    // The window's queue holds the window too; only the control's link is counted here.
     const int32_t own = window->GetInternalRefCount();
     EXPECT_EQ(top->SetRootWindow(window), S_OK);
     EXPECT_EQ(window->GetInternalRefCount(), own + 1);

@@ -10,6 +10,7 @@
 // locked (it is filled and handed to the paint under the lock).
 #include <ql/Control.h>
 #include <ql/KeyBindingMap.h>
+#include <ql/InputParams.h>
 #include <ql/Mutex.h>
 #include <ql/NotificationDistributor.h>
 #include <ql/NotificationQueue.h>
@@ -101,7 +102,10 @@ public:
     void SetMouseOverControl(const RCPtr<LControl>& control);
     const RCPtr<LControl>& GetMouseOverControl() const noexcept { return m_mouseOver; }
     const RCPtr<LControl>& GetToolTipControl() const noexcept { return m_toolTip; }
-    void ActivateNextWindow(const RCPtr<LKeyParam>& key);
+    // Tab that left the top-level control: the next window (the previous one
+    // with Shift) takes the focus; a window on its own wraps around inside.
+    // S_FALSE when nothing could be done (inactive or modal window).
+    virtual QLRESULT ActivateNextWindow(const RCPtr<LKeyParam>& key);
     void* SetCursor(void* cursor);
     // Client coordinates; (0, 0) without window services.
     PointL GetCursorPosition() const;
