@@ -28,10 +28,19 @@ const LControl* LastVisited(const RCPtr<LKeyParam>& key)
     return n == 0 ? nullptr : dynamic_cast<const LControl*>(key->Visited.GetAt(n - 1).Get());
 }
 
-QLRESULT OfferToWindowAndGlobalKeys(const RCPtr<LKeyParam>& key)
+// The window's key bindings post their command into the window's queue;
+// what they do not know goes to the application's global hot keys.
+QLRESULT OfferToWindowAndGlobalKeys(const RCPtr<LRootWindow>& root, const RCPtr<LKeyParam>& key)
 {
-    // The window's own key bindings come with the window's routing; what no
-    // one takes goes to the global hot keys.
+    if (root) {
+        const WString command = root->GetKeyBindings().FindCommand(key->GetKeyCode());
+        if (!command.IsEmpty()) {
+            const RCPtr<LNotification> notification = LNotification::Create(command.c_str());
+            if (notification)
+                root->PostNotification(notification);
+            return S_OK;
+        }
+    }
     return GetApplicationServices().ProcessGlobalHotKey(key->Code, key->SideModifiers);
 }
 
@@ -191,7 +200,7 @@ QLRESULT LControl::OnKey(const RCPtr<LKeyParam>& key)
     }
     if (m_parent)
         return m_parent->ProcessKey(key);
-    return OfferToWindowAndGlobalKeys(key);
+    return OfferToWindowAndGlobalKeys(root, key);
 }
 
 QLRESULT LControl::PreProcessKey(const RCPtr<LKeyParam>&)
@@ -207,7 +216,7 @@ QLRESULT LControl::ProcessKey(const RCPtr<LKeyParam>& key)
     const QLRESULT result = SendSiblingKey(key);
     if (result != S_FALSE)
         return result;
-    return OfferToWindowAndGlobalKeys(key);
+    return OfferToWindowAndGlobalKeys(GetRootWindow(), key);
 }
 
 std::vector<RCPtr<LNotificationReceiver>> LControl::OrderSiblingKeyReceivers(const LControl* from)

@@ -34,6 +34,7 @@ TEST_F(ControlTest, LocalHotKeysGoToTheHolderThenToTheSiblingBeforeItInTabOrder)
     const qlharness::StringTables tables = {
         {"Test.Keys|b", {{"LHK.1.CmdB", "Ctrl+S"}}},
         {"Test.Keys|d", {{"LHK.1.CmdD", "Ctrl+S"}}},
+        {"App|top", {{"GHK.1.CmdWindow", "Ctrl+W"}}},
     };
     ASSERT_EQ(qlharness::LoadFixture(app, qlharness::MainSkin(R"(
 <SubControl Class="Test.Keys" Name="top">
@@ -77,6 +78,20 @@ TEST_F(ControlTest, LocalHotKeysGoToTheHolderThenToTheSiblingBeforeItInTabOrder)
         input.Key(ctrlS);
         EXPECT_EQ(g_commands, c.commands);
     }
+
+    // A key no control binds goes to the window's bindings: its command is
+    // posted and reaches the window's listeners at the idle drain.
+    const RCPtr<qlharness::NotificationRecorder> recorder = qlharness::NotificationRecorder::Create();
+    recorder->Listen(window, {u"CmdWindow"});
+    const uint32_t ctrlW = window->GetKeyBindings().GetFirstKeyForCommand(W("CmdWindow")).Code;
+    ASSERT_NE(ctrlW, 0u);
+    g_commands.clear();
+    input.Key(ctrlW);
+    EXPECT_TRUE(g_commands.empty());
+    EXPECT_TRUE(recorder->Records().empty());
+    window->ProcessNotifications(true);
+    EXPECT_EQ(recorder->Ids(), (std::vector<std::string>{"CmdWindow"}));
+    recorder->UnregisterFromAllDistributors();
     qlharness::ReleaseWindow(window);
 }
 
