@@ -69,6 +69,21 @@ bool IApplicationServices::GetFrameworkString(const WString&, WString&) const
     return false;
 }
 
+double IApplicationServices::GetElapsedSeconds() const
+{
+    return GetTimeMilliseconds() / 1000.0;
+}
+
+RectL IApplicationServices::GetDesktopWorkArea() const
+{
+    return RectL{};
+}
+
+QLRESULT IApplicationServices::ProcessGlobalHotKey(uint32_t, uint32_t) const
+{
+    return S_FALSE;
+}
+
 const IApplicationServices& GetApplicationServices()
 {
     const IApplicationServices* installed = g_installed.load();

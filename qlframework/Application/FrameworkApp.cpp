@@ -346,6 +346,17 @@ int32_t LFrameworkApp::PresentMessageBox(void*, const std::string& text, const s
     return IDOK;
 }
 
+RectL LFrameworkApp::GetDesktopWorkArea() const
+{
+    const platform::window::Rect r = GetWorkArea();
+    return RectL{r.x, r.y, r.width, r.height};
+}
+
+QLRESULT LFrameworkApp::ProcessGlobalHotKey(uint32_t code, uint32_t sideModifiers) const
+{
+    return m_hotKeys ? m_hotKeys->ProcessKey(KeyCode::FromWords(code, sideModifiers, 0)) : S_FALSE;
+}
+
 platform::window::Rect LFrameworkApp::GetWorkArea() const
 {
     return platform::window::GetWindowSystem().GetWorkArea();

@@ -1,5 +1,6 @@
 #include <ql/ApplicationServices.h>
 #include <ql/Control.h>
+#include <ql/Dialog.h>
 #include <ql/ControlFactory.h>
 #include <ql/FrameworkApp.h>
 #include <ql/InputParams.h>
@@ -137,6 +138,7 @@ void LRootWindow::RouteMouseButton(int32_t action, uint32_t button, uint32_t mod
     const PointL cursor = GetCursorPosition();
     if (cursor.x != point.x || cursor.y != point.y)
         RouteMouseMove(point, modifiers, index);
+    HideToolTip();
     if (action == 1) {
         if (index < 10)
             m_pressed[index] &= ~button;
@@ -187,6 +189,7 @@ void LRootWindow::RouteMouseWheel(const PointL& point, uint32_t modifiers, uint3
     if (!IsActive())
         return;
     const RCPtr<LRootWindow> self(this);
+    HideToolTip();
     RCPtr<LControl> target = m_capture;
     if (!target) {
         PointL local;
@@ -206,6 +209,8 @@ void LRootWindow::RouteMouseWheel(const PointL& point, uint32_t modifiers, uint3
 
 void LRootWindow::RouteKey(const RCPtr<LKeyParam>& key)
 {
+    const RCPtr<LRootWindow> self(this);
+    HideToolTip();
     if (const RCPtr<LControl> focus = m_focus)
         focus->OnKey(key);
 }
@@ -249,8 +254,14 @@ void LRootWindow::SetMouseOverControl(const RCPtr<LControl>& control)
         return;
     const RCPtr<LRootWindow> self(this);
     const RCPtr<LControl> owner = candidate.Get() == m_capture.Get() && m_capture ? RCPtr<LControl>() : ToolTipOwner(candidate);
-    if (owner.Get() != m_toolTip.Get())
+    if (owner.Get() != m_toolTip.Get()) {
+        const RCPtr<LControl> previous = m_toolTip;
         m_toolTip = owner;
+        if (IsInTree(previous))
+            previous->ShowToolTip(false);
+        if (owner)
+            owner->ShowToolTip(true);
+    }
     const RCPtr<LControl> old = m_mouseOver;
     m_mouseOver = candidate;
     if (IsInTree(old))
@@ -370,10 +381,21 @@ int32_t LRootWindow::ConstrainClientSize(int32_t& width, int32_t& height)
 
 void LRootWindow::CloseDialog()
 {
-    // A dialog root control closes with result 2 once dialogs exist; any
-    // other window asks for a close with result 0.
+    // A dialog root control closes through the dialog (its listeners may
+    // keep it open); any other window asks for a close with result 0.
+    if (const RCPtr<LDialog> dialog{dynamic_cast<LDialog*>(m_rootControl.Get())}) {
+        dialog->Close(LDialog::kSystemCloseResult);
+        return;
+    }
     if (m_services)
         RequestClose(0);
+}
+
+void LRootWindow::HideToolTip()
+{
+    if (const RCPtr<LControl> owner = m_toolTip)
+        if (IsInTree(owner))
+            owner->ShowToolTip(false);
 }
 
 QLRESULT LRootWindow::SetTitle(const WString& text)

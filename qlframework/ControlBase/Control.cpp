@@ -387,6 +387,7 @@ void LControl::ProcessPendingRemovals()
 int32_t LControl::OnIdleNotification(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&)
 {
     const RCPtr<LControl> self(this);
+    AdvanceAutoScroll();
     ProcessPendingRemovals();
     OnIdle();
     return 1;

@@ -78,8 +78,10 @@ void LControl::UpdateConditions()
     m_conditionsParam->PreviousConditions = before;
     m_conditionsParam->CurrentConditions = now;
     m_conditionsParam->Point = m_pressPoint;
+    ConditionsChangingForInput(before, now);
     OnConditionsChanged(m_conditionsParam);
     SendConditionNotifications(before, now);
+    ConditionsChangedForInput(before, now);
     if (((before ^ now) & (kCondEnabled | kCondVisible)) != 0)
         for (uint32_t i = m_children.GetCount(); i-- > 0;) {
             if (i >= m_children.GetCount())
@@ -191,8 +193,8 @@ QLRESULT LControl::StopIdleNotifications()
 }
 
 // --- Input entry points --------------------------------------------------------------
-// Hover is kept here; presses, captures, drags, wheel and keys belong to the
-// input code built over these entry points.
+// Hover is kept here; presses, captures, drags, wheel and keys are in the
+// pointer and keyboard sources.
 
 QLRESULT LControl::OnMouseEnter()
 {
@@ -208,61 +210,10 @@ QLRESULT LControl::OnMouseLeave()
     return S_OK;
 }
 
-QLRESULT LControl::OnMouseMove(const RCPtr<LPointWithModifiersParam>&)
-{
-    return S_FALSE;
-}
-
-QLRESULT LControl::OnMouseDown(const RCPtr<LMouseButtonParam>&)
-{
-    return S_FALSE;
-}
-
-QLRESULT LControl::OnMouseUp(const RCPtr<LMouseButtonParam>&)
-{
-    return S_FALSE;
-}
-
-QLRESULT LControl::BeginCapture(int32_t, int32_t, int32_t)
-{
-    return S_FALSE;
-}
-
-QLRESULT LControl::OnCaptureLost()
-{
-    if (!m_capture)
-        return S_FALSE;
-    m_capture = false;
-    m_leftPressed = m_middlePressed = m_rightPressed = false;
-    m_leftDrag = m_middleDrag = m_rightDrag = false;
-    UpdateConditions();
-    return S_OK;
-}
-
-QLRESULT LControl::OnKey(const RCPtr<LKeyParam>&)
-{
-    return S_FALSE;
-}
-
-QLRESULT LControl::OnMouseWheel(const RCPtr<LMouseWheelParam>&)
-{
-    return S_FALSE;
-}
-
-QLRESULT LControl::OnMouseHWheel(const RCPtr<LMouseWheelParam>& param)
-{
-    return OnMouseWheel(param);
-}
-
 QLRESULT LControl::OnWindowResized(int32_t, int32_t)
 {
     UpdateLayout();
     return S_OK;
-}
-
-QLRESULT LControl::KillFocus()
-{
-    return S_FALSE;
 }
 
 } // namespace QL

@@ -8,11 +8,6 @@
 
 namespace QL {
 
-QLRESULT LControl::SetFocus(bool)
-{
-    return E_NOTIMPL;
-}
-
 QLRESULT LControl::SetNotFocusable(bool notFocusable)
 {
     int32_t& tabStop = m_layout->TabStop;
@@ -133,7 +128,9 @@ QLRESULT LControl::ProcessTabKey(const RCPtr<LKeyParam>& key)
         if (m_parent)
             return m_parent->ProcessTabKey(k);
         const RCPtr<LRootWindow> root = GetRootWindow();
-        return root ? root->ActivateNextWindow(k) : S_FALSE;
+        if (root)
+            root->ActivateNextWindow(k);
+        return S_FALSE;
     };
     if ((key->Code & kCtrlBit) != 0) {
         const RCPtr<LKeyParam> plain =

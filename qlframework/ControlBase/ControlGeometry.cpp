@@ -94,11 +94,6 @@ void LControl::ScrollOffscreenSurface(const PointD&, const PointD&) {}
 
 // --- Rectangle -------------------------------------------------------------------------
 
-QLRESULT LControl::UpdateLayout()
-{
-    return S_FALSE;
-}
-
 QLRESULT LControl::RecalculateLayout(const RCPtr<LControl>& child)
 {
     if (!m_reskinInProgress)

@@ -210,11 +210,6 @@ QLRESULT LControl::Initialize()
     return S_OK;
 }
 
-int32_t LControl::OnSiblingKeyNotification(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&)
-{
-    return 0;
-}
-
 QLRESULT LControl::ReadAttributes()
 {
     const ConstRCPtr<LStringTable> params = m_descriptor ? m_descriptor->CreateParams : ConstRCPtr<LStringTable>();

@@ -38,7 +38,7 @@ public:
         control->SetSkinned(true);
         control->AddLook(qlharness::SolidLook::Create(0xFF808080));
         control->SelectLook(0);
-        control->SetRect(QL::PointD{x, y}, QL::PointD{w, h});
+        qlharness::PlaceWithRules(*control, x, y, w, h);
         return control;
     }
 

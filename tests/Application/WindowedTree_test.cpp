@@ -65,7 +65,7 @@ public:
         for (uint32_t argb : looks)
             control->AddLook(FillLook(argb));
         control->SelectLook(0);
-        control->SetRect(QL::PointD{x, y}, QL::PointD{w, h});
+        qlharness::PlaceWithRules(*control, x, y, w, h);
         return control;
     }
 

@@ -8,6 +8,7 @@
 // installation. Members are called on the user-interface thread unless their
 // comment says otherwise.
 #include <ql/QLResult.h>
+#include <ql/Rect.h>
 #include <ql/RCPtr.h>
 #include <ql/StringFwd.h>
 
@@ -28,6 +29,10 @@ public:
     // The multimedia millisecond clock (wraps after 2^32 ms). Renderers take
     // their purge times from it. Default: the platform clock service.
     virtual uint32_t GetTimeMilliseconds() const;
+
+    // The application's running time in seconds (timed scrolling). Default:
+    // the millisecond clock in seconds.
+    virtual double GetElapsedSeconds() const;
 
     // The renderer fonts and laid-out text measure with: the first root
     // window's. Default: null (no window), and nothing is measured.
@@ -58,6 +63,14 @@ public:
     // texts of the OpenGL renderer, say): true with the text when the table
     // has the key. Default: no table, false and the text unchanged.
     virtual bool GetFrameworkString(const WString& key, WString& text) const;
+
+    // The desktop's work area in screen pixels: what a top-level control's
+    // "Screen" layout rules measure against. Default: empty (nothing known).
+    virtual RectL GetDesktopWorkArea() const;
+
+    // Offers a key no control took to the application's global hot keys (key
+    // code and side-modifier words). Default: S_FALSE, not handled.
+    virtual QLRESULT ProcessGlobalHotKey(uint32_t code, uint32_t sideModifiers) const;
 
 protected:
     ~IApplicationServices() = default;

@@ -216,6 +216,32 @@ public:
     virtual QLRESULT RecalculateLayout(const RCPtr<LControl>& child);
     virtual QLRESULT OnChildLayoutChanged(const RCPtr<LControl>& child);
 
+    // --- Layout rules (LayoutRules.cpp) ------------------------------------------
+    // The rectangle the position and size rules give, before limits. A child
+    // measures against `parent`; a control without one against the screen
+    // frame (its origin in client coordinates and the work area's size), the
+    // root window's client size and the cursor. E_INVALIDARG without rules.
+    QLRESULT CalculateLayoutRect(const ConstRCPtr<LLayoutDescriptor>& layout, const LControl* parent,
+                                 const RectD& screen, const PointD& clientSize, const PointD& cursor,
+                                 RectD& out) const;
+    // In-out position (left/top edge) and size per axis: 1 when something
+    // changed, 0 when not; ApplyMinSize gives E_FAIL when a bound minimum
+    // needs an anchor outside its range (that axis stays as it was).
+    virtual QLRESULT ApplyMinSize(PointD& position, PointD& size);
+    virtual QLRESULT ApplyMaxSize(PointD& position, PointD& size);
+    // Store rules in the control's own descriptor and lay it out; false when
+    // the descriptor then holds the rules asked for.
+    bool SetPlacement(const LPositionRules& xPosition, const LSizeRules& xSize, const LPositionRules& yPosition,
+                      const LSizeRules& ySize);
+    bool SetAxisPlacement(int32_t axis, const LPositionRules& position, const LSizeRules& size);
+    bool SetAxisSizeLimits(int32_t axis, const LSizeLimit& minimum, const LSizeLimit& maximum);
+    // S_FALSE when unchanged, E_FAIL on a name clash, E_INVALIDARG for a
+    // stranger; later siblings' position and size rules follow the new name.
+    QLRESULT RenameChild(const RCPtr<LControl>& child, const WString& name);
+    // How deep layout passes may nest before one is refused (rules that
+    // refer to each other would otherwise never end).
+    static constexpr int32_t kMaxLayoutDepth = 200;
+
     // --- Invalidation ----------------------------------------------------------
     virtual QLRESULT InvalidateRect(const RectD& rect, bool clip);
     virtual QLRESULT InvalidateRootRect(const RectD& rootRect, bool clip, const RectD& localRect);
@@ -340,8 +366,91 @@ public:
     bool IsHovered() const noexcept { return m_hover; }
     const PointD& GetPressPoint() const noexcept { return m_pressPoint; }
 
+    // --- Pointer input (ControlMouse.cpp) ------------------------------------------
+    // Visible with its ancestors and enabled with its ancestors.
+    bool IsUsable() const;
+    virtual QLRESULT SetDragMode(int32_t mode, int32_t axes);
+    int32_t GetDragMode() const noexcept { return m_drag.mode; }
+    int32_t GetDragAxes() const noexcept { return m_drag.axes; }
+    // E_INVALIDARG for a negative threshold.
+    QLRESULT SetDragThreshold(int32_t pixels);
+    int32_t GetDragThreshold() const noexcept { return m_drag.threshold; }
+    // The cursor shown while the pointer is over the control (0: none).
+    void SetCursor(int32_t cursorId);
+    int32_t GetCursorId() const noexcept { return m_drag.cursorId; }
+    const PointD& GetFlickVelocity() const noexcept { return m_drag.velocity; }
+    virtual QLRESULT OnClick(const RCPtr<LMouseButtonParam>& param);
+    virtual QLRESULT OnLeftClick(const RCPtr<LMouseButtonParam>& param);
+    virtual QLRESULT OnMiddleClick(const RCPtr<LMouseButtonParam>& param);
+    virtual QLRESULT OnRightClick(const RCPtr<LMouseButtonParam>& param);
+    // Shows the menu as a pop-up at the pointer; needs the pop-up menu
+    // control, so the base answers E_NOTIMPL.
+    virtual QLRESULT ShowContextMenu(const RCPtr<LRefCountedObject>& menu);
+
+    // --- Keyboard and focus (ControlKeyboard.cpp) ------------------------------------
+    // Marked not focusable, or inheriting the mark from an ancestor (a focus
+    // boundary inherits nothing).
+    bool IsNotFocusableInherited() const;
+    bool IsFocusBoundary() const noexcept { return m_focusBoundary; }
+    virtual QLRESULT OnChildFocused(const RCPtr<LControl>& child);
+    virtual QLRESULT SetFocusPath(const RCPtr<LControl>& child);
+    virtual QLRESULT PreProcessKey(const RCPtr<LKeyParam>& key);
+    virtual QLRESULT ProcessKey(const RCPtr<LKeyParam>& key);
+    virtual QLRESULT SendSiblingKey(const RCPtr<LKeyParam>& key);
+    // The receivers registered here for "NID_SIBLING_KEY", in the order
+    // SendSiblingKey walks backwards; `from` is the child the key came from.
+    std::vector<RCPtr<LNotificationReceiver>> OrderSiblingKeyReceivers(const LControl* from);
+    // Hands a new notification straight to the receiver, without a sender.
+    static QLRESULT SendNotification(const RCPtr<LNotificationReceiver>& receiver, const char16_t* id,
+                                     const RCPtr<LRefCountedObject>& data);
+
+    // --- Tool tips (ToolTip.cpp) ----------------------------------------------------
+    virtual QLRESULT ShowToolTip(bool show);
+
+    // --- Dragging and timed scrolling (ControlDragging.cpp) ------------------------
+    virtual QLRESULT BeginDrag();
+    virtual QLRESULT RebaseDrag();
+    virtual QLRESULT DragMove(const RCPtr<LPointWithModifiersParam>& pointer);
+    virtual QLRESULT EndDrag();
+    // axis 0 X, 1 Y; the maximum comes before the minimum.
+    QLRESULT StartAutoScroll(int32_t axis, double speed, double maximum, double minimum,
+                             const RCPtr<LControl>& dragged);
+    QLRESULT StopAutoScroll(int32_t axis);
+    bool IsAutoScrolling(int32_t axis) const noexcept { return m_drag.scroll[axis & 1].active; }
+    bool IsKineticScrolling(int32_t axis) const noexcept { return m_drag.scroll[axis & 1].kinetic; }
+    double GetAutoScrollSpeed(int32_t axis) const noexcept { return m_drag.scroll[axis & 1].speed; }
+
 protected:
     ~LControl() override;
+
+    // Hooks of the pointer input; the base does nothing (wheel: 1, unused).
+    virtual void OnLeftButtonDown(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnLeftButtonUp(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnMiddleButtonDown(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnMiddleButtonUp(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnRightButtonDown(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnRightButtonUp(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnPointerMove(const RCPtr<LPointWithModifiersParam>&) {}
+    virtual QLRESULT HandleMouseWheel(const RCPtr<LMouseWheelParam>&) { return S_FALSE; }
+    virtual QLRESULT HandleMouseHWheel(const RCPtr<LMouseWheelParam>&) { return S_FALSE; }
+    virtual void PreLeftClick(const RCPtr<LMouseButtonParam>&) {}
+    virtual void PreMiddleClick(const RCPtr<LMouseButtonParam>&) {}
+    virtual void PreRightClick(const RCPtr<LMouseButtonParam>&) {}
+    // Hooks of dragging: the dragged control's and a drop target's.
+    virtual void AdjustDragBounds(RectD&) {}
+    virtual void OnDragMoved(const RCPtr<LPointWithModifiersParam>&) {}
+    virtual RCPtr<LControl> FindDropTarget(const RCPtr<LControl>& dragged, const PointL& rootPoint);
+    virtual bool CanAcceptDrop(const RCPtr<LControl>&) { return false; }
+    virtual int32_t GetDropScrollEdges(const RCPtr<LControl>&) { return 0; }
+    virtual void OnDragEnter(const RCPtr<LControl>&) {}
+    virtual void OnDragOver(const RCPtr<LControl>&, const PointL&) {}
+    virtual void OnDragLeave(const RCPtr<LControl>&) {}
+    virtual QLRESULT AcceptDrop(const RCPtr<LControl>&) { return E_FAIL; }
+
+    // What UpdateConditions does for pointer state around the notifications:
+    // before them the end of a drag, after them its start and a fresh hit test.
+    void ConditionsChangingForInput(uint32_t before, uint32_t after);
+    void ConditionsChangedForInput(uint32_t before, uint32_t after);
 
     // The idle handler registered with the root window for "NID_IDLE".
     int32_t OnIdleNotification(const RCPtr<LNotificationDistributor>& sender,
@@ -369,6 +478,48 @@ protected:
 
 private:
     friend class ChildControlList;
+
+    // Pointer, drag and timed-scroll state.
+    struct AxisScroll
+    {
+        bool active = false;
+        bool kinetic = false;
+        double startTime = 0;  // seconds
+        double speed = 0;      // pixels per second
+        double minimum = 0;
+        double maximum = 0;
+        RCPtr<LControl> dragged;
+    };
+    struct DragState
+    {
+        int32_t mode = 0;
+        int32_t axes = 0;
+        int32_t threshold = 1;
+        int32_t cursorId = 0;
+        void* savedCursor = nullptr;
+        uint32_t moveTime = 0;
+        uint32_t previousMoveTime = 0;
+        uint32_t pressTime = 0;
+        uint32_t releaseTime = 0;
+        PointD velocity;
+        RCPtr<LMouseButtonParam> lastLeftDown;
+        PointD startSize;
+        PointD startParentScroll;
+        double startRules[4] = {0, 0, 0, 0};
+        bool savedClip = false;
+        bool savedDocked[2] = {false, false};
+        RCPtr<LControl> dropTarget;
+        PointD lastDelta;
+        bool inDragMove = false;
+        bool inSyntheticMove = false;
+        AxisScroll scroll[2];
+    };
+    // Checks after a call out whether the control is still in the tree it
+    // was in (a listener may have detached it).
+    bool StillAttachedTo(const LRootWindow* root) const;
+    // One step of each running timed scroll (from the idle handler).
+    void AdvanceAutoScroll();
+    DragState m_drag;
 
     // Adds delta to the unclipped-descendant count of this control and every
     // ancestor.

@@ -116,6 +116,9 @@ public:
     ConstRCPtr<LMeasurementRenderer> GetMeasurementRenderer() const override;
     QLRESULT GetKeyState(uint32_t virtualKey, bool& down, bool& toggled) const override;
     RCPtr<LControlFactory> GetControlFactory() const override { return m_factory; }
+    RectL GetDesktopWorkArea() const override;
+    double GetElapsedSeconds() const override { return const_cast<LFrameworkApp*>(this)->GetElapsedTime(); }
+    QLRESULT ProcessGlobalHotKey(uint32_t code, uint32_t sideModifiers) const override;
 
     // Error text for a framework error code: the framework table's
     // "EXCEPTION_ID" as a template with the code (empty when missing).

@@ -22,6 +22,7 @@ public:
     // The first of them, or the no-key code.
     KeyCode GetFirstKeyForCommand(const WString& command) const;
     bool HasCommand(const WString& command) const;
+    bool IsEmpty() const noexcept { return m_bindings.empty(); }
     // The command bound to a key equal to `key` (shortcut equality), looking
     // through the commands in order and each one's keys from the last bound;
     // empty when none.

@@ -139,6 +139,8 @@ private:
     bool HidesInputFor(const RCPtr<LControl>& control) const;
     PointL RelativeTo(const RCPtr<LControl>& control, const PointL& point) const;
     RCPtr<LControl> ToolTipOwner(const RCPtr<LControl>& candidate) const;
+    // The tool-tip control's tip goes away (input other than a move).
+    void HideToolTip();
 
     RCPtr<LRenderer> m_renderer;
     IWindowOSServices* m_services;

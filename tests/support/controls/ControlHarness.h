@@ -2,6 +2,7 @@
 // Everything a control test needs, in one include.
 #include "FakeWindowServices.h"
 #include "FixedMetrics.h"
+#include "InputDriver.h"
 #include "NotificationRecorder.h"
 #include "RecordingRenderer.h"
 #include "SkinFixtures.h"

@@ -46,6 +46,8 @@ public:
     QL::ConstRCPtr<QL::LMeasurementRenderer> GetMeasurementRenderer() const override;
     QLRESULT GetDefaultFont(QL::WString& name, float& size, int32_t& style) const override;
     QL::RCPtr<QL::LControlFactory> GetControlFactory() const override { return m_factory; }
+    void SetWorkArea(const QL::RectL& area) { m_workArea = area; }
+    QL::RectL GetDesktopWorkArea() const override { return m_workArea; }
 
 private:
     FakeClock m_clock;
@@ -54,6 +56,7 @@ private:
     QL::WString m_fontName{u"Test Sans"};
     float m_fontSize = 10.0f;
     int32_t m_fontStyle = 0;
+    QL::RectL m_workArea{0, 0, 1920, 1040};
     const QL::IApplicationServices* m_previous;
 };
 

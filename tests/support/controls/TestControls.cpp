@@ -34,6 +34,23 @@ uint32_t SolidLook::GetColorAtPoint(const QL::PointL& p) const
     return m_argb;
 }
 
+void PlaceWithRules(QL::LControl& control, double x, double y, double width, double height)
+{
+    if (const QL::RCPtr<QL::LLayoutDescriptor>& layout = control.GetLayout()) {
+        for (QL::LPositionRules* p : {&layout->XPosition, &layout->YPosition}) {
+            p->PlacementAnchor = 0;
+            p->PositionToControl = QL::RefClient;
+            p->PositionControlName = QL::WString();
+            p->PositionRel = 0;
+        }
+        layout->XPosition.PositionAbs = x;
+        layout->YPosition.PositionAbs = y;
+        layout->XSize = QL::LSizeRules{QL::RefSelf, QL::WString(), 0, width};
+        layout->YSize = QL::LSizeRules{QL::RefSelf, QL::WString(), 0, height};
+    }
+    control.SetRect(QL::PointD{x, y}, QL::PointD{width, height});
+}
+
 int32_t& ProbeControl::Live()
 {
     static int32_t live = 0;
@@ -99,7 +116,7 @@ QLRESULT ProbeControl::OnWindowResized(int32_t width, int32_t height)
 QLRESULT ProbeControl::UpdateLayout()
 {
     log.push_back("UpdateLayout");
-    return QL::LControl::UpdateLayout();
+    return followsLayoutRules ? QL::LControl::UpdateLayout() : S_FALSE;
 }
 
 void ProbeControl::OnConditionsChanged(const QL::RCPtr<QL::LConditionsParam>& param)

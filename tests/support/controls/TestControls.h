@@ -29,6 +29,11 @@ private:
     QL::RectL m_hole;
 };
 
+// Gives the control layout rules that keep it at (x, y) in its parent's
+// client area with a fixed size, and puts it there: a control placed by hand
+// stays put when its parent is laid out again.
+void PlaceWithRules(QL::LControl& control, double x, double y, double width, double height);
+
 // The control every fixture class creates: the base control plus a log of
 // its hooks ("OnValueChanged", "OnChildRemoved:<name>@<index>",
 // "OnWindowResized:<w>x<h>", "UpdateLayout", "OnConditionsChanged:<bits>",
@@ -44,6 +49,9 @@ public:
     static QL::RCPtr<ProbeControl> Make(const QL::RCPtr<QL::LControl>& parent, const char16_t* name);
 
     std::vector<std::string> log;
+    // Whether UpdateLayout applies the control's layout rules. Off by
+    // default: tests that place controls by hand keep them where they are.
+    bool followsLayoutRules = false;
     // Every ProbeControl alive; lets a test see that a tree was freed.
     static int32_t LiveCount();
 

@@ -1,0 +1,568 @@
+// Pointer input and focus, driven through the root window's routing: click
+// and drag sequences with their notification order, the drag threshold,
+// captures and releases, the wheel's bubbling, focus moves, Tab, dragging
+// modes and flick scrolling.
+#include "ControlTestFixture.h"
+
+#include <ql/InputParams.h>
+#include <ql/KeyCode.h>
+#include <ql/NotificationIds.h>
+
+#include <algorithm>
+
+namespace control_test {
+namespace {
+
+using QL::PointD;
+using QL::PointL;
+using QL::RCPtr;
+
+// Hears input and condition notifications of any control, in one order:
+// "name:ID" plus "@x,y" for pointer parameters.
+class EventLog : public QL::LNotificationClient
+{
+public:
+    static RCPtr<EventLog> Create() { return RCPtr<EventLog>(new EventLog()); }
+
+    void ListenTo(const RCPtr<QL::LControl>& c, std::initializer_list<const char16_t*> ids)
+    {
+        for (const char16_t* id : ids)
+            RegisterForNotification(c, id);
+    }
+    void ListenToInput(const RCPtr<QL::LControl>& c)
+    {
+        namespace nid = QL::nid;
+        ListenTo(c, {nid::kConditionChange, nid::kHasFocusConditionChange, nid::kContainsFocusConditionChange,
+                     nid::kHoverConditionChange, nid::kCaptureConditionChange, nid::kLeftDragConditionChange,
+                     nid::kMiddleDragConditionChange, nid::kRightDragConditionChange, QL::NID_MOUSE_DOWN,
+                     QL::NID_MOUSE_UP, QL::NID_MOUSE_MOVE, QL::NID_LEFT_CLICK, QL::NID_MIDDLE_CLICK,
+                     QL::NID_RIGHT_CLICK});
+    }
+    void Receive(const RCPtr<QL::LNotificationDistributor>& sender, const RCPtr<QL::LNotification>& n) override
+    {
+        std::string entry;
+        if (const auto* c = dynamic_cast<const QL::LControl*>(sender.Get()))
+            entry = U8(c->GetName()) + ":";
+        entry += U8(QL::LNotification::GetIdText(n->GetId()));
+        if (const auto* p = dynamic_cast<const QL::LPointWithModifiersParam*>(n->GetData().Get()))
+            entry += "@" + std::to_string(p->X) + "," + std::to_string(p->Y);
+        if (verbose)
+            if (const auto* c = dynamic_cast<const QL::LConditionsParam*>(n->GetData().Get()))
+                entry += "#" + std::to_string(c->PreviousConditions) + ">" + std::to_string(c->CurrentConditions);
+        entries.push_back(entry);
+    }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> out;
+        out.swap(entries);
+        return out;
+    }
+    std::vector<std::string> entries;
+    bool verbose = false;
+
+private:
+    EventLog() = default;
+};
+
+// A probe that takes a drag mode when its left button goes down (a press
+// resets the mode, so controls choose it as the press is reported), and
+// that may answer the wheel.
+class InputControl : public ProbeControl
+{
+public:
+    InputControl(const RCPtr<QL::LControl>& parent, const QL::WString& name) : ProbeControl(parent, name) {}
+
+    int32_t pressMode = 0;
+    int32_t pressAxes = 0;
+    QLRESULT wheelAnswer = S_FALSE;
+    int32_t wheelCalls = 0;
+
+    // The real focus moves, not the probe's flag-only stand-in.
+    QLRESULT SetFocus(bool first) override { return QL::LControl::SetFocus(first); }
+
+    void OnConditionsChanged(const RCPtr<QL::LConditionsParam>& p) override
+    {
+        ProbeControl::OnConditionsChanged(p);
+        if ((p->CurrentConditions & QL::kCondLeftPressed) && !(p->PreviousConditions & QL::kCondLeftPressed) &&
+            pressMode != 0)
+            SetDragMode(pressMode, pressAxes);
+    }
+
+protected:
+    QLRESULT HandleMouseWheel(const RCPtr<QL::LMouseWheelParam>&) override
+    {
+        ++wheelCalls;
+        return wheelAnswer;
+    }
+};
+
+RCPtr<InputControl> Control(const RCPtr<QL::LControl>& parent, const char16_t* name, double x, double y, double w,
+                            double h)
+{
+    RCPtr<InputControl> c(new InputControl(parent, QL::WString(name)));
+    c->Initialize();
+    c->SetSkinned(true);
+    c->AddLook(qlharness::SolidLook::Create(0xFF808080u));
+    c->SetLookWeight(0, 1.0f, true);
+    qlharness::PlaceWithRules(*c, x, y, w, h);
+    c->log.clear();
+    return c;
+}
+
+class InputTest : public ControlTest
+{
+protected:
+    InputTest()
+    {
+        top = Control(nullptr, u"top", 0, 0, 400, 300);
+        window->SetRootControl(top);
+        events = EventLog::Create();
+    }
+    ~InputTest() override { events->UnregisterFromAllDistributors(); }
+
+    qlharness::InputDriver input{window, services, app};
+    RCPtr<InputControl> top;
+    RCPtr<EventLog> events;
+};
+
+TEST_F(InputTest, LeftClickSendsFocusPressCaptureReleaseAndClickInOrder)
+{
+    const RCPtr<InputControl> button = Control(top, u"button", 10, 10, 50, 20);
+    input.Move(20, 15);
+    events->ListenToInput(button);
+    input.Press(1, 20, 15);
+    EXPECT_EQ(events->Take(), (std::vector<std::string>{
+                                  "button:NID_CONDITION_CHANGE", "button:NID_HAS_FOCUS_CONDITION_CHANGE",
+                                  "button:NID_MOUSE_DOWN@10,5", "button:NID_CONDITION_CHANGE",
+                                  "button:NID_CAPTURE_CONDITION_CHANGE", "button:NID_LEFT_DRAG_CONDITION_CHANGE"}));
+    EXPECT_EQ(window->GetCaptureControl().Get(), button.Get());
+    EXPECT_EQ(window->GetFocusControl().Get(), button.Get());
+    input.Release(1, 20, 15);
+    EXPECT_EQ(events->Take(), (std::vector<std::string>{
+                                  "button:NID_MOUSE_UP@10,5", "button:NID_CONDITION_CHANGE",
+                                  "button:NID_CAPTURE_CONDITION_CHANGE", "button:NID_LEFT_DRAG_CONDITION_CHANGE",
+                                  "button:NID_LEFT_CLICK@10,5"}));
+    EXPECT_FALSE(window->GetCaptureControl());
+    EXPECT_EQ(button->GetConditions() & (QL::kCondCapture | QL::kCondLeftPressed), 0u);
+}
+
+TEST_F(InputTest, DragStartsAtTheThresholdWithAMoveAtThePressPointFirst)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t threshold;
+        PointL to;
+        std::vector<std::string> expect;
+    };
+    const Case cases[] = {
+        {"one pixel short", 3, {22, 15}, {"b:NID_MOUSE_MOVE@12,5"}},
+        {"exactly the threshold on X",
+         3,
+         {23, 15},
+         {"b:NID_MOUSE_MOVE@10,5", "b:NID_CONDITION_CHANGE", "b:NID_LEFT_DRAG_CONDITION_CHANGE",
+          "b:NID_MOUSE_MOVE@13,5"}},
+        {"exactly the threshold on Y, backwards",
+         3,
+         {20, 12},
+         {"b:NID_MOUSE_MOVE@10,5", "b:NID_CONDITION_CHANGE", "b:NID_LEFT_DRAG_CONDITION_CHANGE",
+          "b:NID_MOUSE_MOVE@10,2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RCPtr<InputControl> b = Control(top, u"b", 10, 10, 50, 20);
+        ASSERT_EQ(b->SetDragThreshold(c.threshold), S_OK);
+        input.Move(20, 15);
+        input.Press(1, 20, 15);
+        events->ListenTo(b, {QL::NID_MOUSE_MOVE, QL::nid::kConditionChange, QL::nid::kLeftDragConditionChange});
+        input.Move(c.to.x, c.to.y);
+        EXPECT_EQ(events->Take(), c.expect);
+        input.Release(1, c.to.x, c.to.y);
+        events->UnregisterFromAllDistributors();
+        events->Take();
+        b->Detach();
+    }
+    const RCPtr<InputControl> b = Control(top, u"b", 10, 10, 50, 20);
+    EXPECT_EQ(b->SetDragThreshold(-1), E_INVALIDARG);
+    EXPECT_EQ(b->GetDragThreshold(), 1);
+}
+
+TEST_F(InputTest, ClicksNeedHoverAnEnabledControlAndNoDragMode)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t threshold;
+        int32_t mode;
+        PointL release;
+        bool disableWhilePressed;
+        bool clicked;
+    };
+    const Case cases[] = {
+        {"press and release in place", 1, 0, {20, 15}, false, true},
+        {"released outside", 1, 0, {200, 200}, false, false},
+        {"threshold 0: a drag at once, still a click without a drag mode", 0, 0, {20, 15}, false, true},
+        {"threshold 0 with a drag mode: no click", 0, 2, {20, 15}, false, false},
+        {"disabled while pressed: release taken, no click", 1, 0, {20, 15}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RCPtr<InputControl> b = Control(top, u"b", 10, 10, 50, 20);
+        b->SetDragThreshold(c.threshold);
+        b->pressMode = c.mode;
+        b->pressAxes = 3;
+        input.Move(20, 15);
+        input.Press(1, 20, 15);
+        if (c.disableWhilePressed)
+            b->SetEnabled(false);
+        events->ListenTo(b, {QL::NID_MOUSE_UP, QL::NID_LEFT_CLICK});
+        input.Release(1, c.release.x, c.release.y);
+        std::vector<std::string> got = events->Take();
+        EXPECT_FALSE(got.empty());
+        EXPECT_EQ(got.front().rfind("b:NID_MOUSE_UP", 0), 0u);
+        EXPECT_EQ(std::count_if(got.begin(), got.end(),
+                                [](const std::string& e) { return e.rfind("b:NID_LEFT_CLICK", 0) == 0; }),
+                  c.clicked ? 1 : 0);
+        EXPECT_FALSE(b->HasCapture());
+        events->UnregisterFromAllDistributors();
+        b->Detach();
+        input.Move(300, 290);
+    }
+}
+
+TEST_F(InputTest, DisabledControlTakesNoPressAndASecondButtonKeepsTheCapture)
+{
+    const RCPtr<InputControl> b = Control(top, u"b", 10, 10, 50, 20);
+    b->SetEnabled(false);
+    events->ListenTo(b, {QL::NID_MOUSE_DOWN});
+    input.Move(20, 15);
+    input.Press(1, 20, 15);
+    EXPECT_TRUE(events->Take().empty());
+    EXPECT_FALSE(b->HasCapture());
+    input.Release(1, 20, 15);
+
+    b->SetEnabled(true);
+    input.Press(1, 20, 15);
+    events->ListenToInput(b);
+    events->Take();
+    input.Press(4, 20, 15);
+    // Only the press itself: no focus change, no right-pressed condition.
+    EXPECT_EQ(events->Take(), (std::vector<std::string>{"b:NID_MOUSE_DOWN@10,5"}));
+    EXPECT_EQ(b->GetConditions() & QL::kCondRightPressed, 0u);
+    input.Release(1, 20, 15);
+    EXPECT_TRUE(b->HasCapture()) << "the right button is still held";
+    input.Release(4, 20, 15);
+    EXPECT_FALSE(b->HasCapture());
+}
+
+// A listener that detaches the control it hears and lets go of it.
+class Detacher : public QL::LNotificationClient
+{
+public:
+    RCPtr<QL::LControl> victim;
+    void Receive(const RCPtr<QL::LNotificationDistributor>&, const RCPtr<QL::LNotification>&) override
+    {
+        if (const RCPtr<QL::LControl> v = victim) {
+            victim = nullptr;
+            v->Detach();
+        }
+    }
+};
+
+TEST_F(InputTest, AListenerThatRemovesTheControlMidOperationLeavesNoCaptureAndNoDanglingControl)
+{
+    const char16_t* const ids[] = {QL::NID_MOUSE_DOWN, QL::nid::kCaptureConditionChange, QL::NID_MOUSE_UP,
+                                   QL::NID_LEFT_CLICK};
+    for (const char16_t* id : ids) {
+        SCOPED_TRACE(U8(QL::WString(id)));
+        {
+            RCPtr<InputControl> b = Control(top, u"b", 10, 10, 50, 20);
+            const RCPtr<Detacher> detacher(new Detacher());
+            detacher->victim = b;
+            detacher->RegisterForNotification(b, id);
+            b = nullptr;
+            input.Move(20, 15);
+            input.Click(20, 15);
+            input.Move(300, 290);
+            detacher->UnregisterFromAllDistributors();
+        }
+        // The operation went on safely (the sanitizers watch the freed
+        // control) and left nothing of it in the tree or the capture.
+        EXPECT_FALSE(window->GetCaptureControl());
+        EXPECT_EQ(top->GetChildren().GetCount(), 0u);
+    }
+}
+
+TEST_F(InputTest, WheelBubblesThroughClippedParentsAndLooksBehindUnclippedControlsOnce)
+{
+    const RCPtr<InputControl> back = Control(top, u"back", 10, 10, 100, 100);
+    const RCPtr<InputControl> floating = Control(top, u"floating", 10, 10, 50, 50);
+    floating->SetClipToParent(false);
+    const RCPtr<InputControl> inner = Control(floating, u"inner", 0, 0, 20, 20);
+    const RCPtr<InputControl> panel = top;
+    back->wheelAnswer = S_OK;
+
+    input.Wheel(15, 15, 0);
+    // inner -> floating (a clipped chain ends at an unclipped parent) -> what
+    // lies behind them, never one of them again: back takes it.
+    EXPECT_EQ(inner->wheelCalls, 1);
+    EXPECT_EQ(floating->wheelCalls, 1);
+    EXPECT_EQ(back->wheelCalls, 1);
+    EXPECT_EQ(top->wheelCalls, 0);
+    for (const RCPtr<InputControl>& c : {back, panel, floating, inner})
+        EXPECT_FALSE(c->IsHitTestExcluded()) << U8(c->GetName());
+
+    // Nobody takes it: the answer is "not used", and no control stays excluded.
+    back->wheelAnswer = S_FALSE;
+    input.Wheel(15, 15, 2);
+    for (const RCPtr<InputControl>& c : {back, panel, floating, inner})
+        EXPECT_FALSE(c->IsHitTestExcluded()) << U8(c->GetName());
+}
+
+TEST_F(InputTest, FocusMovesOutOfTheOldBranchInsideOutThenIntoTheNewTopDown)
+{
+    const RCPtr<InputControl> left = Control(top, u"left", 0, 0, 100, 100);
+    const RCPtr<InputControl> x = Control(left, u"x", 10, 10, 20, 20);
+    const RCPtr<InputControl> right = Control(top, u"right", 200, 0, 100, 100);
+    const RCPtr<InputControl> y = Control(right, u"y", 10, 10, 20, 20);
+    input.Click(15, 15);
+    ASSERT_TRUE(x->HasFocus());
+    for (const RCPtr<InputControl>& c : {left, x, right, y})
+        events->ListenTo(c, {QL::nid::kHasFocusConditionChange, QL::nid::kContainsFocusConditionChange});
+    input.Click(215, 15);
+    EXPECT_EQ(events->Take(),
+              (std::vector<std::string>{"x:NID_HAS_FOCUS_CONDITION_CHANGE", "left:NID_CONTAINS_FOCUS_CONDITION_CHANGE",
+                                        "right:NID_CONTAINS_FOCUS_CONDITION_CHANGE",
+                                        "y:NID_HAS_FOCUS_CONDITION_CHANGE"}));
+    EXPECT_TRUE(y->HasFocus());
+    EXPECT_TRUE(right->ContainsFocus());
+    EXPECT_FALSE(left->ContainsFocus());
+    EXPECT_EQ(window->GetFocusControl().Get(), y.Get());
+}
+
+TEST_F(InputTest, PressOnANotFocusableControlFocusesTheNearestAncestorThatMay)
+{
+    const RCPtr<InputControl> box = Control(top, u"box", 0, 0, 100, 100);
+    const RCPtr<InputControl> label = Control(box, u"label", 10, 10, 20, 20);
+    label->SetNotFocusable(true);
+    input.Click(15, 15);
+    EXPECT_FALSE(label->HasFocus());
+    EXPECT_TRUE(box->HasFocus());
+
+    // Nothing above may take it: nothing changes.
+    box->KillFocus();
+    box->SetNotFocusable(true);
+    top->SetNotFocusable(true);
+    input.Click(15, 15);
+    EXPECT_FALSE(box->HasFocus());
+    EXPECT_FALSE(window->GetFocusControl());
+}
+
+TEST_F(InputTest, TopLevelThatCannotTakeTheFocusRefusesInsteadOfAskingItselfAgain)
+{
+    // A focus boundary (a pop-up menu, say) holds the focus under a
+    // top-level control that cannot take it; the window loses the focus.
+    top->SetNotFocusable(true);
+    const RCPtr<InputControl> popup = Control(top, u"popup", 0, 0, 100, 100);
+    popup->SetFocusBoundary(true);
+    popup->SetNotFocusable(false);
+    ASSERT_TRUE(QL::Succeeded(popup->SetFocus(true)));
+    ASSERT_TRUE(top->ContainsFocus());
+    EXPECT_EQ(top->SetFocus(true), E_FAIL);
+    window->OnFocusLost();  // asks the root control for the focus, then takes it away
+    EXPECT_FALSE(popup->HasFocus());
+}
+
+TEST_F(InputTest, TabAndShiftTabWalkTheTabOrderSkippingHiddenAndDisabledChildren)
+{
+    const RCPtr<InputControl> a = Control(top, u"a", 0, 0, 10, 10);
+    const RCPtr<InputControl> hidden = Control(top, u"hidden", 20, 0, 10, 10);
+    const RCPtr<InputControl> b = Control(top, u"b", 40, 0, 10, 10);
+    const RCPtr<InputControl> disabled = Control(top, u"disabled", 60, 0, 10, 10);
+    const RCPtr<InputControl> c = Control(top, u"c", 80, 0, 10, 10);
+    int32_t tab = 1;
+    for (const RCPtr<InputControl>& k : {a, hidden, b, disabled, c})
+        k->GetLayout()->TabStop = tab++;
+    top->GetChildren().Changed();
+    hidden->SetVisible(false);
+    disabled->SetEnabled(false);
+    input.Click(5, 5);
+    ASSERT_TRUE(a->HasFocus());
+    const uint32_t tabKey = QL::KeyCode::kKeyDown | (9u << 16);
+    const uint32_t shiftTab = tabKey | QL::KeyCode::kShift;
+    struct Step
+    {
+        uint32_t code;
+        const char* focus;
+    };
+    const Step steps[] = {{tabKey, "b"}, {tabKey, "c"}, {tabKey, "a"}, {shiftTab, "c"}, {shiftTab, "b"}};
+    for (const Step& s : steps) {
+        input.Key(s.code);
+        ASSERT_TRUE(window->GetFocusControl());
+        EXPECT_EQ(U8(window->GetFocusControl()->GetName()), s.focus);
+    }
+}
+
+TEST_F(InputTest, ResizingByTheRightEdgeKeepsAtLeastOnePixel)
+{
+    const RCPtr<InputControl> box = Control(top, u"box", 200, 100, 100, 50);
+    box->followsLayoutRules = true;
+    box->pressMode = 4;
+    box->pressAxes = 4;
+    input.Drag({{295, 125}, {250, 125}, {-205, 125}}, 10);
+    EXPECT_EQ(box->GetRect().x, 200);
+    EXPECT_EQ(box->GetRect().width, 1);
+}
+
+TEST_F(InputTest, MovingNearTheParentsRightEdgeScrollsItAtTheEdgeSpeed)
+{
+    const RCPtr<InputControl> box = Control(top, u"box", 100, 100, 50, 50);
+    box->followsLayoutRules = true;
+    box->pressMode = 3;
+    box->pressAxes = 1;
+    input.Move(125, 125);
+    input.Press(1, 125, 125);
+    input.Move(200, 125);
+    EXPECT_FALSE(top->IsAutoScrolling(0));
+    // The pointer 10 pixels inside the right edge of a 400-wide view.
+    input.Move(390, 125);
+    EXPECT_TRUE(top->IsAutoScrolling(0));
+    EXPECT_EQ(top->GetAutoScrollSpeed(0), (20 + 1) * 15.0);
+    input.Release(1, 390, 125);
+    EXPECT_FALSE(top->IsAutoScrolling(0));
+}
+
+// A control that takes dropped controls (or refuses them) and logs the
+// drop conversation.
+class DropTarget : public InputControl
+{
+public:
+    DropTarget(const RCPtr<QL::LControl>& parent, const QL::WString& name) : InputControl(parent, name) {}
+    bool accepts = true;
+    std::vector<std::string> drops;
+
+protected:
+    bool CanAcceptDrop(const RCPtr<QL::LControl>&) override { return accepts; }
+    void OnDragEnter(const RCPtr<QL::LControl>& c) override { drops.push_back("enter " + U8(c->GetName())); }
+    void OnDragOver(const RCPtr<QL::LControl>&, const PointL&) override
+    {
+        if (drops.empty() || drops.back() != "over")
+            drops.push_back("over");
+    }
+    void OnDragLeave(const RCPtr<QL::LControl>& c) override { drops.push_back("leave " + U8(c->GetName())); }
+    QLRESULT AcceptDrop(const RCPtr<QL::LControl>& c) override
+    {
+        drops.push_back("accept " + U8(c->GetName()));
+        return S_OK;
+    }
+};
+
+RCPtr<DropTarget> Target(const RCPtr<QL::LControl>& parent, const char16_t* name, double x, double y, double w,
+                         double h, bool accepts)
+{
+    RCPtr<DropTarget> c(new DropTarget(parent, QL::WString(name)));
+    c->Initialize();
+    c->SetSkinned(true);
+    c->AddLook(qlharness::SolidLook::Create(0xFF404040u));
+    c->SetLookWeight(0, 1.0f, true);
+    qlharness::PlaceWithRules(*c, x, y, w, h);
+    c->accepts = accepts;
+    return c;
+}
+
+TEST_F(InputTest, DraggedControlIsDroppedOnTheNearestAcceptingControlAlongTheClippingChain)
+{
+    const RCPtr<DropTarget> bin = Target(top, u"bin", 200, 0, 150, 150, true);
+    const RCPtr<DropTarget> slot = Target(bin, u"slot", 0, 0, 50, 50, false);  // refuses, clipped to bin
+    const RCPtr<InputControl> item = Control(top, u"item", 10, 10, 30, 30);
+    item->followsLayoutRules = true;
+    item->pressMode = 1;
+    item->pressAxes = 3;
+
+    input.Move(20, 20);
+    input.Press(1, 20, 20);
+    input.Move(30, 20);
+    EXPECT_FALSE(item->GetClipToParent()) << "drawn anywhere while dragged";
+    EXPECT_TRUE(item->GetLayout()->XPosition.IsDocked);
+    input.Move(220, 20);  // over the slot, which refuses: its parent takes it
+    input.Move(225, 25);
+    EXPECT_EQ(bin->drops, (std::vector<std::string>{"enter item", "over"}));
+    EXPECT_TRUE(slot->drops.empty());
+    input.Release(1, 225, 25);
+    EXPECT_EQ(bin->drops, (std::vector<std::string>{"enter item", "over", "accept item", "leave item"}));
+    EXPECT_TRUE(item->GetClipToParent());
+    EXPECT_FALSE(item->GetLayout()->XPosition.IsDocked);
+
+    // Dragged over the bin and away again: it leaves, nothing is dropped.
+    bin->drops.clear();
+    input.Move(225, 25);
+    input.Press(1, 225, 25);
+    input.Move(230, 25);
+    input.Move(100, 250);
+    input.Release(1, 100, 250);
+    EXPECT_EQ(bin->drops, (std::vector<std::string>{"enter item", "over", "leave item"}));
+}
+
+TEST_F(InputTest, FlickStartsOnlyForAFastRecentReleaseAndThenSlowsDown)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t pixels;      // pointer moved up by this much ...
+        uint32_t moveMs;     // ... in this time
+        uint32_t releaseMs;  // released this long after the last move
+        bool flick;
+    };
+    const Case cases[] = {
+        {"1000 px/s released after 99 ms", 1000, 1000, 99, true},
+        {"released after 100 ms", 1000, 1000, 100, false},
+        {"999 px/s", 999, 1000, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RCPtr<InputControl> list = Control(top, u"list", 0, 0, 100, 100);
+        list->pressMode = 6;
+        list->pressAxes = 2;
+        input.Move(50, 50);
+        input.Press(1, 50, 50);
+        // The first move starts the drag; the second one flicks.
+        app.Clock().Advance(10);
+        input.Move(50, 49);
+        app.Clock().Advance(c.moveMs);
+        input.Move(50, 50 - c.pixels);
+        EXPECT_EQ(list->GetScrollOffset().y, c.pixels);
+        app.Clock().Advance(c.releaseMs);
+        input.Release(1, 50, 50 - c.pixels);
+        EXPECT_EQ(list->IsKineticScrolling(1), c.flick);
+        EXPECT_FALSE(list->IsAutoScrolling(0));
+        list->Detach();
+    }
+}
+
+TEST_F(InputTest, FlickKeepsItsSpeedForASecondThenLosesAThousandPixelsPerSecondEachSecond)
+{
+    const RCPtr<InputControl> list = Control(top, u"list", 0, 0, 100, 100);
+    list->pressMode = 6;
+    list->pressAxes = 2;
+    input.Move(50, 50);
+    input.Press(1, 50, 50);
+    app.Clock().Advance(10);
+    input.Move(50, 49);
+    app.Clock().Advance(100);
+    input.Move(50, -50);  // 100 px in 0.1 s: 1000 px/s
+    input.Release(1, 50, -50);
+    ASSERT_TRUE(list->IsKineticScrolling(1));
+    const double start = list->GetScrollOffset().y;
+    // Idle ticks 200 ms apart: 200 px each for a second, then 160, 120, 80,
+    // 40 as the speed drops by 200 px/s per tick, then it stops.
+    const double expected[] = {200, 400, 600, 800, 1000, 1200, 1360, 1480, 1560, 1600, 1600};
+    for (double e : expected) {
+        input.Idle(200);
+        EXPECT_EQ(list->GetScrollOffset().y - start, e);
+    }
+    EXPECT_FALSE(list->IsAutoScrolling(1));
+    EXPECT_EQ(list->GetIdleRequestCount(), 0);
+}
+
+} // namespace
+} // namespace control_test
