@@ -10,6 +10,7 @@
 #include <ql/WindowOSServices.h>
 
 #include <platform/clock/Clock.h>
+#include <platform/dialogs/Dialogs.h>
 #include <platform/registry/RegistryApi.h>
 
 #include <algorithm>
@@ -340,10 +341,16 @@ int32_t LFrameworkApp::ShowMessageBox(const WString& text, const WString& captio
     return PresentMessageBox(owner, ToUTF8String(text), ToUTF8String(caption), flags);
 }
 
-int32_t LFrameworkApp::PresentMessageBox(void*, const std::string& text, const std::string& caption, uint32_t)
+int32_t LFrameworkApp::PresentMessageBox(void* owner, const std::string& text, const std::string& caption,
+                                         uint32_t flags)
 {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    return IDOK;
+    return platform::dialogs::MessageBox(owner, text, caption, flags);
+}
+
+bool LFrameworkApp::GetFrameworkString(const WString& key, WString& text) const
+{
+    const ConstRCPtr<LStringTable> table = m_factory ? m_factory->GetFrameworkStringTable() : nullptr;
+    return table && table->GetString(key, text);
 }
 
 RectL LFrameworkApp::GetDesktopWorkArea() const

@@ -14,6 +14,7 @@
 #include <ql/OSWindow.h>
 
 #include <platform/clock/Clock.h>
+#include <platform/dialogs/sim/RecordingDialogs.h>
 #include <platform/registry/sim/MemoryRegistry.h>
 #include <platform/window/sim/HeadlessWindowSystem.h>
 
@@ -85,6 +86,8 @@ public:
     QL::IIniFileManager* GetIniFileManager() override { return m_ini; }
 
     std::vector<std::string> boxes;
+    // When set, boxes go the application's own way (the dialogs service).
+    bool realBoxes = false;
     // When set, idle passes are logged and answer "more work"; the third posts
     // the quit message.
     bool scriptIdle = false;
@@ -101,8 +104,10 @@ public:
     }
 
 protected:
-    int32_t PresentMessageBox(void*, const std::string& text, const std::string& caption, uint32_t flags) override
+    int32_t PresentMessageBox(void* owner, const std::string& text, const std::string& caption, uint32_t flags) override
     {
+        if (realBoxes)
+            return QL::LFrameworkApp::PresentMessageBox(owner, text, caption, flags);
         boxes.push_back(caption + "|" + text + "|" + std::to_string(flags));
         return IDOK;
     }
@@ -307,6 +312,40 @@ TEST_F(FrameworkAppTest, TheMessageBoxBelongsToTheActiveWindow)
     EXPECT_EQ(frameworkApp->ShowMessageBox(WString(u"text"), WString(u"caption"), QL::LFrameworkApp::MB_ICONERROR),
               QL::LFrameworkApp::IDOK);
     EXPECT_EQ(frameworkApp->boxes, (std::vector<std::string>{"caption|text|16"}));
+}
+
+TEST_F(FrameworkAppTest, BoxesAreShownByTheDialogsServiceAndItsAnswerComesBack)
+{
+    platform::dialogs::RecordingDialogs dialogs;
+    platform::dialogs::IDialogs* const previous = platform::dialogs::SetDialogs(&dialogs);
+    frameworkApp->realBoxes = true;
+    dialogs.QueueAnswer(platform::dialogs::kIdNo);
+    const int32_t answer =
+        frameworkApp->ShowMessageBox(WString(u"Replace the file?"), WString(u"Caption"), platform::dialogs::kYesNo);
+    platform::dialogs::SetDialogs(previous);
+    EXPECT_EQ(answer, platform::dialogs::kIdNo);
+    const auto boxes = dialogs.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Replace the file?");
+    EXPECT_EQ(boxes[0].caption, "Caption");
+    EXPECT_EQ(boxes[0].flags, platform::dialogs::kYesNo);
+}
+
+TEST_F(FrameworkAppTest, FrameworkStringsComeFromTheLoadedFrameworkTable)
+{
+    WString text(u"unchanged");
+    EXPECT_FALSE(frameworkApp->GetFrameworkString(WString(u"GL_ERROR_CAPTION"), text));
+    EXPECT_EQ(QL::ToUTF8String(text), "unchanged");
+
+    const std::string framework =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quillon_StringTable_Definitions>"
+        "<StringTable ID=\"Framework\"><String ID=\"GL_ERROR_CAPTION\"><Locale LCID=\"9\">Renderer trouble</Locale>"
+        "</String></StringTable></Quillon_StringTable_Definitions>\n";
+    app.Factory()->LoadStringDocuments(nullptr, 0, framework.data(), framework.size(), 0x0409);
+    const QL::IApplicationServices& services = *frameworkApp;
+    EXPECT_TRUE(services.GetFrameworkString(WString(u"GL_ERROR_CAPTION"), text));
+    EXPECT_EQ(QL::ToUTF8String(text), "Renderer trouble");
+    EXPECT_FALSE(services.GetFrameworkString(WString(u"NO_SUCH_KEY"), text));
 }
 
 TEST_F(FrameworkAppTest, TheLoopIdlesThreePassesAtMostThenWaitsAndEndsWithTheQuitCode)

@@ -116,6 +116,8 @@ public:
     ConstRCPtr<LMeasurementRenderer> GetMeasurementRenderer() const override;
     QLRESULT GetKeyState(uint32_t virtualKey, bool& down, bool& toggled) const override;
     RCPtr<LControlFactory> GetControlFactory() const override { return m_factory; }
+    // The framework string table of the loaded skins (GL_ERROR_* texts and the like).
+    bool GetFrameworkString(const WString& key, WString& text) const override;
     RectL GetDesktopWorkArea() const override;
     double GetElapsedSeconds() const override { return const_cast<LFrameworkApp*>(this)->GetElapsedTime(); }
     QLRESULT ProcessGlobalHotKey(uint32_t code, uint32_t sideModifiers) const override;
