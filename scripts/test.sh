@@ -32,9 +32,18 @@ done
 # The parsers' fuzz targets, built with clang and run briefly as a smoke test.
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
-for fuzzer in build/fuzz/fuzz/*_fuzz; do
-  "$fuzzer" -runs=200000 -seed=1 2>&1 | tail -1
-done
+# They run side by side; a failing one shows its report and fails the run.
+run_fuzzer() {
+  local out
+  if ! out=$("$1" -runs=200000 -seed=1 2>&1); then
+    printf '%s\n' "$out" | tail -60
+    echo "fuzz: $(basename "$1") FAILED"
+    return 1
+  fi
+  echo "fuzz: $(basename "$1"): $(printf '%s\n' "$out" | tail -1)"
+}
+export -f run_fuzzer
+printf '%s\n' build/fuzz/fuzz/*_fuzz | xargs -P "$jobs" -I{} bash -c 'run_fuzzer "$1"' _ {}
 
 cmake --preset test
 cmake --build --preset test -j "$jobs"
