@@ -8,23 +8,4 @@
 # Extra arguments go to Zellary. QL_SIMULATED_USB_MIXER may be set to another
 # simulated mixer (see platform/usb/sim/SimUsbConfig.h), e.g. "update,busy=1,poll=5".
 set -euo pipefail
-cd "$(dirname "$0")/.."
-
-./scripts/install-deps.sh
-
-cmake --preset release
-cmake --build --preset release --target Zellary -j "$(nproc)"
-
-program=build/release/FirmwareUpdater/Zellary/Zellary
-export QL_SIMULATED_USB_MIXER="${QL_SIMULATED_USB_MIXER:-release=0099}"
-echo "run: QL_SIMULATED_USB_MIXER=$QL_SIMULATED_USB_MIXER $program -SILENT -DEBUG_CONSOLE $*"
-
-status=0
-"$program" -SILENT -DEBUG_CONSOLE "$@" || status=$?
-# Zellary ends with 1 after every run that started (quiet ends included) and
-# with -1 (255) when its start-up failed.
-echo "run: Zellary ended with exit code $status"
-if [[ $status -eq 1 ]]; then
-  exit 0
-fi
-exit "$status"
+exec "$(dirname "$0")/run-program.sh" Zellary QL_SIMULATED_USB_MIXER release=0099 "$@"

@@ -301,83 +301,40 @@ QLRESULT LUpdateEngine::EnumerateDevices()
 {
     if (IsTransferActive())
         return E_FAIL;
-    {
-        QL::MutexLock lock(m_lock);
-        m_foundDevices.RemoveAll();
-    }
+    m_foundDevices.RemoveAll();
     const QL::Array<DeviceDefinition>& definitions = GetDeviceDefinitions();
     for (uint32_t i = 0; i < definitions.GetCount(); ++i) {
         DeviceDefinitionEx record(definitions.GetAt(i));
-        if (QL::Succeeded(ProbeDevice(record))) {
-            QL::MutexLock lock(m_lock);
-            m_foundDevices.AddItem(record);
-        }
+        if (QL::Succeeded(ProbeDevice(record)))
+            m_foundDevices.Add(record);
     }
     return S_OK;
 }
 
 QLRESULT LUpdateEngine::GetFoundDevices(QL::IArray<DeviceDefinition>& out)
 {
-    out.RemoveAll();
-    QL::MutexLock lock(m_lock);
-    for (uint32_t i = 0; i < m_foundDevices.GetCount(); ++i)
-        out.AddItem(m_foundDevices.GetAt(i).definition);
+    m_foundDevices.GetDefinitions(out);
     return S_OK;
 }
 
 uint32_t LUpdateEngine::GetFoundDeviceCount()
 {
-    QL::MutexLock lock(m_lock);
     return m_foundDevices.GetCount();
-}
-
-bool LUpdateEngine::GetFoundDevice(int32_t index, DeviceDefinitionEx& record) const
-{
-    QL::MutexLock lock(m_lock);
-    if (index < 0 || static_cast<uint32_t>(index) >= m_foundDevices.GetCount())
-        return false;
-    record = m_foundDevices.GetAt(static_cast<uint32_t>(index));
-    return true;
-}
-
-void LUpdateEngine::SetFoundDevice(int32_t index, const DeviceDefinitionEx& record)
-{
-    QL::MutexLock lock(m_lock);
-    if (index >= 0 && static_cast<uint32_t>(index) < m_foundDevices.GetCount())
-        m_foundDevices.GetAt(static_cast<uint32_t>(index)) = record;
-}
-
-void LUpdateEngine::SetFoundDeviceReason(int32_t index, FailureReason reason)
-{
-    QL::MutexLock lock(m_lock);
-    if (index >= 0 && static_cast<uint32_t>(index) < m_foundDevices.GetCount())
-        m_foundDevices.GetAt(static_cast<uint32_t>(index)).failureReason = reason;
 }
 
 bool LUpdateEngine::IsDeviceInUpdateMode(int32_t index)
 {
-    DeviceDefinitionEx record;
-    return GetFoundDevice(index, record) && record.inUpdateMode;
+    return m_foundDevices.IsInUpdateMode(index);
 }
 
 QLRESULT LUpdateEngine::GetDeviceErrorReason(int32_t index, FailureReason& reason)
 {
-    DeviceDefinitionEx record;
-    if (!GetFoundDevice(index, record)) {
-        reason = NoReason;
-        return E_FAIL;
-    }
-    reason = record.failureReason;
-    return S_OK;
+    return m_foundDevices.GetReason(index, reason) ? S_OK : E_FAIL;
 }
 
 QLRESULT LUpdateEngine::GetDeviceFirmwareVersion(int32_t index, FirmwareVersion& version)
 {
-    DeviceDefinitionEx record;
-    if (!GetFoundDevice(index, record))
-        return E_FAIL;
-    version = record.version;
-    return S_OK;
+    return m_foundDevices.GetVersion(index, version) ? S_OK : E_FAIL;
 }
 
 bool LUpdateEngine::IsUpdateNeeded()
@@ -396,16 +353,16 @@ QLRESULT LUpdateEngine::RefreshSelectedDeviceState()
     if (IsTransferActive())
         return E_FAIL;
     DeviceDefinitionEx record;
-    if (!GetFoundDevice(index, record))
+    if (!m_foundDevices.Get(index, record))
         return E_FAIL;
     if (QL::Succeeded(ProbeDevice(record))) {
-        SetFoundDevice(index, record);
+        m_foundDevices.Store(index, record);
         if (record.inUpdateMode)
             SetDeviceState(InUpdateMode);
         else
             SetDeviceState(GetDeviceState() == TransitioningToUpdateMode ? TransitioningToUpdateMode : NotInUpdateMode);
     } else if (GetDeviceState() != TransitioningToUpdateMode) {
-        SetFoundDeviceReason(index, DeviceAccessFailure);
+        m_foundDevices.SetReason(index, DeviceAccessFailure);
         SetDeviceState(CannotBeUpdated);
     }
     return S_OK;
@@ -423,7 +380,7 @@ QLRESULT LUpdateEngine::EnterUpdateMode()
     // refresh notices. Opening the ports only touches them.
     DeviceDefinitionEx record;
     const RCPtr<QL::LMidiCommInterface> manager = GetMidiManager();
-    if (manager && GetFoundDevice(GetSelectedDeviceIndex(), record)) {
+    if (manager && m_foundDevices.Get(GetSelectedDeviceIndex(), record)) {
         RCPtr<QL::LMidiCapturePort> capturePort;
         RCPtr<QL::LMidiRenderPort> renderPort;
         manager->OpenCapturePort(record.definition.normalModeCapturePortName, capturePort);
@@ -475,7 +432,7 @@ QLRESULT LUpdateEngine::PerformUpdate()
     SetUpdateState(InProgress);
     const int32_t index = GetSelectedDeviceIndex();
     DeviceDefinitionEx record;
-    if (!GetFoundDevice(index, record))
+    if (!m_foundDevices.Get(index, record))
         return FailBeforeTransfer(index, DeviceAccessFailure);
     const WString captureName = record.definition.updateModeCapturePortName;
     const WString renderName = record.definition.updateModeRenderPortName;
@@ -518,7 +475,7 @@ QLRESULT LUpdateEngine::FailBeforeTransfer(int32_t index, FailureReason reason)
     // The device first, then the update, then why.
     SetDeviceState(CannotBeUpdated);
     SetUpdateState(Failed);
-    SetFoundDeviceReason(index, reason);
+    m_foundDevices.SetReason(index, reason);
     QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: update failed: " << ReasonText(reason) << std::endl;
     return E_FAIL;
 }
@@ -527,7 +484,7 @@ QLRESULT LUpdateEngine::FailTransfer(int32_t index, QLRESULT result)
 {
     // The update and why first; the device's change comes last.
     SetUpdateState(Failed);
-    SetFoundDeviceReason(index, DeviceAccessFailure);
+    m_foundDevices.SetReason(index, DeviceAccessFailure);
     SetDeviceState(CannotBeUpdated);
     QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: update failed: " << ReasonText(DeviceAccessFailure)
                                      << std::endl;

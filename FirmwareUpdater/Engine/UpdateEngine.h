@@ -10,6 +10,7 @@
 // job thread) and OnMidiDataCaptured (the MIDI layer's pool thread). The
 // engine's lock guards what those threads share: the found devices, the MIDI
 // manager, the handler table and the device being probed.
+#include "Engine/FoundDevices.h"
 #include "Engine/MidiCommInterface.h"
 #include "Engine/UpdateEngineInterface.h"
 
@@ -157,10 +158,6 @@ private:
     int32_t OnMidiDataCaptured(const QL::RCPtr<QL::LNotificationDistributor>& sender,
                                const QL::RCPtr<QL::LNotification>& notification);
 
-    // The found device at index (under the lock); false when out of range.
-    bool GetFoundDevice(int32_t index, DeviceDefinitionEx& record) const;
-    void SetFoundDevice(int32_t index, const DeviceDefinitionEx& record);
-    void SetFoundDeviceReason(int32_t index, FailureReason reason);
     // The whole firmware file; false when it cannot be named, opened or read,
     // or is empty.
     bool ReadFirmwareFile(ByteArray& bytes);
@@ -175,7 +172,7 @@ private:
     void EndTransfer();
 
     mutable QL::Mutex m_lock;
-    QL::Array<DeviceDefinitionEx> m_foundDevices;
+    LFoundDevices<DeviceDefinitionEx> m_foundDevices{m_lock};
     QL::RCPtr<HandlerTable> m_handlerTable;
     QL::RCPtr<QL::LMidiCommInterface> m_midiManager;
     QL::TrafficLight m_replyLight;

@@ -22,12 +22,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include "BenchSupport.h"
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -39,13 +36,7 @@ namespace {
 constexpr std::size_t kFileSize = 16 * 1024;
 constexpr double kFloorMs = 128 * 20.0;
 
-double CpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
+using qlbench::CpuMs;
 
 // A silent mixer, an engine that found it, and a 16 KiB firmware file.
 class Setup
@@ -60,13 +51,10 @@ public:
         // The mixer is silent; the probe need not wait long for it.
         LUpdateEngine::SetDefaultReplyTimeout(100);
 
-        m_folder = std::filesystem::temp_directory_path() / ("ql-vornick-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_folder);
         std::vector<char> bytes(kFileSize);
         for (std::size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<char>(i % 128 == 0 ? 0xF0 : (i * 37) & 0x7F);
-        const std::filesystem::path file = m_folder / "KQ27DSP_FULL.syx";
-        std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        m_file.emplace("ql-vornick-bench", "KQ27DSP_FULL.syx", bytes);
 
         engine = LUpdateEngine::Create();
         engine->Initialize(QL::WString());
@@ -79,7 +67,7 @@ public:
         QL::Array<LUpdateEngineInterface::DeviceDefinition> definitions;
         definitions.AddItem(definition);
         engine->SetDeviceDefinitions(definitions);
-        engine->SetFirmwareFilePath(QL::WString(file.string().c_str()));
+        engine->SetFirmwareFilePath(QL::WString(m_file->Path().string().c_str()));
         engine->SetPostingEnabled(false);  // nobody drains the notifications here
         engine->ScanForDevices();
         if (engine->GetDeviceState() != LUpdateEngineInterface::InUpdateMode)
@@ -92,8 +80,6 @@ public:
         engine = nullptr;
         QL::LNotificationCenterManager::ReleaseInstance();
         m_backend.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
     }
 
     // One whole transfer; false when it did not finish.
@@ -112,7 +98,7 @@ public:
 private:
     std::shared_ptr<platform::midi::SimMidiApi> m_sim;
     std::optional<platform::midi::ScopedMidiApi> m_backend;
-    std::filesystem::path m_folder;
+    std::optional<qlbench::ScratchFile> m_file;
 };
 
 void Measure(benchmark::State& state, bool realClock)

@@ -26,12 +26,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include "BenchSupport.h"
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -44,13 +41,7 @@ constexpr std::size_t kImageSize = 256 * 1024;
 constexpr double kBlocks = kImageSize / 64.0;
 constexpr double kFloorMs = kBlocks * (2 * 1.0 + 6.0);
 
-double CpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
+using qlbench::CpuMs;
 
 // A mixer in update mode, an engine that found it, and the image file.
 class Setup
@@ -70,13 +61,10 @@ public:
         m_driver.emplace(m_bus);
         m_scopedRegistry.emplace(m_registry);
 
-        m_folder = std::filesystem::temp_directory_path() / ("ql-zellary-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_folder);
         std::vector<char> bytes(kImageSize);
         for (std::size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<char>((i * 37) ^ (i >> 8));
-        const std::filesystem::path file = m_folder / "kq27_xmos_update_0x0100.bin";
-        std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        m_file.emplace("ql-zellary-bench", "kq27_xmos_update_0x0100.bin", bytes);
 
         engine = LUpdateEngine::Create();
         engine->SetPostingEnabled(false);  // nobody drains the notifications here
@@ -90,7 +78,7 @@ public:
         QL::Array<LUpdateEngineInterface::DeviceDefinition> definitions;
         definitions.AddItem(definition);
         engine->SetDeviceDefinitions(definitions);
-        engine->SetFirmwareFilePath(QL::WString(file.string().c_str()));
+        engine->SetFirmwareFilePath(QL::WString(m_file->Path().string().c_str()));
         engine->ScanForDevices();
         if (engine->GetDeviceState() != LUpdateEngineInterface::InUpdateMode)
             throw std::runtime_error("the simulated mixer was not found in update mode");
@@ -101,8 +89,6 @@ public:
         engine->WaitForUpdate(600000);
         engine = nullptr;
         QL::LNotificationCenterManager::ReleaseInstance();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
     }
 
     // One whole download; false when it did not finish. The mixer restarts
@@ -124,7 +110,7 @@ private:
     std::optional<platform::usb::ScopedUsbApi> m_usb;
     std::optional<platform::audiodriver::ScopedAudioDriver> m_driver;
     std::optional<platform::registry::ScopedRegistry> m_scopedRegistry;
-    std::filesystem::path m_folder;
+    std::optional<qlbench::ScratchFile> m_file;
 };
 
 void DownloadOnRealClock(benchmark::State& state)

@@ -1,37 +1,32 @@
 #include <platform/audiodriver/AudioDriverApi.h>
 #include <platform/audiodriver/linux/NoAudioDriver.h>
 
-#include <mutex>
+#include <platform/InstalledBackend.h>
 
 namespace platform::audiodriver {
 
 namespace {
 
-std::mutex g_lock;
-std::shared_ptr<AudioDriverApi> g_installed;
+InstalledBackend<AudioDriverApi> g_installed;
 
 } // namespace
 
 std::shared_ptr<AudioDriverApi> CurrentAudioDriver()
 {
-    std::lock_guard<std::mutex> lock(g_lock);
-    if (g_installed)
-        return g_installed;
+    if (std::shared_ptr<AudioDriverApi> installed = g_installed.Get())
+        return installed;
     static const std::shared_ptr<AudioDriverApi> none = std::make_shared<NoAudioDriver>();
     return none;
 }
 
 void InstallAudioDriver(std::shared_ptr<AudioDriverApi> driver)
 {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_installed = std::move(driver);
+    g_installed.Install(std::move(driver));
 }
 
 ScopedAudioDriver::ScopedAudioDriver(std::shared_ptr<AudioDriverApi> driver)
+    : m_previous(g_installed.Exchange(std::move(driver)))
 {
-    std::lock_guard<std::mutex> lock(g_lock);
-    m_previous = g_installed;
-    g_installed = std::move(driver);
 }
 
 ScopedAudioDriver::~ScopedAudioDriver()

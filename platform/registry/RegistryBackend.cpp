@@ -1,15 +1,17 @@
 #include <platform/registry/RegistryApi.h>
 #include <platform/registry/linux/FileRegistry.h>
 
+#include <platform/InstalledBackend.h>
+
 #include <mutex>
 
 namespace platform::registry {
 
 namespace {
 
-std::mutex g_lock;
-std::shared_ptr<RegistryApi> g_installed;
-std::shared_ptr<RegistryApi> g_default;
+InstalledBackend<RegistryApi> g_installed;
+std::mutex g_defaultLock;
+std::shared_ptr<RegistryApi> g_default;  // made when first needed
 
 } // namespace
 
@@ -43,9 +45,9 @@ std::string FoldCase(const std::string& text)
 
 std::shared_ptr<RegistryApi> CurrentRegistry()
 {
-    std::lock_guard<std::mutex> lock(g_lock);
-    if (g_installed)
-        return g_installed;
+    if (std::shared_ptr<RegistryApi> installed = g_installed.Get())
+        return installed;
+    std::lock_guard<std::mutex> lock(g_defaultLock);
     if (!g_default)
         g_default = std::make_shared<FileRegistry>(FileRegistry::DefaultOptions());
     return g_default;
@@ -53,15 +55,12 @@ std::shared_ptr<RegistryApi> CurrentRegistry()
 
 void InstallRegistry(std::shared_ptr<RegistryApi> registry)
 {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_installed = std::move(registry);
+    g_installed.Install(std::move(registry));
 }
 
 ScopedRegistry::ScopedRegistry(std::shared_ptr<RegistryApi> registry)
+    : m_previous(g_installed.Exchange(std::move(registry)))
 {
-    std::lock_guard<std::mutex> lock(g_lock);
-    m_previous = g_installed;
-    g_installed = std::move(registry);
 }
 
 ScopedRegistry::~ScopedRegistry()

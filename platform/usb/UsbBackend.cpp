@@ -1,5 +1,6 @@
 #include <platform/usb/UsbApi.h>
 
+#include <platform/InstalledBackend.h>
 #include <platform/audiodriver/AudioDriverApi.h>
 #include <platform/registry/RegistryApi.h>
 #include <platform/registry/sim/MemoryRegistry.h>
@@ -15,9 +16,9 @@ namespace platform::usb {
 
 namespace {
 
-std::mutex g_lock;
-std::shared_ptr<UsbApi> g_installed;
-std::shared_ptr<UsbApi> g_default;
+InstalledBackend<UsbApi> g_installed;
+std::mutex g_defaultLock;
+std::shared_ptr<UsbApi> g_default;  // the environment's choice
 
 constexpr char kUsbDeviceClass[] = "{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
 
@@ -89,7 +90,7 @@ bool SelectBackendsFromEnvironment()
                 api = std::make_shared<NoUsbApi>();
             }
         }
-        std::lock_guard<std::mutex> lock(g_lock);
+        std::lock_guard<std::mutex> lock(g_defaultLock);
         g_default = api;
     });
     return readable;
@@ -97,29 +98,23 @@ bool SelectBackendsFromEnvironment()
 
 std::shared_ptr<UsbApi> CurrentUsbApi()
 {
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        if (g_installed)
-            return g_installed;
-        if (g_default)
-            return g_default;
-    }
+    if (std::shared_ptr<UsbApi> installed = g_installed.Get())
+        return installed;
+    // The environment's choice, made once (it may install a simulator).
     SelectBackendsFromEnvironment();
-    std::lock_guard<std::mutex> lock(g_lock);
-    return g_installed ? g_installed : g_default;
+    if (std::shared_ptr<UsbApi> installed = g_installed.Get())
+        return installed;
+    std::lock_guard<std::mutex> lock(g_defaultLock);
+    return g_default;
 }
 
 void InstallUsbApi(std::shared_ptr<UsbApi> api)
 {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_installed = std::move(api);
+    g_installed.Install(std::move(api));
 }
 
-ScopedUsbApi::ScopedUsbApi(std::shared_ptr<UsbApi> api)
+ScopedUsbApi::ScopedUsbApi(std::shared_ptr<UsbApi> api) : m_previous(g_installed.Exchange(std::move(api)))
 {
-    std::lock_guard<std::mutex> lock(g_lock);
-    m_previous = g_installed;
-    g_installed = std::move(api);
 }
 
 ScopedUsbApi::~ScopedUsbApi()

@@ -1,5 +1,7 @@
 // The built program as a process: its exit code and what its debug log shows
 // on the console.
+#include "ProgramRun.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -7,38 +9,17 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1000;
-    std::string output;
-};
+using qltest::Contains;
+using Outcome = qltest::ProgramOutcome;
 
-// Runs the program with its console log (stdout and stderr together).
 Outcome RunVornick(const std::string& environment, const std::string& arguments)
 {
-    const std::string command = environment + " '" VORNICK_EXECUTABLE "' " + arguments + " 2>&1";
-    Outcome outcome;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return outcome;
-    std::array<char, 4096> buffer;
-    size_t read = 0;
-    while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        outcome.output.append(buffer.data(), read);
-    const int status = ::pclose(pipe);
-    if (WIFEXITED(status))
-        outcome.exitCode = static_cast<signed char>(WEXITSTATUS(status));
-    return outcome;
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
+    return qltest::RunProgram(environment, VORNICK_EXECUTABLE, arguments);
 }
 
 TEST(VornickProgram, ASilentRunUpdatesASwitchedMixerWithTheFileBesideIt)

@@ -157,8 +157,7 @@ QLRESULT LUpdateEngine::EnumerateDevices()
             Log() << "LUpdateEngine: found the device at port " << QL::ToUTF8String(record.location)
                   << (record.inUpdateMode ? " in update mode" : ", firmware version ")
                   << (record.inUpdateMode ? "" : QL::ToUTF8String(record.version.text)) << std::endl;
-            QL::MutexLock lock(m_lock);
-            m_foundDevices.AddItem(record);
+            m_foundDevices.Add(record);
         }
     }
     return S_OK;
@@ -166,71 +165,40 @@ QLRESULT LUpdateEngine::EnumerateDevices()
 
 QLRESULT LUpdateEngine::GetFoundDevices(QL::IArray<DeviceDefinition>& out)
 {
-    out.RemoveAll();
-    QL::MutexLock lock(m_lock);
-    for (uint32_t i = 0; i < m_foundDevices.GetCount(); ++i)
-        out.AddItem(m_foundDevices.GetAt(i).definition);
+    m_foundDevices.GetDefinitions(out);
     return S_OK;
 }
 
 uint32_t LUpdateEngine::GetFoundDeviceCount()
 {
-    QL::MutexLock lock(m_lock);
     return m_foundDevices.GetCount();
 }
 
 bool LUpdateEngine::GetFoundDevice(int32_t index, DeviceDefinitionEx& record) const
 {
-    QL::MutexLock lock(m_lock);
-    if (index < 0 || static_cast<uint32_t>(index) >= m_foundDevices.GetCount())
-        return false;
-    record = m_foundDevices.GetAt(static_cast<uint32_t>(index));
-    return true;
-}
-
-void LUpdateEngine::StoreFoundDevice(int32_t index, const DeviceDefinitionEx& record)
-{
-    QL::MutexLock lock(m_lock);
-    if (index >= 0 && static_cast<uint32_t>(index) < m_foundDevices.GetCount())
-        m_foundDevices.GetAt(static_cast<uint32_t>(index)) = record;
-}
-
-void LUpdateEngine::SetFoundDeviceReason(int32_t index, FailureReason reason)
-{
-    QL::MutexLock lock(m_lock);
-    if (index >= 0 && static_cast<uint32_t>(index) < m_foundDevices.GetCount())
-        m_foundDevices.GetAt(static_cast<uint32_t>(index)).failureReason = reason;
+    return m_foundDevices.Get(index, record);
 }
 
 bool LUpdateEngine::IsDeviceInUpdateMode(int32_t index)
 {
-    DeviceDefinitionEx record;
-    return GetFoundDevice(index, record) && record.inUpdateMode;
+    return m_foundDevices.IsInUpdateMode(index);
 }
 
 QLRESULT LUpdateEngine::GetDeviceErrorReason(int32_t index, FailureReason& reason)
 {
-    DeviceDefinitionEx record;
-    if (GetFoundDevice(index, record)) {
-        reason = record.failureReason;
+    if (m_foundDevices.GetReason(index, reason))
         return S_OK;
-    }
     // No device to ask: in state 4 that is the driver check's verdict.
     if (GetDeviceState() == CannotBeUpdated) {
         reason = DriverTooOld;
         return S_OK;
     }
-    reason = NoReason;
     return E_FAIL;
 }
 
 QLRESULT LUpdateEngine::GetDeviceFirmwareVersion(int32_t index, FirmwareVersion& version)
 {
-    DeviceDefinitionEx record;
-    if (!GetFoundDevice(index, record))
-        return E_FAIL;
-    version = record.version;
-    return S_OK;
+    return m_foundDevices.GetVersion(index, version) ? S_OK : E_FAIL;
 }
 
 QLRESULT LUpdateEngine::RefreshSelectedDeviceState()
@@ -241,11 +209,11 @@ QLRESULT LUpdateEngine::RefreshSelectedDeviceState()
         return E_FAIL;
     if (QL::Failed(m_platformData->FindDevice(record, nullptr))) {
         record.failureReason = DeviceAccessFailure;
-        StoreFoundDevice(index, record);
+        m_foundDevices.Store(index, record);
         SetDeviceState(CannotBeUpdated);
         return S_OK;
     }
-    StoreFoundDevice(index, record);
+    m_foundDevices.Store(index, record);
     SetDeviceState(record.inUpdateMode ? InUpdateMode : NotInUpdateMode);
     return S_OK;
 }
@@ -316,7 +284,7 @@ QLRESULT LUpdateEngine::EnterUpdateMode()
 
     if (entered) {
         device.inUpdateMode = true;
-        StoreFoundDevice(index, device);
+        m_foundDevices.Store(index, device);
         Log() << "LUpdateEngine: the device is in update mode" << std::endl;
         SetDeviceState(InUpdateMode);
         return S_OK;
@@ -325,7 +293,7 @@ QLRESULT LUpdateEngine::EnterUpdateMode()
     // that would switch them on again.
     Data::SuppressAutomaticFirmwareUpdates(false);
     device.failureReason = DeviceAccessFailure;
-    StoreFoundDevice(index, device);
+    m_foundDevices.Store(index, device);
     Log() << "LUpdateEngine: the device did not enter update mode" << std::endl;
     SetDeviceState(CannotBeUpdated);
     return E_FAIL;
@@ -351,7 +319,7 @@ LUpdateEngineInterface::FirmwareVersion LUpdateEngine::GetFixedFirmwareVersion()
 QLRESULT LUpdateEngine::FailUpdate(int32_t index, FailureReason reason)
 {
     SetUpdateState(Failed);
-    SetFoundDeviceReason(index, reason);
+    m_foundDevices.SetReason(index, reason);
     SetDeviceState(CannotBeUpdated);
     return E_FAIL;
 }

@@ -10,6 +10,7 @@
 // PerformUpdate and the refresh at its end, which run on the job thread. The
 // engine's lock guards the found devices and the private USB state; records
 // are copied out under it, and the platform is never called with it held.
+#include "Engine/FoundDevices.h"
 #include "Engine/UpdateEngineInterface.h"
 
 #include <ql/Array.h>
@@ -93,9 +94,6 @@ private:
     // Sends the update-mode request for the current device: 1 when it is in
     // update mode already, 0 when the driver took it, E_FAIL otherwise.
     QLRESULT RequestUpdateMode(const DeviceDefinitionEx& device);
-    // Writes back a probed record unless the array was rebuilt meanwhile.
-    void StoreFoundDevice(int32_t index, const DeviceDefinitionEx& record);
-    void SetFoundDeviceReason(int32_t index, FailureReason reason);
     // Ends a failed download: update state 2, the reason, device state 4.
     QLRESULT FailUpdate(int32_t index, FailureReason reason);
     // The block loop; false on an error (a failed request, a device that
@@ -106,6 +104,6 @@ private:
     bool FinishDownload(WinUsbDevice& device);
 
     mutable QL::Mutex m_lock;
-    QL::Array<DeviceDefinitionEx> m_foundDevices;
+    LFoundDevices<DeviceDefinitionEx> m_foundDevices{m_lock};
     PlatformSpecificMemberData* m_platformData;
 };

@@ -93,9 +93,7 @@ void Variant::CopyFrom(const Variant& other)
         m_size = other.m_size;
         m_type = other.m_type;
     } else {
-        m_value = other.m_value;
-        m_size = other.m_size;
-        m_type = other.m_type;
+        CopyFields(other);
     }
 }
 

@@ -104,6 +104,14 @@ protected:
     // Copies the scalar or the buffer of `other` (the buffer through this
     // object's AllocateBuffer).
     void CopyFrom(const Variant& other);
+    // Takes the value, size and type of `other` as they are: a buffer's
+    // pointer is shared, not copied.
+    void CopyFields(const Variant& other)
+    {
+        m_value = other.m_value;
+        m_size = other.m_size;
+        m_type = other.m_type;
+    }
     template <class T>
     T ToInteger() const;
 

@@ -49,17 +49,10 @@ VariantEx& VariantEx::operator=(const VariantEx& other)
     if (this == &other)
         return *this;
     Clear();
-    if (OwnsBuffer(other.m_type)) {
-        // Buffers are never written after they are set: share it.
+    // Buffers are never written after they are set: share it.
+    if (OwnsBuffer(other.m_type))
         m_buffer = other.m_buffer;
-        m_value.p = other.m_value.p;
-        m_size = other.m_size;
-        m_type = other.m_type;
-    } else {
-        m_value = other.m_value;
-        m_size = other.m_size;
-        m_type = other.m_type;
-    }
+    CopyFields(other);
     return *this;
 }
 
