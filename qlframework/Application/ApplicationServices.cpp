@@ -74,6 +74,11 @@ double IApplicationServices::GetElapsedSeconds() const
     return GetTimeMilliseconds() / 1000.0;
 }
 
+void* IApplicationServices::LoadNamedCursor(const WString&) const
+{
+    return nullptr;
+}
+
 RectL IApplicationServices::GetDesktopWorkArea() const
 {
     return RectL{};

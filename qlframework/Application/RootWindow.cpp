@@ -2,6 +2,7 @@
 #include <ql/Control.h>
 #include <ql/Dialog.h>
 #include <ql/ControlFactory.h>
+#include <ql/CursorNames.h>
 #include <ql/FrameworkApp.h>
 #include <ql/InputParams.h>
 #include <ql/Renderer.h>
@@ -408,9 +409,13 @@ void* LRootWindow::SetCursor(void* cursor)
     if (!m_services)
         return nullptr;
     if (cursor == nullptr)
-        if (LFrameworkApp* app = GetFrameworkApp())
-            cursor = app->LoadCursor(WString(u"UI_CURSOR_ARROW"));
+        cursor = GetApplicationServices().LoadNamedCursor(WString(cursor::kArrow));
     return m_services->SetCursor(cursor);
+}
+
+void* LRootWindow::SetNamedCursor(const WString& name)
+{
+    return SetCursor(GetApplicationServices().LoadNamedCursor(name));
 }
 
 PointL LRootWindow::GetCursorPosition() const

@@ -4,6 +4,7 @@
 #include <ql/Control.h>
 
 #include <ql/ApplicationServices.h>
+#include <ql/CursorNames.h>
 #include <ql/RootWindow.h>
 
 #include <algorithm>
@@ -271,6 +272,7 @@ QLRESULT LControl::DragMove(const RCPtr<LPointWithModifiersParam>& pointer)
                 old->OnDragLeave(self);
             }
             m_drag.dropTarget = target;
+            root->SetNamedCursor(WString(target ? cursor::kDropAllowed : cursor::kNoDrop));
             if (target) {
                 target->OnDragEnter(self);
                 target->OnDragOver(self, rootPoint);
@@ -343,6 +345,9 @@ QLRESULT LControl::EndDrag()
         }
         return S_OK;
     }
+    // A control detached during the drag has no window to reset.
+    if (const RCPtr<LRootWindow> root = GetRootWindow())
+        root->SetNamedCursor(WString(cursor::kArrow));
     if (m_drag.savedClip)
         SetClipToParent(true);
     for (int32_t axis = 0; axis < 2 && m_layout; ++axis) {

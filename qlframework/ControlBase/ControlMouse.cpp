@@ -8,6 +8,7 @@
 #include <ql/Control.h>
 
 #include <ql/ApplicationServices.h>
+#include <ql/CursorNames.h>
 #include <ql/NotificationIds.h>
 #include <ql/RootWindow.h>
 
@@ -23,6 +24,12 @@ namespace {
 bool ValidButton(uint32_t button)
 {
     return button == 1 || button == 2 || button == 4;
+}
+
+// Id 0 stands for no cursor of the control's own: the window's arrow.
+void* ShowCursorId(LRootWindow& root, int32_t id)
+{
+    return id != 0 ? root.SetNamedCursor(GetCursorName(id)) : root.SetCursor(nullptr);
 }
 
 uint32_t Now()
@@ -80,7 +87,25 @@ QLRESULT LControl::SetDragThreshold(int32_t pixels)
 
 void LControl::SetCursor(int32_t cursorId)
 {
+    if (m_drag.cursorId == cursorId)
+        return;
+    const bool hadCursor = m_drag.cursorId != 0;
     m_drag.cursorId = cursorId;
+    if (!m_hover)
+        return;
+    const RCPtr<LRootWindow> root = GetRootWindow();
+    if (!root)
+        return;
+    void* replaced = ShowCursorId(*root, cursorId);
+    // The window's own cursor was saved when the pointer came in only if the
+    // control had a cursor then.
+    if (!hadCursor)
+        m_drag.savedCursor = replaced;
+}
+
+void LControl::SetCursor(const WString& cursorName)
+{
+    SetCursor(QL::GetCursorId(cursorName));
 }
 
 // --- Press and capture ------------------------------------------------------------
@@ -377,6 +402,20 @@ QLRESULT LControl::OnMouseHWheel(const RCPtr<LMouseWheelParam>& param)
 
 void LControl::ConditionsChangingForInput(uint32_t before, uint32_t after)
 {
+    if (m_drag.cursorId != 0) {
+        const bool hover = (after & kCondHover) != 0;
+        const bool capture = (after & kCondCapture) != 0;
+        const bool hoverChanged = ((before ^ after) & kCondHover) != 0;
+        const bool captureEnded = (before & kCondCapture) != 0 && !capture;
+        // While the control holds the capture its cursor stays as it is: a
+        // drag that leaves the control keeps showing it until the release.
+        if (const RCPtr<LRootWindow> root = GetRootWindow()) {
+            if (hoverChanged && hover && !capture)
+                m_drag.savedCursor = ShowCursorId(*root, m_drag.cursorId);
+            else if ((hoverChanged && !hover && !capture) || (captureEnded && !hover))
+                root->SetCursor(m_drag.savedCursor);
+        }
+    }
     if (m_drag.mode != 0 && (before & kCondLeftDrag) != 0 && (after & kCondLeftDrag) == 0)
         EndDrag();
 }

@@ -225,9 +225,14 @@ QLRESULT LControl::ApplyMinSize(PointD& position, PointD& size)
                                                  << std::endl;
                 }
                 if (axis == 0) {
+                    // The text keeps to one line unless the maximum caps the
+                    // width; then it wraps (and may grow on Y instead).
                     const LSizeLimit& maximum = m_layout->XMaxSize;
-                    if (!maximum.Bound && maximum.Abs > 0 && maximum.Abs < minimum)
+                    const bool capped = !maximum.Bound && maximum.Abs > 0 && maximum.Abs < minimum;
+                    if (capped)
                         minimum = maximum.Abs;
+                    if (look->SetWrap(capped))
+                        InvalidateWhole();
                 }
             }
             if (s < minimum) {

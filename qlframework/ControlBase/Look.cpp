@@ -112,6 +112,16 @@ QLRESULT LLook::SetDescriptor(const ConstRCPtr<LLookDescriptor>& descriptor, boo
     return S_OK;
 }
 
+bool LLook::SetWrap(bool wrap)
+{
+    if (m_wrap == wrap)
+        return false;
+    m_wrap = wrap;
+    if (m_text)
+        m_text->SetWrap(wrap);
+    return true;
+}
+
 QLRESULT LLook::SetSize(int32_t width, int32_t height)
 {
     if (width == m_size.x && height == m_size.y)

@@ -299,6 +299,9 @@ TEST_F(FrameworkAppTest, TheLowerLayersAskTheRunningApplication)
     // Cursors by name, the arrow for anything else.
     EXPECT_EQ(frameworkApp->LoadCursor(WString(u"UI_CURSOR_NOPE")), frameworkApp->LoadCursor(WString(u"UI_CURSOR_ARROW")));
     EXPECT_NE(frameworkApp->LoadCursor(WString(u"UI_CURSOR_HAND")), frameworkApp->LoadCursor(WString(u"UI_CURSOR_ARROW")));
+    // Controls reach the same cursors through the installed services.
+    EXPECT_EQ(QL::GetApplicationServices().LoadNamedCursor(WString(u"UI_CURSOR_HAND")),
+              frameworkApp->LoadCursor(WString(u"UI_CURSOR_HAND")));
     system.SetWorkArea(platform::window::Rect{0, 24, 800, 576});
     EXPECT_EQ(frameworkApp->GetWorkArea(), (platform::window::Rect{0, 24, 800, 576}));
 }

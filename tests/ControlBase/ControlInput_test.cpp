@@ -4,11 +4,13 @@
 // modes and flick scrolling.
 #include "ControlTestFixture.h"
 
+#include <ql/CursorNames.h>
 #include <ql/InputParams.h>
 #include <ql/KeyCode.h>
 #include <ql/NotificationIds.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace control_test {
 namespace {
@@ -403,6 +405,93 @@ TEST_F(InputTest, TabAndShiftTabWalkTheTabOrderSkippingHiddenAndDisabledChildren
     }
 }
 
+TEST_F(InputTest, ControlCursorShowsWhileThePointerIsOverItAndTheWindowsComesBack)
+{
+    using Action = std::function<void(InputControl&)>;
+    const Action in = [this](InputControl&) { input.Move(20, 15); };
+    const Action out = [this](InputControl&) { input.Move(200, 200); };
+    const Action press = [this](InputControl&) { input.Press(1, 20, 15); };
+    const Action releaseIn = [this](InputControl&) { input.Release(1, 20, 15); };
+    const Action releaseOut = [this](InputControl&) { input.Release(1, 200, 200); };
+    const Action highlight = [](InputControl& c) { c.SetHighlighted(true); };
+    const Action ibeam = [](InputControl& c) { c.SetCursor(QL::WString(u"UI_CURSOR_IBEAM")); };
+    const Action none = [](InputControl& c) { c.SetCursor(0); };
+    struct Step
+    {
+        Action action;
+        const char* expectCursor;
+    };
+    struct Case
+    {
+        const char* what;
+        const char16_t* cursor;  // the control's before the steps; empty: none
+        std::vector<Step> steps;
+    };
+    const char* hand = "UI_CURSOR_HAND";
+    const char* wait = "UI_CURSOR_WAIT";  // the window's own before the steps
+    const Case cases[] = {
+        {"in and out", u"UI_CURSOR_HAND", {{in, hand}, {out, wait}}},
+        {"a click inside keeps it until the pointer leaves",
+         u"UI_CURSOR_HAND",
+         {{in, hand}, {press, hand}, {releaseIn, hand}, {out, wait}}},
+        {"dragged out: kept while captured, back at the release",
+         u"UI_CURSOR_HAND",
+         {{in, hand}, {press, hand}, {out, hand}, {releaseOut, wait}}},
+        {"highlighted without the pointer: no cursor change", u"UI_CURSOR_HAND", {{highlight, wait}}},
+        {"changed while the pointer is over it: at once", u"UI_CURSOR_HAND",
+         {{in, hand}, {ibeam, "UI_CURSOR_IBEAM"}, {out, wait}}},
+        {"first cursor given while the pointer is over it", u"", {{in, wait}, {ibeam, "UI_CURSOR_IBEAM"}, {out, wait}}},
+        {"taken away while the pointer is over it: the arrow", u"UI_CURSOR_HAND",
+         {{in, hand}, {none, "UI_CURSOR_ARROW"}, {out, "UI_CURSOR_ARROW"}}},
+        {"no cursor of its own: the window's stays", u"", {{in, wait}, {press, wait}, {releaseIn, wait}, {out, wait}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        input.Move(200, 200);
+        const RCPtr<InputControl> button = Control(top, u"button", 10, 10, 50, 20);
+        button->SetCursor(QL::WString(c.cursor));
+        window->SetNamedCursor(QL::WString(u"UI_CURSOR_WAIT"));
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            c.steps[i].action(*button);
+            EXPECT_EQ(app.CursorName(services.GetCursor()), c.steps[i].expectCursor);
+        }
+        button->Detach();
+    }
+}
+
+TEST(CursorNames, KnownNamesHaveFixedIdsAndOthersGetTheirOwnForGood)
+{
+    struct Case
+    {
+        const char16_t* name;
+        int32_t expectId;  // 0: a new id past the known ones
+    };
+    const Case cases[] = {
+        {u"", 0},
+        {u"UI_CURSOR_ARROW", 1},
+        {u"UI_CURSOR_IBEAM", 2},
+        {u"UI_CURSOR_HELP", 14},
+        {u"UI_CURSOR_DROP_MOVE", 15},
+        {u"UI_CURSOR_MAG_MINUS", 22},
+        {u"ui_cursor_arrow", -1},  // names keep their case
+        {u"MY_OWN_CURSOR", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(QL::WString(c.name)));
+        const int32_t id = QL::GetCursorId(QL::WString(c.name));
+        if (c.expectId >= 0)
+            EXPECT_EQ(id, c.expectId);
+        else
+            EXPECT_GT(id, 22);
+        EXPECT_EQ(QL::GetCursorId(QL::WString(c.name)), id) << "asked again";
+        EXPECT_EQ(U8(QL::GetCursorName(id)), U8(QL::WString(c.name)));
+    }
+    EXPECT_NE(QL::GetCursorId(QL::WString(u"MY_OWN_CURSOR")), QL::GetCursorId(QL::WString(u"ui_cursor_arrow")));
+    EXPECT_TRUE(QL::GetCursorName(-3).IsEmpty());
+    EXPECT_TRUE(QL::GetCursorName(1 << 30).IsEmpty());
+}
+
 TEST_F(InputTest, ResizingByTheRightEdgeKeepsAtLeastOnePixel)
 {
     const RCPtr<InputControl> box = Control(top, u"box", 200, 100, 100, 50);
@@ -501,6 +590,43 @@ TEST_F(InputTest, DraggedControlIsDroppedOnTheNearestAcceptingControlAlongTheCli
     input.Move(100, 250);
     input.Release(1, 100, 250);
     EXPECT_EQ(bin->drops, (std::vector<std::string>{"enter item", "over", "leave item"}));
+}
+
+TEST_F(InputTest, DraggedControlShowsTheDropCursorsAndTheArrowAfterTheDrop)
+{
+    const RCPtr<DropTarget> bin = Target(top, u"bin", 200, 0, 150, 150, true);
+    const RCPtr<InputControl> item = Control(top, u"item", 10, 10, 30, 30);
+    item->followsLayoutRules = true;
+    item->pressMode = 1;
+    item->pressAxes = 3;
+    window->SetNamedCursor(QL::WString(u"UI_CURSOR_WAIT"));
+
+    struct Step
+    {
+        const char* what;
+        int32_t x, y;
+        bool release;
+        const char* expectCursor;
+    };
+    const Step steps[] = {
+        {"dragging with no target yet: unchanged", 30, 20, false, "UI_CURSOR_WAIT"},
+        {"over a control that takes it", 220, 20, false, "UI_CURSOR_DROP_MOVE"},
+        {"still over it", 225, 25, false, "UI_CURSOR_DROP_MOVE"},
+        {"off the target", 100, 250, false, "UI_CURSOR_NO_DROP"},
+        {"back over it", 230, 30, false, "UI_CURSOR_DROP_MOVE"},
+        {"dropped: the default cursor", 230, 30, true, "UI_CURSOR_ARROW"},
+    };
+    input.Move(20, 20);
+    input.Press(1, 20, 20);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.release)
+            input.Release(1, step.x, step.y);
+        else
+            input.Move(step.x, step.y);
+        EXPECT_EQ(app.CursorName(services.GetCursor()), step.expectCursor);
+    }
+    EXPECT_EQ(bin->drops.back(), "leave item");
 }
 
 TEST_F(InputTest, FlickStartsOnlyForAFastRecentReleaseAndThenSlowsDown)

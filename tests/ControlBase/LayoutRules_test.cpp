@@ -313,6 +313,42 @@ TEST_F(TextLayoutTest, ExpandingTextOnYTakesTheWrappedHeightAndClipLeavesTheSize
     EXPECT_EQ(label->GetRect().height, 12);
 }
 
+TEST_F(TextLayoutTest, ExpandingTextWrapsOnlyWhenTheMaximumCapsTheWidth)
+{
+    struct Case
+    {
+        const char* what;
+        bool lookWraps;  // the look's wrap before the layout
+        double maximum;
+        double expectWidth;
+        bool expectWrap;
+        double expectHeight;  // grown on Y by the wrapped lines
+    };
+    // "aaaa bbbb" needs 54 pixels on one line; the control starts 30 x 12.
+    const Case cases[] = {
+        {"no maximum: one line, wrap stays off", false, 0, 54, false, 12},
+        {"no maximum: a wrapping look is switched to one line", true, 0, 54, false, 12},
+        {"a maximum above the need: one line", true, 60, 54, false, 12},
+        {"a maximum below the need: capped, wrapped on two lines", false, 36, 36, true, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RCPtr<ProbeControl> label = Label(0, 0, 1, 0, u"aaaa bbbb", c.lookWraps);
+        label->GetLayout()->TextOverflowXType = QL::OverflowExpand;
+        label->GetLayout()->TextOverflowYType = QL::OverflowExpand;
+        label->GetLayout()->XMaxSize = Limit(false, u"", 0, c.maximum);
+        label->SetPlacement(Pos(0, QL::RefClient, 0, 0), Size(QL::RefSelf, 0, 30), Pos(0, QL::RefClient, 0, 0),
+                            Size(QL::RefSelf, 0, 12));
+        const RCPtr<QL::LLook> look = label->GetLook(-1);
+        EXPECT_EQ(label->GetRect().width, c.expectWidth);
+        EXPECT_EQ(look->GetWrap(), c.expectWrap);
+        ASSERT_TRUE(look->GetFontText());
+        EXPECT_EQ(look->GetFontText()->GetWrap(), c.expectWrap);  // what paints the label
+        EXPECT_EQ(label->GetRect().height, c.expectHeight);
+        label->Detach();
+    }
+}
+
 TEST_F(LayoutTest, LaterSiblingsFollowAChangeThroughTheChain)
 {
     struct Case

@@ -72,6 +72,10 @@ public:
     // code and side-modifier words). Default: S_FALSE, not handled.
     virtual QLRESULT ProcessGlobalHotKey(uint32_t code, uint32_t sideModifiers) const;
 
+    // The cursor shape of a "UI_CURSOR_..." name, for the window's
+    // SetCursor. Default: null (the window then shows its arrow).
+    virtual void* LoadNamedCursor(const WString& name) const;
+
 protected:
     ~IApplicationServices() = default;
 };

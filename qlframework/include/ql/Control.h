@@ -375,8 +375,10 @@ public:
     // E_INVALIDARG for a negative threshold.
     QLRESULT SetDragThreshold(int32_t pixels);
     int32_t GetDragThreshold() const noexcept { return m_drag.threshold; }
-    // The cursor shown while the pointer is over the control (0: none).
+    // The cursor shown while the pointer is over the control (0: none; the
+    // ids of CursorNames.h). Shown at once when the pointer is over it.
     void SetCursor(int32_t cursorId);
+    void SetCursor(const WString& cursorName);
     int32_t GetCursorId() const noexcept { return m_drag.cursorId; }
     const PointD& GetFlickVelocity() const noexcept { return m_drag.velocity; }
     virtual QLRESULT OnClick(const RCPtr<LMouseButtonParam>& param);

@@ -106,6 +106,10 @@ public:
     // A cursor by its "UI_CURSOR_..." name; the arrow for any other name.
     virtual void* LoadCursor(const WString& name);
     void* LoadCursorByName(const char16_t* name) override { return LoadCursor(WString(name)); }
+    void* LoadNamedCursor(const WString& name) const override
+    {
+        return const_cast<LFrameworkApp*>(this)->LoadCursor(name);
+    }
     int32_t ShowCursor(bool show);
     QLRESULT SetCursorPos(int32_t x, int32_t y);
     PointL GetCursorPosition() const;

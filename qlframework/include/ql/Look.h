@@ -39,6 +39,8 @@ public:
     QLRESULT SetDescriptor(const ConstRCPtr<LLookDescriptor>& descriptor, bool wrap);
     const ConstRCPtr<LLookDescriptor>& GetDescriptor() const noexcept { return m_descriptor; }
     bool GetWrap() const noexcept { return m_wrap; }
+    // Switches word wrap of the label text; true when it changed.
+    bool SetWrap(bool wrap);
 
     // Lays the look out for a control of this size (whole pixels); S_FALSE
     // (at once when the size is unchanged).

@@ -105,7 +105,11 @@ public:
     // with Shift) takes the focus; a window on its own wraps around inside.
     // S_FALSE when nothing could be done (inactive or modal window).
     virtual QLRESULT ActivateNextWindow(const RCPtr<LKeyParam>& key);
+    // Shows the cursor (null: the application's arrow); returns the one
+    // shown before, null without window services.
     void* SetCursor(void* cursor);
+    // The application's cursor of that "UI_CURSOR_..." name.
+    void* SetNamedCursor(const WString& name);
     // Client coordinates; (0, 0) without window services.
     PointL GetCursorPosition() const;
     uint32_t GetMouseButtons() const;

@@ -77,6 +77,7 @@ void* FakeWindowServices::SetCursor(void* cursor)
 {
     void* previous = m_cursor;
     m_cursor = cursor;
+    m_cursorLog.push_back(cursor);
     return previous;
 }
 

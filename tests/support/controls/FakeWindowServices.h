@@ -34,6 +34,10 @@ public:
     std::string GetTitle() const { return m_titles.empty() ? std::string() : m_titles.back(); }
     const std::vector<QL::RectL>& GetClientRectRequests() const noexcept { return m_clientRects; }
     const std::vector<int32_t>& GetCloses() const noexcept { return m_closes; }
+    // The cursor shown now, and every cursor set, in order.
+    void* GetCursor() const noexcept { return m_cursor; }
+    const std::vector<void*>& GetCursorLog() const noexcept { return m_cursorLog; }
+    void ClearCursorLog() { m_cursorLog.clear(); }
 
     // --- IWindowOSServices -------------------------------------------------------
     QLRESULT SetTitle(const QL::WString& text) override;
@@ -69,6 +73,7 @@ private:
     bool m_active = true;
     bool m_visible = false;
     void* m_cursor = nullptr;
+    std::vector<void*> m_cursorLog;
     std::vector<QL::RectL> m_invalidated;
     std::vector<std::string> m_titles;
     std::vector<QL::RectL> m_clientRects;

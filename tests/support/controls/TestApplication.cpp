@@ -1,5 +1,7 @@
 #include "TestApplication.h"
 
+#include <ql/StringT.h>
+
 namespace qlharness {
 
 TestApplication::TestApplication(const char16_t* applicationName)
@@ -24,6 +26,22 @@ void TestApplication::SetDefaultFont(const QL::WString& name, float size, int32_
 QL::ConstRCPtr<QL::LMeasurementRenderer> TestApplication::GetMeasurementRenderer() const
 {
     return m_measure;
+}
+
+void* TestApplication::LoadNamedCursor(const QL::WString& name) const
+{
+    std::unique_ptr<std::string>& shape = m_cursors[QL::ToUTF8String(name)];
+    if (!shape)
+        shape = std::make_unique<std::string>(QL::ToUTF8String(name));
+    return shape.get();
+}
+
+std::string TestApplication::CursorName(const void* cursor) const
+{
+    for (const auto& [name, shape] : m_cursors)
+        if (shape.get() == cursor)
+            return name;
+    return std::string();
 }
 
 QLRESULT TestApplication::GetDefaultFont(QL::WString& name, float& size, int32_t& style) const

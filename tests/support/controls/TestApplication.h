@@ -10,6 +10,9 @@
 #include <ql/StringT.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
 
 namespace qlharness {
 
@@ -48,6 +51,11 @@ public:
     QL::RCPtr<QL::LControlFactory> GetControlFactory() const override { return m_factory; }
     void SetWorkArea(const QL::RectL& area) { m_workArea = area; }
     QL::RectL GetDesktopWorkArea() const override { return m_workArea; }
+    // A stand-in shape per cursor name: the same name gives the same shape.
+    void* LoadNamedCursor(const QL::WString& name) const override;
+    // The name a shape of LoadNamedCursor stands for; "" for null or a shape
+    // that did not come from here.
+    std::string CursorName(const void* cursor) const;
 
 private:
     FakeClock m_clock;
@@ -58,6 +66,7 @@ private:
     int32_t m_fontStyle = 0;
     QL::RectL m_workArea{0, 0, 1920, 1040};
     const QL::IApplicationServices* m_previous;
+    mutable std::map<std::string, std::unique_ptr<std::string>> m_cursors;
 };
 
 } // namespace qlharness
