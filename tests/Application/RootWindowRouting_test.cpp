@@ -374,6 +374,48 @@ TEST_F(RootWindowTest, AProposedSizeIsFittedToTheRootControlsLayout)
     }
 }
 
+// A root control with a 4-pixel left border whose width limit follows its
+// children's box (140 wide): the box limits the client area, the border comes
+// on top, so fitting the fitted size again changes nothing and a window
+// refitted on every size change stays put instead of growing by its border.
+TEST_F(RootWindowTest, LimitsFollowingTheChildrenBoundTheClientAreaAndFittingTwiceIsStable)
+{
+    struct Case
+    {
+        const char* what;
+        bool minimum;
+        int32_t w;
+        int32_t ew;
+    };
+    const Case cases[] = {
+        {"a minimum that applies", true, 100, 144},
+        {"a minimum that does not apply", true, 300, 300},
+        {"a maximum that applies", false, 300, 144},
+        {"a maximum that does not apply", false, 100, 100},
+        {"a minimum met by the size but not by its client area", true, 142, 144},
+        {"a maximum passed by the size but not by its client area", false, 142, 142},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RCPtr<InputProbe> fresh = InputProbe::Make(nullptr, u"root", 0, 0, 200, 100);
+        fresh->AddLook(qlharness::SolidLook::Create(0xFF000000u, 4, 0, 0, 0));
+        fresh->SelectLook(1);
+        window->SetRootControl(fresh);
+        InputProbe::Make(fresh, u"a", 10, 10, 50, 50);
+        InputProbe::Make(fresh, u"b", 100, 10, 50, 50);
+        fresh->GetChildren().Changed();
+        const QL::LSizeLimit children{true, u"Children", 1, 0};
+        (c.minimum ? fresh->GetLayout()->XMinSize : fresh->GetLayout()->XMaxSize) = children;
+        int32_t w = c.w, h = 100;
+        window->ConstrainClientSize(w, h);
+        EXPECT_EQ(w, c.ew);
+        int32_t again = w;
+        EXPECT_EQ(window->ConstrainClientSize(again, h), 0);
+        EXPECT_EQ(again, c.ew);
+        window->SetRootControl(nullptr);
+    }
+}
+
 TEST_F(RootWindowTest, WithoutARootControlOnlyTheSmallestSizeApplies)
 {
     window->SetRootControl(nullptr);
