@@ -82,14 +82,16 @@ const OSWindowHandlers::Entry OSWindowHandlers::kTable[] = {
          const int32_t width = LowX(lp), height = HighY(lp);
          if (w.m_root && (wp == m::SIZE_RESTORED || wp == m::SIZE_MAXIMIZED)) {
              // X11 sizes the window before telling anyone: a size outside the
-             // root control's limits is put right afterwards.
+             // root control's limits is put right afterwards (its own size
+             // message follows). A fitted size the window system refuses
+             // leaves the window as it is, and the root must still hear of it.
              int32_t fitWidth = width, fitHeight = height;
              if (wp == m::SIZE_RESTORED && w.m_window && w.m_root->ConstrainClientSize(fitWidth, fitHeight) != 0) {
                  platform::window::Rect r = w.m_window->GetClientScreenRect();
                  r.width = fitWidth;
                  r.height = fitHeight;
-                 w.m_window->SetClientScreenRect(r);
-                 return intptr_t{0};
+                 if (w.m_window->SetClientScreenRect(r))
+                     return intptr_t{0};
              }
              w.m_root->OnWindowResized(width, height);
              w.m_root->SetFullRepaint();

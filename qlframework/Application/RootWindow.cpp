@@ -361,23 +361,59 @@ QLRESULT LRootWindow::OnWindowResized(int32_t width, int32_t height)
 
 int32_t LRootWindow::ConstrainClientSize(int32_t& width, int32_t& height)
 {
-    int32_t w = width, h = height;
-    if (m_rootControl) {
-        const PointD minimum = m_rootControl->GetMinSize();
-        const PointD maximum = m_rootControl->GetMaxSize();
-        w = std::max(w, Geometry::DoubleToInt(minimum.x));
-        h = std::max(h, Geometry::DoubleToInt(minimum.y));
-        if (maximum.x > 0)
-            w = std::min(w, Geometry::DoubleToInt(maximum.x));
-        if (maximum.y > 0)
-            h = std::min(h, Geometry::DoubleToInt(maximum.y));
+    double w = width, h = height;
+    if (const RCPtr<LControl> root = m_rootControl) {
+        // The root control is laid out as it would be at the proposed size,
+        // with its own rules and limits, so the window cannot be dragged to
+        // a size its layout would refuse.
+        const PointL cursor = GetCursorPosition();
+        RectD rect;
+        if (Succeeded(root->CalculateLayoutRect(root->GetLayout(), nullptr, GetWorkAreaInClient(),
+                                                PointD{w, h},
+                                                PointD{static_cast<double>(cursor.x), static_cast<double>(cursor.y)},
+                                                rect))) {
+            if (rect.width < 0) {
+                rect.x += rect.width;
+                rect.width = -rect.width;
+            }
+            if (rect.height < 0) {
+                rect.y += rect.height;
+                rect.height = -rect.height;
+            }
+            PointD position{rect.x, rect.y};
+            PointD size{rect.width, rect.height};
+            root->ApplyMinSize(position, size);
+            root->ApplyMaxSize(position, size);
+            // A limit that is no finite number (an endless value in a skin)
+            // would ask for a window no system can make: the proposed size
+            // stays on that axis.
+            if (std::isfinite(size.x))
+                w = size.x;
+            if (std::isfinite(size.y))
+                h = size.y;
+        }
     }
-    w = std::max(w, 1);
-    h = std::max(h, 1);
-    const bool changed = w != width || h != height;
-    width = w;
-    height = h;
+    // Also turns a negative limit into the smallest size a window can have.
+    const int32_t fitWidth = std::max(Geometry::DoubleToInt(w), 1);
+    const int32_t fitHeight = std::max(Geometry::DoubleToInt(h), 1);
+    const bool changed = fitWidth != width || fitHeight != height;
+    width = fitWidth;
+    height = fitHeight;
     return changed ? 1 : 0;
+}
+
+RectD LRootWindow::GetWorkAreaInClient()
+{
+    const RectL work = GetApplicationServices().GetDesktopWorkArea();
+    PointL origin{work.x, work.y};
+    if (m_services) {
+        origin = m_services->ScreenToClient(origin);
+    } else {
+        origin.x -= m_screenRect.x;
+        origin.y -= m_screenRect.y;
+    }
+    return RectD{static_cast<double>(origin.x), static_cast<double>(origin.y), static_cast<double>(work.width),
+                 static_cast<double>(work.height)};
 }
 
 void LRootWindow::CloseDialog()

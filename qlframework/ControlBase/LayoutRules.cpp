@@ -123,6 +123,13 @@ RectD ChildInGrandparentSpace(const LControl& control, const LControl& child, co
     return out;
 }
 
+// The control's border on one axis: its size less its current look's
+// client area.
+double NonClientExtent(const LControl& control, int32_t axis)
+{
+    return Extent(control.GetRect(), axis) - Extent(control.GetClientRect(-1), axis);
+}
+
 void Grow(RectD& box, const RectD& r)
 {
     const double left = std::min(box.x, r.x);
@@ -263,6 +270,11 @@ QLRESULT LControl::ApplyMinSize(PointD& position, PointD& size)
             continue;
         }
         const double frameExtent = Extent(frame, axis);
+        // The children's box is in client terms: it limits the size less the
+        // border, and the border goes back on top. Adding the border to a size
+        // that already fits would grow the control by it on every pass.
+        const double border = children ? NonClientExtent(*this, axis) : 0;
+        s -= border;
         if (frameExtent > 0) {
             const double l = static_cast<double>(limit.Rel) * frameExtent + Origin(frame, axis) + limit.Abs;
             if (p + s < l) {
@@ -283,13 +295,7 @@ QLRESULT LControl::ApplyMinSize(PointD& position, PointD& size)
                 }
             }
         }
-        if (children) {
-            const double nonClient = Extent(m_rect, axis) - Extent(GetClientRect(-1), axis);
-            if (nonClient != 0) {
-                s += nonClient;
-                changed = true;
-            }
-        }
+        s += border;
     }
     if (Failed(result))
         return result;
@@ -333,6 +339,9 @@ QLRESULT LControl::ApplyMaxSize(PointD& position, PointD& size)
         } else {
             continue;
         }
+        // As for the minimum: the box limits the size less the border.
+        const double border = children ? NonClientExtent(*this, axis) : 0;
+        s -= border;
         if (frame.width > kEmptyEps && frame.height > kEmptyEps) {
             const double l = static_cast<double>(limit.Rel) * Extent(frame, axis) + Origin(frame, axis) + limit.Abs;
             if (p < l && l < p + s) {
@@ -341,13 +350,7 @@ QLRESULT LControl::ApplyMaxSize(PointD& position, PointD& size)
                 changed = true;
             }
         }
-        if (children) {
-            const double nonClient = Extent(m_rect, axis) - Extent(GetClientRect(-1), axis);
-            if (nonClient != 0) {
-                s += nonClient;
-                changed = true;
-            }
-        }
+        s += border;
     }
     return changed ? 1 : 0;
 }

@@ -367,6 +367,60 @@ TEST_F(OSWindowInputTest, PaintsTheDirtyRegionOrTheWholeClientArea)
               (std::vector<int32_t>{0, 0, 120, 80}));
 }
 
+// A drag keeps the top-left corner and moves the far edges to the size the
+// root control's layout allows.
+TEST_F(OSWindowInputTest, ADragIsFittedToTheRootControlsLayout)
+{
+    probe->GetLayout()->XMinSize.Abs = 100;
+    probe->GetLayout()->YMaxSize.Abs = 60;
+    struct Case
+    {
+        platform::window::Rect proposed;
+        platform::window::Rect expected;
+    };
+    const Case cases[] = {
+        {{10, 20, 40, 90}, {10, 20, 100, 60}},
+        {{-5, 7, 150, 50}, {-5, 7, 150, 50}},
+    };
+    for (const Case& c : cases) {
+        platform::window::Rect rect = c.proposed;
+        EXPECT_EQ(Send(m::WM_SIZING, 0, reinterpret_cast<intptr_t>(&rect)), 1);
+        EXPECT_EQ(rect, c.expected);
+    }
+}
+
+// A size the window system set anyway is put right afterwards; when the
+// fitted size cannot be had, the window keeps its size and the root control
+// is still laid out (to its own limits, which the window cannot follow).
+TEST_F(OSWindowInputTest, ASizeOutsideTheLayoutIsPutRightOrTakenAsItIs)
+{
+    struct Case
+    {
+        const char* what;
+        double minWidth;
+        platform::window::Rect expected;
+        double rootWidth, rootHeight;
+    };
+    const Case cases[] = {
+        {"fitted", 100, {10, 20, 100, 60}, 100, 60},
+        {"wider than any window can be", 20000, {10, 20, 40, 90}, 20000, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe->GetLayout()->XMinSize.Abs = c.minWidth;
+        probe->GetLayout()->YMaxSize.Abs = 60;
+        ASSERT_TRUE(top->SetClientScreenRect(platform::window::Rect{10, 20, 40, 90}));
+        Pump();
+        EXPECT_EQ(top->GetClientScreenRect(), c.expected);
+        EXPECT_EQ(probe->GetRect().width, c.rootWidth);
+        EXPECT_EQ(probe->GetRect().height, c.rootHeight);
+        probe->GetLayout()->XMinSize.Abs = 0;
+        probe->GetLayout()->YMaxSize.Abs = 0;
+        ASSERT_TRUE(top->SetClientScreenRect(platform::window::Rect{10, 20, 120, 80}));
+        Pump();
+    }
+}
+
 TEST_F(OSWindowInputTest, TheMainWindowKeepsItsPlacementWhenClosed)
 {
     top->SetClientScreenRect(platform::window::Rect{30, 40, 120, 80});

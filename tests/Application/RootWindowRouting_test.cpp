@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -294,17 +296,136 @@ TEST_F(RootWindowTest, ACloseWaitsForTheDrain)
     EXPECT_EQ(window->RequestClose(1), E_FAIL);
 }
 
-TEST_F(RootWindowTest, SizesAreConstrainedToTheRootControlsLimits)
+// The constraint lays a fresh root control out at the proposed size: its
+// rules against that size, the work area (client coordinates) and the
+// cursor, then its minimum and maximum, each side at least 1.
+TEST_F(RootWindowTest, AProposedSizeIsFittedToTheRootControlsLayout)
 {
-    root->GetLayout()->XMinSize.Abs = 50;
-    root->GetLayout()->XMaxSize.Abs = 300;
+    using QL::LLayoutDescriptor;
+    using QL::LSizeLimit;
+    using QL::LSizeRules;
+    using Setup = std::function<void(LLayoutDescriptor&)>;
+    // Work area (0, 24, 800, 576) with the client origin at (100, 50) on the
+    // screen: the work area's right and bottom edges lie at client 700, 550.
+    app.SetWorkArea(QL::RectL{0, 24, 800, 576});
+    services.SetScreenOrigin(100, 50);
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* what;
+        Setup setup;
+        int32_t w, h;
+        int32_t ew, eh;
+        int32_t changed;
+    };
+    const Case cases[] = {
+        {"no limits: the size fills the proposal", [](LLayoutDescriptor&) {}, 300, 200, 300, 200, 0},
+        {"below the minimum", [](LLayoutDescriptor& l) { l.XMinSize.Abs = 50; }, 20, 30, 50, 30, 1},
+        {"above the maximum", [](LLayoutDescriptor& l) { l.YMaxSize.Abs = 120; }, 300, 200, 300, 120, 1},
+        {"a maximum of 0 is none", [](LLayoutDescriptor& l) { l.XMaxSize.Abs = 0; }, 5000, 40, 5000, 40, 0},
+        {"the maximum wins over the minimum",
+         [](LLayoutDescriptor& l) {
+             l.XMinSize.Abs = 400;
+             l.XMaxSize.Abs = 300;
+         },
+         100, 40, 300, 40, 1},
+        {"sized to the work area's far edges in client coordinates",
+         [](LLayoutDescriptor& l) {
+             l.XSize = LSizeRules{QL::RefParent, QL::WString(), 1, 0};
+             l.YSize = LSizeRules{QL::RefParent, QL::WString(), 1, 0};
+         },
+         300, 200, 700, 550, 1},
+        {"half the work area, from the client's left edge",
+         [](LLayoutDescriptor& l) { l.XSize = LSizeRules{QL::RefParent, QL::WString(), 0.5f, 0}; }, 250, 200, 300,
+         200, 1},
+        {"half the work area's height, from the client's top edge",
+         [](LLayoutDescriptor& l) { l.YSize = LSizeRules{QL::RefParent, QL::WString(), 0.5f, 0}; }, 300, 200, 300,
+         262, 1},
+        {"a name at the top measures against the cursor",
+         [](LLayoutDescriptor& l) { l.XSize = LSizeRules{QL::RefSizeNamed, u"any", 0, 5}; }, 300, 200, 155, 200, 1},
+        {"a minimum bound to the children's box",
+         [](LLayoutDescriptor& l) {
+             l.XMinSize = LSizeLimit{true, u"Children", 1, 0};
+             l.YMinSize = LSizeLimit{true, u"Children", 1, 0};
+         },
+         100, 30, 140, 50, 1},
+        {"a maximum bound to a child's far edge",
+         [](LLayoutDescriptor& l) { l.XMaxSize = LSizeLimit{true, u"b", 1, 0}; }, 300, 80, 150, 80, 1},
+        {"a negative proposal becomes 1", [](LLayoutDescriptor&) {}, -20, 0, 1, 1, 1},
+        {"a negative maximum gives the smallest window, not a negative one",
+         [](LLayoutDescriptor& l) { l.XMaxSize.Abs = -10; }, 300, 200, 1, 200, 1},
+        {"an endless minimum leaves the proposal",
+         [inf](LLayoutDescriptor& l) { l.YMinSize.Abs = inf; }, 300, 200, 300, 200, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RCPtr<InputProbe> fresh = InputProbe::Make(nullptr, u"root", 0, 0, 200, 100);
+        window->SetRootControl(fresh);
+        InputProbe::Make(fresh, u"a", 10, 10, 50, 50);
+        InputProbe::Make(fresh, u"b", 100, 10, 50, 50);
+        fresh->GetChildren().Changed();
+        services.SetPointer(150, 60);
+        c.setup(*fresh->GetLayout());
+        int32_t w = c.w, h = c.h;
+        EXPECT_EQ(window->ConstrainClientSize(w, h), c.changed);
+        EXPECT_EQ(w, c.ew);
+        EXPECT_EQ(h, c.eh);
+        window->SetRootControl(nullptr);
+    }
+}
+
+// A root control with a 4-pixel left border whose width limit follows its
+// children's box (140 wide): the box limits the client area, the border comes
+// on top, so fitting the fitted size again changes nothing and a window
+// refitted on every size change stays put instead of growing by its border.
+TEST_F(RootWindowTest, LimitsFollowingTheChildrenBoundTheClientAreaAndFittingTwiceIsStable)
+{
+    struct Case
+    {
+        const char* what;
+        bool minimum;
+        int32_t w;
+        int32_t ew;
+    };
+    const Case cases[] = {
+        {"a minimum that applies", true, 100, 144},
+        {"a minimum that does not apply", true, 300, 300},
+        {"a maximum that applies", false, 300, 144},
+        {"a maximum that does not apply", false, 100, 100},
+        {"a minimum met by the size but not by its client area", true, 142, 144},
+        {"a maximum passed by the size but not by its client area", false, 142, 142},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RCPtr<InputProbe> fresh = InputProbe::Make(nullptr, u"root", 0, 0, 200, 100);
+        fresh->AddLook(qlharness::SolidLook::Create(0xFF000000u, 4, 0, 0, 0));
+        fresh->SelectLook(1);
+        window->SetRootControl(fresh);
+        InputProbe::Make(fresh, u"a", 10, 10, 50, 50);
+        InputProbe::Make(fresh, u"b", 100, 10, 50, 50);
+        fresh->GetChildren().Changed();
+        const QL::LSizeLimit children{true, u"Children", 1, 0};
+        (c.minimum ? fresh->GetLayout()->XMinSize : fresh->GetLayout()->XMaxSize) = children;
+        int32_t w = c.w, h = 100;
+        window->ConstrainClientSize(w, h);
+        EXPECT_EQ(w, c.ew);
+        int32_t again = w;
+        EXPECT_EQ(window->ConstrainClientSize(again, h), 0);
+        EXPECT_EQ(again, c.ew);
+        window->SetRootControl(nullptr);
+    }
+}
+
+TEST_F(RootWindowTest, WithoutARootControlOnlyTheSmallestSizeApplies)
+{
+    window->SetRootControl(nullptr);
     struct Case
     {
         int32_t w, h;
         int32_t ew, eh;
         int32_t changed;
     };
-    const Case cases[] = {{100, 100, 100, 100, 0}, {20, 0, 50, 1, 1}, {400, 5, 300, 5, 1}};
+    const Case cases[] = {{30, 40, 30, 40, 0}, {0, -5, 1, 1, 1}, {70000, 1, 70000, 1, 0}};
     for (const Case& c : cases) {
         int32_t w = c.w, h = c.h;
         EXPECT_EQ(window->ConstrainClientSize(w, h), c.changed) << c.w;

@@ -208,6 +208,10 @@ TEST_F(LayoutTest, LimitsBoundToChildrenFollowTheirBoxAndTheNonClientEdges)
         {"maximum shrinks to the children's box plus the edges", false, true, false, 300, 130 + 4},
         {"maximum takes unclipped children too", false, false, false, 300, 130 + 4},
         {"a first child docked on both axes cancels the maximum", false, true, true, 300, 300},
+        {"a minimum already met adds no edges", true, true, false, 200, 200},
+        {"a maximum not reached adds no edges", false, true, false, 100, 100},
+        {"a minimum is met by the client area, not the whole size", true, true, false, 132, 134},
+        {"a maximum is passed by the client area, not the whole size", false, true, false, 132, 132},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -66,7 +66,9 @@ public:
     void OnFocusLost();
     void RestoreFocus();
     QLRESULT OnWindowResized(int32_t width, int32_t height);
-    // 1 when the size changed.
+    // Fits a proposed client size to what the root control's layout allows
+    // there: its rules measured against that size and the work area, then
+    // its minimum and maximum; each side at least 1. 1 when the size changed.
     int32_t ConstrainClientSize(int32_t& width, int32_t& height);
     void CloseDialog();
 
@@ -118,6 +120,8 @@ public:
     RectL GetScreenRect();
     // The client size; (0, 0) without window services.
     PointL GetClientSize() const;
+    // The application's work area in client coordinates.
+    RectD GetWorkAreaInClient();
     // Sizes the native window so that its client area is width x height,
     // keeping its place on the screen.
     QLRESULT ResizeClientArea(int32_t width, int32_t height);
