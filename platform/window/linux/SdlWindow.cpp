@@ -5,6 +5,7 @@
 #include <platform/window/FrameImage.h>
 #include <platform/window/Screen.h>
 #include <platform/window/Window.h>
+#include <platform/window/linux/SdlPresent.h>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -31,35 +32,14 @@ public:
 
     bool Present(const canvas::Surface& frame, std::span<const PresentRect> rects) override
     {
-        SDL_Surface* target = SDL_GetWindowSurface(m_window);
-        if (target == nullptr || !m_image.IsUsable())
+        if (SDL_GetWindowSurface(m_window) == nullptr || !m_image.IsUsable())
             return false;
         std::vector<PresentRect> done = m_image.Compose(frame, rects);
         // The server lost what the window showed (first mapping, uncovering):
         // it is shown again whole from the kept image.
         if (TakeExposure())
             done.assign(1, PresentRect{0, 0, m_image.Width(), m_image.Height()});
-        if (done.empty())
-            return true;
-        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
-            return false;
-        std::vector<SDL_Rect> changed;
-        changed.reserve(done.size());
-        const int bytes = target->format->BytesPerPixel;
-        for (const PresentRect& r : done) {
-            if (r.x + r.width > target->w || r.y + r.height > target->h)
-                continue;
-            const uint8_t* src = m_image.Data() + static_cast<size_t>(r.y) * m_image.Stride() + static_cast<size_t>(r.x) * 4;
-            auto* dst = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(r.y) * target->pitch +
-                        static_cast<size_t>(r.x) * bytes;
-            SDL_ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_RGB888, src, m_image.Stride(), target->format->format, dst,
-                              target->pitch);
-            changed.push_back({r.x, r.y, r.width, r.height});
-        }
-        if (SDL_MUSTLOCK(target))
-            SDL_UnlockSurface(target);
-        return changed.empty() ||
-               SDL_UpdateWindowSurfaceRects(m_window, changed.data(), static_cast<int>(changed.size())) == 0;
+        return PresentImageRects(m_window, m_image, done);
     }
 
     uint64_t GetNativeId() const override
