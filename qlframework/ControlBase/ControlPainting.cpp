@@ -40,24 +40,6 @@ void MultiplyOpacity(LRenderer& renderer, float factor)
         context->state.opacity *= factor;
 }
 
-SClipRequest ClipRequest(const RectD& area, const RectD& clip)
-{
-    SClipRequest request;
-    request.flavor = SClipRequest::Flavor_ClipRect;
-    request.area = area;
-    request.clip = clip;
-    request.relative = true;
-    return request;
-}
-
-SClipRequest TranslationRequest(const PointD& offset)
-{
-    SClipRequest request;
-    request.flavor = SClipRequest::Flavor_Translation;
-    request.offset = offset;
-    return request;
-}
-
 } // namespace
 
 QLRESULT LControl::Draw(const RCPtr<LRenderer>& renderer, const RectRegion& invalid,
@@ -100,7 +82,7 @@ QLRESULT LControl::DrawUnguarded(const RCPtr<LRenderer>& renderer, const RectReg
     // 5.
     const RectD area{Geometry::RoundHalfAwayFromZero(m_rect.x), Geometry::RoundHalfAwayFromZero(m_rect.y),
                      Geometry::RoundHalfAwayFromZero(m_rect.width), Geometry::RoundHalfAwayFromZero(m_rect.height)};
-    CAutoClip clip(renderer, ClipRequest(area, rect));
+    CAutoClip clip(renderer, SClipRequest::ClipRect(area, rect));
     MultiplyOpacity(*renderer, m_opacity);
     // 6.
     const PointD origin = context->state.origin;
@@ -128,7 +110,7 @@ QLRESULT LControl::DrawUnguarded(const RCPtr<LRenderer>& renderer, const RectReg
             RectD::Intersect(local, local, context->state.clip);
             if (IsEmptyD(local))
                 continue;
-            CAutoClip state(renderer, ClipRequest(RectD{0, 0, area.width, area.height}, local));
+            CAutoClip state(renderer, SClipRequest::ClipRect(RectD{0, 0, area.width, area.height}, local));
             draw();
         }
     };
@@ -189,8 +171,8 @@ QLRESULT LControl::PaintChildren(const RCPtr<LRenderer>& renderer, const RectReg
         }
         // The client area clips; the content origin (client origin less the
         // scroll offset) places the children.
-        CAutoClip clip(renderer, ClipRequest(client, client));
-        CAutoClip scroll(renderer, TranslationRequest(PointD{-m_scrollOffset.x, -m_scrollOffset.y}));
+        CAutoClip clip(renderer, SClipRequest::ClipRect(client, client));
+        CAutoClip scroll(renderer, SClipRequest::Translation(PointD{-m_scrollOffset.x, -m_scrollOffset.y}));
         for (uint32_t i = first; i < index; ++i) {
             const RCPtr<LControl> child = m_children.GetAt(i, 1);
             child->Draw(renderer, invalid, unclipped, 0);
@@ -207,7 +189,7 @@ QLRESULT LControl::PaintChildren(const RCPtr<LRenderer>& renderer, const RectReg
         ++index;
     }
     if (first < index) {
-        CAutoClip translation(renderer, TranslationRequest(contentOrigin));
+        CAutoClip translation(renderer, SClipRequest::Translation(contentOrigin));
         for (uint32_t i = first; i < index; ++i) {
             const RCPtr<LControl> child = m_children.GetAt(i, 1);
             child->Draw(renderer, invalid, unclipped, 0);

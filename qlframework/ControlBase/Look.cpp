@@ -305,12 +305,7 @@ QLRESULT LLook::DrawClientPart(const RCPtr<LRenderer>& renderer, const RectRegio
     }
     QLRESULT result = S_OK;
     ForEachDrawRect(*renderer, invalid, client, [&](const RectD& rect) {
-        SClipRequest request;
-        request.flavor = SClipRequest::Flavor_ClipRect;
-        request.area = client;
-        request.clip = rect;
-        request.relative = true;
-        CAutoClip clip(renderer, request);
+        CAutoClip clip(renderer, SClipRequest::ClipRect(client, rect));
         if (drawClient) {
             if (!m_clientPart || m_clientPart->Draw(renderer, size) != S_OK)
                 result = S_FALSE;
@@ -330,12 +325,7 @@ QLRESULT LLook::DrawNonClientParts(const RCPtr<LRenderer>& renderer, const RectR
         const RectD partRect = ToD(m_nonClientRects[i]);
         const ConstRCPtr<LVisualPart>& part = m_nonClientParts[i];
         ForEachDrawRect(*renderer, invalid, partRect, [&](const RectD& rect) {
-            SClipRequest request;
-            request.flavor = SClipRequest::Flavor_ClipRect;
-            request.area = partRect;
-            request.clip = rect;
-            request.relative = true;
-            CAutoClip clip(renderer, request);
+            CAutoClip clip(renderer, SClipRequest::ClipRect(partRect, rect));
             if (!part || part->Draw(renderer, PointD{partRect.width, partRect.height}) != S_OK)
                 result = S_FALSE;
         });
@@ -352,12 +342,7 @@ QLRESULT LLook::DrawLabelText(const RCPtr<LRenderer>& renderer, const RectRegion
     const RectD box = ToD(GetTextRect());
     const RectD lookBox{0, 0, static_cast<double>(m_size.x), static_cast<double>(m_size.y)};
     ForEachDrawRect(*renderer, invalid, box, [&](const RectD& rect) {
-        SClipRequest request;
-        request.flavor = SClipRequest::Flavor_ClipRect;
-        request.area = lookBox;
-        request.clip = rect;
-        request.relative = true;
-        CAutoClip clip(renderer, request);
+        CAutoClip clip(renderer, SClipRequest::ClipRect(lookBox, rect));
         if (!m_textPart)
             return;
         // Text is painted in one solid colour; a picture or gradient cannot
@@ -370,12 +355,7 @@ QLRESULT LLook::DrawLabelText(const RCPtr<LRenderer>& renderer, const RectRegion
             ReportOnce("its text part shows nothing; the label is not drawn");
             return;
         }
-        SClipRequest textRequest;
-        textRequest.flavor = SClipRequest::Flavor_ClipRect;
-        textRequest.area = box;
-        textRequest.clip = box;
-        textRequest.relative = true;
-        CAutoClip textClip(renderer, textRequest);
+        CAutoClip textClip(renderer, SClipRequest::ClipRect(box, box));
         Color color = Color::FromARGB(m_textPart->GetColorAtPoint(PointL{0, 0}));
         if (const LRenderContextInfo* context = renderer->GetCurrentContext())
             color.a *= context->state.opacity;

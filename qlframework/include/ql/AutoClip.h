@@ -26,6 +26,24 @@ struct SClipRequest
     RCPtr<LStencil> stencil;
     bool relative = false;
     PointD offset;
+
+    // A clip to `clip` relative to the current state, within `area`.
+    static SClipRequest ClipRect(const RectD& area, const RectD& clip)
+    {
+        SClipRequest request;
+        request.flavor = Flavor_ClipRect;
+        request.area = area;
+        request.clip = clip;
+        request.relative = true;
+        return request;
+    }
+    static SClipRequest Translation(const PointD& offset)
+    {
+        SClipRequest request;
+        request.flavor = Flavor_Translation;
+        request.offset = offset;
+        return request;
+    }
 };
 
 class CAutoClip
