@@ -61,6 +61,13 @@ public:
         QL::TrafficLight* m_hold;
     };
 
+    Journal() = default;
+    // A job that has recorded itself still touches the journal on its way out,
+    // and a released pool does not always wait for its jobs.
+    ~Journal() { WaitUntil([this] { return m_finished.load() >= static_cast<int>(Count()); }); }
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
     RCPtr<QL::LThreadWorker> Make(const std::string& name, QL::TrafficLight* hold = nullptr)
     {
         return RCPtr<QL::LThreadWorker>(new Job(*this, name, hold));
@@ -183,15 +190,21 @@ TEST(LThreadPool, ANewJobGoesToTheLowestNumberedFreeWorkerAndCarriesItsName)
 {
     Journal journal;
     QL::TrafficLight hold;
+    QL::TrafficLight holdOne;
     const auto pool = LThreadPool::Create(3, Thread::THREAD_PRIORITY_HIGHEST);
     EXPECT_EQ(pool->StartOnFreeWorker(journal.Make("zero", &hold), nullptr, kNormal), 0);
-    EXPECT_EQ(pool->StartOnFreeWorker(journal.Make("one"), nullptr, kNormal), 1);
-    ASSERT_TRUE(journal.WaitForCount(2));
-    EXPECT_EQ(Narrow(pool->GetWorkerName(0)), "zero") << "while it runs";
-    // Worker 1 is free again (its job held nothing), worker 2 never ran.
-    ASSERT_TRUE(WaitUntil([&] { return pool->StartOnFreeWorker(journal.Make("again", &hold), nullptr, kNormal) == 1; }));
+    EXPECT_EQ(pool->StartOnFreeWorker(journal.Make("one", &holdOne), nullptr, kNormal), 1);
     EXPECT_EQ(pool->StartOnFreeWorker(journal.Make("two", &hold), nullptr, kNormal), 2);
     EXPECT_EQ(pool->StartOnFreeWorker(journal.Make("none"), nullptr, kNormal), -1) << "all three are busy";
+    ASSERT_TRUE(journal.WaitForCount(3));
+    EXPECT_EQ(Narrow(pool->GetWorkerName(0)), "zero") << "while it runs";
+    // Only worker 1 is let go; workers 0 and 2 stay busy, so a start can land nowhere else.
+    holdOne.Set();
+    ASSERT_TRUE(WaitUntil([&] {
+        const int32_t index = pool->StartOnFreeWorker(journal.Make("again", &hold), nullptr, kNormal);
+        EXPECT_TRUE(index == -1 || index == 1) << index;
+        return index == 1;
+    }));
     ASSERT_TRUE(journal.WaitForCount(4));
     EXPECT_EQ(Narrow(pool->GetWorkerName(1)), "again");
     EXPECT_EQ(Narrow(pool->GetWorkerName(2)), "two");
