@@ -5,10 +5,10 @@
 #include <platform/window/FrameImage.h>
 #include <platform/window/Screen.h>
 #include <platform/window/Window.h>
+#include <platform/window/linux/SdlNativeId.h>
 #include <platform/window/linux/SdlPresent.h>
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
 
 #include <vector>
 
@@ -42,14 +42,7 @@ public:
         return PresentImageRects(m_window, m_image, done);
     }
 
-    uint64_t GetNativeId() const override
-    {
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(m_window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
-            return static_cast<uint64_t>(info.info.x11.window);
-        return 0;
-    }
+    uint64_t GetNativeId() const override { return X11WindowIdOf(m_window); }
 
     // Waits until the server has shown the window (at most `timeoutMs`).
     void WaitUntilShown(uint32_t timeoutMs)

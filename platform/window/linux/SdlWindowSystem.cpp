@@ -1,10 +1,10 @@
 // The window system on the display, through SDL2 (X11).
 #include "SdlInput.h"
+#include "SdlNativeId.h"
 #include "SdlPresent.h"
 
 #include <platform/window/Screen.h>
 
-#include <SDL2/SDL_syswm.h>
 
 #include <algorithm>
 
@@ -49,14 +49,7 @@ public:
         return PresentImageRects(m_window, *m_image, m_image->Compose(frame, rects));
     }
 
-    uint64_t GetNativeId() const override
-    {
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(m_window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
-            return static_cast<uint64_t>(info.info.x11.window);
-        return 0;
-    }
+    uint64_t GetNativeId() const override { return X11WindowIdOf(m_window); }
 
     bool Raise() override
     {

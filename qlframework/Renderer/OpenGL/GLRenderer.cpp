@@ -43,16 +43,6 @@ double RoundHalf(double v)
     return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
 }
 
-int32_t RoundToInt(double v)
-{
-    const double r = RoundHalf(v);
-    if (!(r > INT32_MIN))
-        return INT32_MIN;
-    if (!(r < INT32_MAX))
-        return INT32_MAX;
-    return static_cast<int32_t>(r);
-}
-
 } // namespace
 
 LGLRenderer::LGLRenderer(const RCPtr<LFontRenderer>& fontRenderer, WindowHandle window)
@@ -430,10 +420,10 @@ void LGLRenderer::ScissorBox(const RectD& rect, int32_t viewportWidth, int32_t v
         box[3] = 1;
         return;
     }
-    box[0] = RoundToInt(sx);
-    box[1] = RoundToInt(sy);
-    box[2] = RoundToInt(sw);
-    box[3] = RoundToInt(sh);
+    box[0] = Geometry::DoubleToInt(sx);
+    box[1] = Geometry::DoubleToInt(sy);
+    box[2] = Geometry::DoubleToInt(sw);
+    box[3] = Geometry::DoubleToInt(sh);
 }
 
 void LGLRenderer::ApplyScissor(const RectD& rect)

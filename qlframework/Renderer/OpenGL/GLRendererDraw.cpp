@@ -29,14 +29,22 @@ RectD Prepare(const RectL& rect)
     return r;
 }
 
-int32_t RoundSaturated(double v)
+// The shape's changed mark; a cached shape is recorded now, so its mark is cleared.
+template <class Shape>
+bool TakeChanged(const Shape& shape, bool cache)
 {
-    const double r = Geometry::RoundHalfAwayFromZero(v);
-    if (!(r > INT32_MIN))
-        return INT32_MIN;
-    if (!(r < INT32_MAX))
-        return INT32_MAX;
-    return static_cast<int32_t>(r);
+    const bool changed = shape.IsChanged();
+    if (cache)
+        shape.SetChanged(false);
+    return changed;
+}
+
+// Places a shape at its offset and scale; the caller pops the matrix.
+void PushShapeMatrix(const PointF& offset, const PointF& scale)
+{
+    glPushMatrix();
+    glTranslatef(offset.x, offset.y, 0.0f);
+    glScalef(scale.x, scale.y, 1.0f);
 }
 
 } // namespace
@@ -136,18 +144,16 @@ void LGLRenderer::FillColorRectList(const ColorRectListT<float>& list, const Poi
         return;
     glPushMatrix();
     glTranslatef(static_cast<float>(offset.x), static_cast<float>(offset.y), 0.0f);
-    const bool changed = list.IsChanged();
-    if (cache)
-        list.SetChanged(false);
+    const bool changed = TakeChanged(list, cache);
     RCPtr<LGLDisplayList> recording;
     if (BeginCachedShape(m_rectListCache, list.GetHandle(), cache, changed, recording)) {
         const RectT<float>* rects = list.GetData();
         for (uint32_t i = list.GetCount(); i-- > 0;) {
             const RectT<float>& f = rects[i];
-            const RectL r{RoundSaturated(static_cast<double>(f.x) * list.GetScaleX()),
-                          RoundSaturated(static_cast<double>(f.y) * list.GetScaleY()),
-                          RoundSaturated(static_cast<double>(f.width) * list.GetScaleX()),
-                          RoundSaturated(static_cast<double>(f.height) * list.GetScaleY())};
+            const RectL r{Geometry::DoubleToInt(static_cast<double>(f.x) * list.GetScaleX()),
+                          Geometry::DoubleToInt(static_cast<double>(f.y) * list.GetScaleY()),
+                          Geometry::DoubleToInt(static_cast<double>(f.width) * list.GetScaleX()),
+                          Geometry::DoubleToInt(static_cast<double>(f.height) * list.GetScaleY())};
             FillRect(r, Color::FromARGB(list.GetColor(i)), true);
         }
         EndCachedShape(recording);
@@ -172,14 +178,10 @@ void LGLRenderer::DrawVertexArray(const PolylineT<float>& polyline, GLenum mode,
 {
     if (!GetCurrentContext())
         return;
-    glPushMatrix();
-    glTranslatef(offset.x, offset.y, 0.0f);
-    glScalef(scale.x, scale.y, 1.0f);
+    PushShapeMatrix(offset, scale);
     glDisable(GL_TEXTURE_2D);
     SetColor(color);
-    const bool changed = polyline.IsChanged();
-    if (cache)
-        polyline.SetChanged(false);
+    const bool changed = TakeChanged(polyline, cache);
     RCPtr<LGLDisplayList> recording;
     if (BeginCachedShape(listCache, polyline.GetHandle(), cache, changed, recording)) {
         glLineWidth(polyline.GetLineWidth());
@@ -211,14 +213,10 @@ void LGLRenderer::DrawPolygon(const PolylineT<float>& polyline, const Color& col
 {
     if (!GetCurrentContext())
         return;
-    glPushMatrix();
-    glTranslatef(offset.x, offset.y, 0.0f);
-    glScalef(scale.x, scale.y, 1.0f);
+    PushShapeMatrix(offset, scale);
     SetColor(color);
     glLineWidth(polyline.GetLineWidth());
-    const bool changed = polyline.IsChanged();
-    if (cache)
-        polyline.SetChanged(false);
+    const bool changed = TakeChanged(polyline, cache);
     // A changed or uncached shape makes the fill's list stale as well.
     if (changed || !cache)
         m_fillCache.ReleaseCachedObject(polyline.GetHandle());
@@ -239,14 +237,10 @@ void LGLRenderer::FillPolygon(const PolylineT<float>& polyline, const Color& col
 {
     if (!GetCurrentContext())
         return;
-    glPushMatrix();
-    glTranslatef(offset.x, offset.y, 0.0f);
-    glScalef(scale.x, scale.y, 1.0f);
+    PushShapeMatrix(offset, scale);
     glDisable(GL_TEXTURE_2D);
     SetColor(color);
-    const bool changed = polyline.IsChanged();
-    if (cache)
-        polyline.SetChanged(false);
+    const bool changed = TakeChanged(polyline, cache);
     if (changed || !cache)
         m_outlineCache.ReleaseCachedObject(polyline.GetHandle());
     RCPtr<LGLDisplayList> recording;
