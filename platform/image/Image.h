@@ -9,7 +9,9 @@
 // which changes whenever the pixels are written through a write lock.
 //
 // Decoding: PNG (libpng) and JPEG (libjpeg-turbo), recognised by their
-// signatures; any other format cannot be loaded. Damaged, truncated or empty
+// signatures; any other format cannot be loaded. Four-ink (CMYK and YCCK)
+// JPEGs are converted to RGB, their inks read inverted when the picture
+// carries Adobe's marker, as Adobe software writes them. Damaged, truncated or empty
 // data, and pictures beyond the size limits, give no image and a status.
 //
 // Threads: an image is used by one thread at a time.

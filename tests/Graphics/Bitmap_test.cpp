@@ -4,6 +4,7 @@
 #include "platform/image/Image.h"
 #include "platform/resources/Resources.h"
 
+#include "CmykJpeg.h"
 #include "GraphicsTestResources.h"
 #include "TempFolder.h"
 
@@ -176,6 +177,25 @@ TEST_F(BitmapTest, FilesLoadByPathAndFailuresAreNotCached)
     EXPECT_FALSE(LBitmap::GetBitmap(W(folder / "damaged.png")));
     folder.WriteFile("empty.png", "");
     EXPECT_FALSE(LBitmap::GetBitmap(W(folder / "empty.png")));
+}
+
+TEST_F(BitmapTest, CmykJpegFilesLoadInColour)
+{
+    // As print software saves them: Adobe's inverted inks. Red is magenta and
+    // yellow.
+    qltest::TempFolder folder;
+    const std::vector<qltest::Inks> inks(16 * 8, qltest::Inks{0, 255, 255, 0});
+    const std::vector<unsigned char> jpeg = qltest::WriteCmykJpeg(16, 8, inks, qltest::InkStore::Adobe);
+    ASSERT_FALSE(jpeg.empty());
+    const std::string path = folder.Write("print.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.end()));
+    const ConstRCPtr<LBitmap> loaded = LBitmap::GetBitmap(W(path));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->GetRect(), (RectL{0, 0, 16, 8}));
+    const uint32_t p = PixelAt(*loaded, 8, 4);
+    EXPECT_EQ(p >> 24, 0xFFu);
+    EXPECT_NEAR(int(p >> 16 & 0xFF), 0xFF, 3);
+    EXPECT_NEAR(int(p >> 8 & 0xFF), 0, 3);
+    EXPECT_NEAR(int(p & 0xFF), 0, 3);
 }
 
 TEST_F(BitmapTest, TheInstanceHandleComesFromTheApplicationServices)

@@ -1,5 +1,6 @@
 #include "platform/image/Image.h"
 
+#include "CmykJpeg.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,106 @@ TEST(ImageDecode, GreyJpegDecodesToEqualChannels)
     EXPECT_EQ(p >> 16 & 0xFF, p & 0xFF);
     EXPECT_EQ(p >> 8 & 0xFF, p & 0xFF);
     EXPECT_NEAR(int(p & 0xFF), 0x5A, 2);
+}
+
+bool HasAdobeMarker(const std::vector<unsigned char>& jpeg)
+{
+    static const unsigned char kAdobe[] = {0xFF, 0xEE};
+    for (size_t i = 0; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == kAdobe[0] && jpeg[i + 1] == kAdobe[1] && std::string(jpeg.begin() + long(i) + 4, jpeg.begin() + long(i) + 9) == "Adobe")
+            return true;
+    return false;
+}
+
+const char* StoreName(qltest::InkStore store)
+{
+    switch (store) {
+    case qltest::InkStore::Plain: return "plain CMYK";
+    case qltest::InkStore::Adobe: return "Adobe CMYK";
+    case qltest::InkStore::AdobeYcck: return "Adobe YCCK";
+    }
+    return "?";
+}
+
+constexpr qltest::InkStore kInkStores[] = {qltest::InkStore::Plain, qltest::InkStore::Adobe, qltest::InkStore::AdobeYcck};
+
+TEST(ImageDecode, FourInkJpegsDecodeToTheColoursOfTheirInks)
+{
+    // One flat 16 x 16 tile per colour, side by side; only the insides of the
+    // tiles are compared, as colour is smoothed across their borders.
+    struct Case {
+        const char* what;
+        qltest::Inks inks;
+        uint32_t argb;
+    };
+    const Case cases[] = {
+        {"white (no ink)", {0, 0, 0, 0}, 0xFFFFFFFFu},
+        {"cyan", {255, 0, 0, 0}, 0xFF00FFFFu},
+        {"magenta", {0, 255, 0, 0}, 0xFFFF00FFu},
+        {"yellow", {0, 0, 255, 0}, 0xFFFFFF00u},
+        {"black", {0, 0, 0, 255}, 0xFF000000u},
+        {"half black", {0, 0, 0, 128}, 0xFF7F7F7Fu},
+        {"cyan and magenta", {255, 255, 0, 0}, 0xFF0000FFu},
+        // 215 * 195 / 255, 95 * 195 / 255, 35 * 195 / 255
+        {"mixed", {40, 160, 220, 60}, 0xFFA4491Bu},
+    };
+    constexpr int kTile = 16, kCount = int(std::size(cases));
+    std::vector<qltest::Inks> inks(size_t(kTile * kCount) * kTile);
+    for (int y = 0; y < kTile; ++y)
+        for (int x = 0; x < kTile * kCount; ++x)
+            inks[size_t(y) * kTile * kCount + size_t(x)] = cases[x / kTile].inks;
+
+    for (qltest::InkStore store : kInkStores) {
+        SCOPED_TRACE(StoreName(store));
+        const std::vector<unsigned char> jpeg = qltest::WriteCmykJpeg(kTile * kCount, kTile, inks, store);
+        ASSERT_FALSE(jpeg.empty());
+        ASSERT_EQ(HasAdobeMarker(jpeg), store != qltest::InkStore::Plain);
+        Status status = Status::GenericError;
+        const std::unique_ptr<Image> decoded = Image::Decode(jpeg.data(), jpeg.size(), status);
+        ASSERT_NE(decoded, nullptr);
+        EXPECT_EQ(status, Status::Ok);
+        ASSERT_EQ(decoded->GetWidth(), kTile * kCount);
+        ASSERT_EQ(decoded->GetHeight(), kTile);
+        for (int i = 0; i < kCount; ++i)
+            for (int y = 2; y < kTile - 2; ++y)
+                for (int x = i * kTile + 2; x < (i + 1) * kTile - 2; ++x) {
+                    const uint32_t got = *decoded->GetPixelAddress(x, y);
+                    ASSERT_EQ(got >> 24, 0xFFu) << cases[i].what << " at " << x << "," << y;
+                    for (int shift = 0; shift < 24; shift += 8)
+                        ASSERT_NEAR(int(got >> shift & 0xFF), int(cases[i].argb >> shift & 0xFF), 4)
+                            << cases[i].what << " at " << x << "," << y << std::hex << ": got " << got;
+                }
+    }
+}
+
+TEST(ImageDecode, TruncatedFourInkJpegFailsAsATruncatedRgbOneDoes)
+{
+    // Busy pixels, so that half the file ends inside the picture data.
+    constexpr int kSide = 48;
+    const std::unique_ptr<Image> source = Pattern(kSide, kSide);
+    std::vector<qltest::Inks> inks;
+    for (int i = 0; i < kSide * kSide; ++i)
+        inks.push_back({uint8_t(i * 7), uint8_t(i * 13 + 5), uint8_t(i / 3), uint8_t(i * 29 % 200)});
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(EncodeJpeg(*source, 100, rgb));
+    rgb.resize(rgb.size() / 2);
+    Status rgbStatus = Status::Ok;
+    ASSERT_EQ(Image::Decode(rgb.data(), rgb.size(), rgbStatus), nullptr);
+    EXPECT_EQ(rgbStatus, Status::GenericError);
+
+    for (qltest::InkStore store : kInkStores) {
+        SCOPED_TRACE(StoreName(store));
+        std::vector<unsigned char> jpeg = qltest::WriteCmykJpeg(kSide, kSide, inks, store);
+        ASSERT_FALSE(jpeg.empty());
+        Status status = Status::GenericError;
+        ASSERT_NE(Image::Decode(jpeg.data(), jpeg.size(), status), nullptr);  // whole, it loads
+        for (size_t keep : {jpeg.size() / 2, jpeg.size() - 2}) {
+            const std::vector<unsigned char> cut(jpeg.begin(), jpeg.begin() + long(keep));
+            status = Status::Ok;
+            EXPECT_EQ(Image::Decode(cut.data(), cut.size(), status), nullptr) << keep << " of " << jpeg.size();
+            EXPECT_EQ(status, rgbStatus) << keep << " of " << jpeg.size();
+        }
+    }
 }
 
 uint32_t Crc32(const unsigned char* data, size_t size)

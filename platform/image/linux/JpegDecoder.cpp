@@ -42,6 +42,27 @@ void OnMessage(j_common_ptr info, int level)
 
 void OnOutput(j_common_ptr) {}
 
+// Turns a row of C, M, Y, K bytes into blue, green, red, alpha in place.
+// Pictures from Adobe software (those with its marker) store every ink
+// inverted, 255 meaning none; others store 255 as full ink.
+void CmykToBgra(unsigned char* row, JDIMENSION pixels, bool inverted)
+{
+    const auto mix = [](unsigned ink, unsigned black) { return static_cast<unsigned char>((ink * black + 127) / 255); };
+    for (JDIMENSION i = 0; i < pixels; ++i, row += 4) {
+        unsigned c = row[0], m = row[1], y = row[2], k = row[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        row[0] = mix(y, k);
+        row[1] = mix(m, k);
+        row[2] = mix(c, k);
+        row[3] = 255;
+    }
+}
+
 // No automatic object of this function with a destructor, and none changed
 // after setjmp: a longjmp back here skips nothing.
 bool Run(Context& c, const unsigned char* data, size_t size)
@@ -63,7 +84,12 @@ bool Run(Context& c, const unsigned char* data, size_t size)
         return false;
     }
     // Blue, green, red, alpha bytes (alpha 255): 0xAARRGGBB little-endian.
-    c.info.out_color_space = JCS_EXT_BGRA;
+    // The library turns no four-ink picture into those, only YCCK into CMYK,
+    // so those come out as CMYK and are converted row by row; CMYK pixels
+    // take four bytes too, so the rows go straight into the image.
+    const bool inks = c.info.jpeg_color_space == JCS_CMYK || c.info.jpeg_color_space == JCS_YCCK;
+    const bool inverted = c.info.saw_Adobe_marker;
+    c.info.out_color_space = inks ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&c.info);
     if (c.info.output_components != 4 || !SizeAllowed(c.info.output_width, c.info.output_height))
         return false;
@@ -75,6 +101,8 @@ bool Run(Context& c, const unsigned char* data, size_t size)
         JSAMPROW row = reinterpret_cast<JSAMPROW>(c.image->GetPixels() + size_t(c.info.output_scanline) * c.info.output_width);
         if (jpeg_read_scanlines(&c.info, &row, 1) != 1)
             return false;
+        if (inks)
+            CmykToBgra(row, c.info.output_width, inverted);
     }
     jpeg_finish_decompress(&c.info);
     return true;
