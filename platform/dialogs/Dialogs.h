@@ -4,6 +4,14 @@
 // the Windows ones (callers store and compare them as such); the pressed
 // button comes out.
 //
+// Owner: the platform window the box belongs to (the window service's
+// IWindow, as its ToHandle gives it), or null. The box is modal for it: while
+// the box is up, input aimed at the application's other windows is dropped,
+// their other events wait until it closes. A box whose owner has an X window
+// is transient for it (window managers keep it above the owner) and appears
+// centred over it; without an owner or an X window it appears centred on the
+// screen.
+//
 // Backends: the system one shows the box in a small window of its own on the
 // X display (drawn with the canvas service, answered by a click on a button,
 // Return for the first button, Escape or closing for Cancel); where no window
@@ -47,7 +55,7 @@ class IDialogs
 {
 public:
     virtual ~IDialogs() = default;
-    // owner: the platform window the box belongs to, or null.
+    // owner: the platform window the box belongs to (see above), or null.
     virtual int MessageBox(void* owner, const std::string& text, const std::string& caption, uint32_t flags) = 0;
 };
 

@@ -6,6 +6,8 @@
 #include <platform/dialogs/linux/CanvasDialogs.h>
 #include <platform/dialogs/sim/RecordingDialogs.h>
 
+#include "BoxDriver.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -108,6 +110,34 @@ TEST(CanvasBoxDrawing, IconTextAndButtons)
     EXPECT_GT(dark, 30) << "the text is drawn";
 }
 
+TEST(CanvasBoxPlace, CentredOverTheOwnerAndKeptOnTheScreen)
+{
+    struct Case
+    {
+        BoxRect owner;
+        int expectX;
+        int expectY;
+    };
+    const BoxRect screen{0, 0, 1280, 1024};
+    const Case cases[] = {
+        {{100, 200, 400, 300}, 180, 300},      // inside: centred
+        {{101, 200, 401, 300}, 181, 300},      // odd sizes round down
+        {{1100, 900, 400, 300}, 1040, 924},    // off the right and bottom edge
+        {{-300, -200, 400, 300}, 0, 0},        // off the left and top edge
+        {{0, 0, 1280, 1024}, 520, 462},        // the whole screen
+    };
+    for (const Case& c : cases) {
+        const BoxRect place = PlaceOver(c.owner, 240, 100, screen);
+        EXPECT_EQ(place.x, c.expectX) << c.owner.x << "," << c.owner.y;
+        EXPECT_EQ(place.y, c.expectY) << c.owner.x << "," << c.owner.y;
+        EXPECT_EQ(place.width, 240);
+        EXPECT_EQ(place.height, 100);
+    }
+    const BoxRect huge = PlaceOver({100, 100, 400, 300}, 2000, 1500, screen);
+    EXPECT_EQ(huge.x, 0) << "a box larger than the screen keeps its top left corner on it";
+    EXPECT_EQ(huge.y, 0);
+}
+
 TEST(CanvasBoxWindow, WithoutADisplayTheFallbackAnswers)
 {
     const char* display = std::getenv("DISPLAY");
@@ -124,47 +154,28 @@ TEST(CanvasBoxWindow, WithoutADisplayTheFallbackAnswers)
         setenv("DISPLAY", saved.c_str(), 1);
 }
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
-
 TEST(CanvasBoxWindow, ClickOnAButtonAnswersIt)
 {
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no X display (the test script runs this under Xvfb)";
-    if (Shell("command -v xdotool").empty())
-        GTEST_SKIP() << "xdotool is not installed";
+    if (const std::string missing = boxtest::MissingDesktop(); !missing.empty())
+        GTEST_SKIP() << missing;
     // A place of its own on the display: window tests run in parallel.
     auto dialogs = CreateCanvasDialogs(std::make_unique<RecordingDialogs>(), 900, 40);
     const std::string caption = "Box test " + std::to_string(getpid());
     auto answer = std::async(std::launch::async,
                              [&] { return dialogs->MessageBox(nullptr, "Overwrite?", caption, kYesNoCancel); });
-    std::string id;
-    for (int i = 0; i < 100 && id.empty(); ++i) {
-        id = Shell("xdotool search --onlyvisible --name '" + caption + "' 2>/dev/null | head -1");
-        if (id.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const std::string id = boxtest::FindVisibleWindow(caption);
     ASSERT_FALSE(id.empty()) << "the box's window appeared";
-    id.erase(id.find_last_not_of("\n") + 1);
     auto font = BoxFont();
     const BoxLayout layout = LayoutBox(*font, "Overwrite?", kYesNoCancel);
     const BoxButton& no = layout.buttons[1];
     // The pointer enters the window first; SDL takes a click only for the
     // window the pointer is in.
-    Shell("xdotool mousemove --window " + id + " " + std::to_string(no.x + 10) + " " + std::to_string(no.y + 10));
+    boxtest::Shell("xdotool mousemove --window " + id + " " + std::to_string(no.x + 10) + " " +
+                   std::to_string(no.y + 10));
     bool answered = false;
     for (int i = 0; i < 20 && !answered; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        Shell("xdotool click 1");
+        boxtest::Shell("xdotool click 1");
         answered = answer.wait_for(std::chrono::milliseconds(400)) == std::future_status::ready;
     }
     ASSERT_TRUE(answered);

@@ -1,8 +1,12 @@
 #include <platform/dialogs/linux/CanvasDialogs.h>
 
 #include <platform/dialogs/linux/XmessageDialogs.h>
+#include <platform/window/Window.h>
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cmath>
@@ -84,13 +88,14 @@ public:
     int MessageBox(void* owner, const std::string& text, const std::string& caption, uint32_t flags) override
     {
         int answer = 0;
-        if (Show(text, caption, flags, answer))
+        const uint64_t ownerId = owner ? window::FromHandle(owner)->GetNativeId() : 0;
+        if (Show(ownerId, text, caption, flags, answer))
             return answer;
         return m_fallback->MessageBox(owner, text, caption, flags);
     }
 
 private:
-    bool Show(const std::string& text, const std::string& caption, uint32_t flags, int& answer)
+    bool Show(uint64_t ownerId, const std::string& text, const std::string& caption, uint32_t flags, int& answer)
     {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display)
@@ -111,11 +116,19 @@ private:
         std::unique_ptr<canvas::Surface> surface = canvas::Surface::Create(layout.width, layout.height);
         if (!surface)
             return false;
+        // Made hidden: a window manager reads the owner and the place when
+        // the window is mapped.
         SDL_Window* window = SDL_CreateWindow(caption.c_str(), m_x == kCentred ? SDL_WINDOWPOS_CENTERED : m_x,
                                               m_y == kCentred ? SDL_WINDOWPOS_CENTERED : m_y,
-                                              layout.width, layout.height, SDL_WINDOW_SHOWN);
+                                              layout.width, layout.height, SDL_WINDOW_HIDDEN);
         if (!window)
             return false;
+        // The drawing surface is made first: SDL may make a new X window for
+        // it, which would lose the owner and the place set below.
+        SDL_GetWindowSurface(window);
+        if (ownerId != 0)
+            AttachToOwner(window, ownerId, layout, m_x == kCentred && m_y == kCentred);
+        SDL_ShowWindow(window);
         const uint32_t id = SDL_GetWindowID(window);
         std::vector<SDL_Event> others;
         int pressed = -1;
@@ -127,7 +140,11 @@ private:
             if (!BelongsTo(event, id)) {
                 if (event.type == SDL_QUIT)
                     answer = AnswerForInput(flags, BoxInput::Close);
-                others.push_back(event);  // handed back when the box closes
+                // The other windows are blocked while the box is up: input
+                // aimed at them is dropped, or a click on the owner would act
+                // once the box is gone. The rest is handed back when it closes.
+                if (!IsInput(event.type))
+                    others.push_back(event);
                 continue;
             }
             switch (event.type) {
@@ -190,6 +207,82 @@ private:
         }
     }
 
+    static bool IsInput(uint32_t type)
+    {
+        switch (type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTEDITING:
+        case SDL_TEXTINPUT:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Makes the box transient for its owner (window managers keep it above
+    // the owner and treat the two as one) and, unless the caller placed boxes
+    // itself, centres it over the owner's frame.
+    static void AttachToOwner(SDL_Window* window, uint64_t ownerId, const BoxLayout& layout, bool centre)
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+            return;
+        Display* display = info.info.x11.display;
+        const auto owner = static_cast<Window>(ownerId);
+        XSetTransientForHint(display, info.info.x11.window, owner);
+        if (centre) {
+            BoxRect frame;
+            BoxRect screen;
+            if (OwnerFrame(display, owner, frame, screen)) {
+                const BoxRect place = PlaceOver(frame, layout.width, layout.height, screen);
+                SDL_SetWindowPosition(window, place.x, place.y);
+            }
+        }
+        XFlush(display);
+    }
+
+    // The owner's outermost window below the root (its frame when a window
+    // manager decorates it) in root coordinates, and the root's size.
+    static bool OwnerFrame(Display* display, Window owner, BoxRect& frame, BoxRect& screen)
+    {
+        Window top = owner;
+        Window root = 0;
+        while (true) {
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, top, &root, &parent, &children, &count))
+                return false;
+            if (children)
+                XFree(children);
+            if (parent == 0 || parent == root)
+                break;
+            top = parent;
+        }
+        XWindowAttributes attributes;
+        XWindowAttributes rootAttributes;
+        if (!XGetWindowAttributes(display, top, &attributes) || !XGetWindowAttributes(display, root, &rootAttributes))
+            return false;
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        if (!XTranslateCoordinates(display, top, root, 0, 0, &x, &y, &child))
+            return false;
+        const int border = attributes.border_width;
+        frame = BoxRect{x - border, y - border, attributes.width + 2 * border, attributes.height + 2 * border};
+        screen = BoxRect{0, 0, rootAttributes.width, rootAttributes.height};
+        return true;
+    }
+
     static void Redraw(SDL_Window* window, canvas::Surface& surface, const BoxLayout& layout,
                        const canvas::Font& font, uint32_t flags, int pressed)
     {
@@ -245,6 +338,17 @@ BoxLayout LayoutBox(const canvas::Font& font, const std::string& text, uint32_t 
         x += kButtonWidth + kButtonGap;
     }
     return layout;
+}
+
+BoxRect PlaceOver(const BoxRect& owner, int width, int height, const BoxRect& screen)
+{
+    int x = owner.x + (owner.width - width) / 2;
+    int y = owner.y + (owner.height - height) / 2;
+    // An owner partly off the screen must not take the buttons with it; the
+    // top left corner wins where the box is larger than the screen.
+    x = std::max(std::min(x, screen.x + screen.width - width), screen.x);
+    y = std::max(std::min(y, screen.y + screen.height - height), screen.y);
+    return BoxRect{x, y, width, height};
 }
 
 int AnswerForInput(uint32_t flags, BoxInput input)
