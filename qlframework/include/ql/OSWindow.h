@@ -90,7 +90,7 @@ public:
     void* SetCursor(void* cursor) override;
     PointL GetCursorPosition() override;
     int32_t GetMouseButtons() override;
-    void* GetNativeHandle() override { return m_window.get(); }
+    void* GetNativeHandle() override { return platform::window::ToHandle(m_window.get()); }
     QLRESULT SetTextInputActive(bool, int32_t, int32_t, int32_t, int32_t) override { return S_OK; }
 
 private:
