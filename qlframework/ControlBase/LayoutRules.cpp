@@ -204,7 +204,7 @@ QLRESULT LControl::ApplyMinSize(PointD& position, PointD& size)
                 look->GetDescriptor()->HasTextProperties && !m_labelText.IsEmpty()) {
                 const LLookDescriptor& d = *look->GetDescriptor();
                 const ConstRCPtr<LFont> font = look->GetFont() ? look->GetFont() : m_font;
-                const RCPtr<LFontText> text(new LFontText(m_labelText, font));
+                const RCPtr<LFontText> text = LFontText::Create(m_labelText, font);
                 const double w = size.x;
                 const double h = size.y;
                 const double boxWidth = (d.TextRightRel * w + d.TextRightAbs) - (d.TextLeftRel * w + d.TextLeftAbs);

@@ -44,13 +44,6 @@ bool IsEmptyD(const RectD& r)
     return r.width <= kEmptyEps || r.height <= kEmptyEps;
 }
 
-bool SameFont(const ConstRCPtr<LFont>& a, const ConstRCPtr<LFont>& b)
-{
-    if (!a || !b)
-        return !a && !b;
-    return a->GetName() == b->GetName() && a->GetSize() == b->GetSize() && a->GetStyle() == b->GetStyle();
-}
-
 } // namespace
 
 RCPtr<LLook> LLook::Create(const ConstRCPtr<LLookDescriptor>& descriptor, bool wrap)
@@ -90,7 +83,7 @@ QLRESULT LLook::SetDescriptor(const ConstRCPtr<LLookDescriptor>& descriptor, boo
             m_textPart = GetVisualPart(*d.TextForegroundPart);
         if (d.HasTextProperties) {
             if (!m_text)
-                m_text = RCPtr<LFontText>(new LFontText(WString(), nullptr));
+                m_text = LFontText::Create(WString(), nullptr);
             m_text->SetWrap(wrap);
             m_text->SetAlignment(d.TextHAlign, d.TextVAlign);
         } else {
@@ -208,24 +201,12 @@ ConstRCPtr<LVisualPart> LLook::GetNonClientPart(uint32_t index) const
 
 bool LLook::SetText(const WString& text)
 {
-    if (!m_text)
-        return true;
-    if (m_text->GetText() == text)
-        return false;
-    m_text->SetText(text);
-    return true;
+    return m_text ? m_text->SetText(text) : true;
 }
 
 bool LLook::SetFont(const ConstRCPtr<LFont>& font)
 {
-    if (!m_text)
-        return true;
-    // A font of the same face, size and style changes nothing: the laid-out
-    // lines stay.
-    if (SameFont(m_text->GetFont(), font))
-        return false;
-    m_text->SetFont(font);
-    return true;
+    return m_text ? m_text->SetFont(font) : true;
 }
 
 WString LLook::GetText() const

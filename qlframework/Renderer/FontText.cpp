@@ -40,20 +40,31 @@ bool UnionRect(RectF& out, const RectF& a, const RectF& b) noexcept
 
 LFontText::LFontText(const WString& text, const ConstRCPtr<LFont>& font) : m_text(text), m_font(font) {}
 
-void LFontText::SetText(const WString& text)
+RCPtr<LFontText> LFontText::Create(const WString& text, const ConstRCPtr<LFont>& font)
 {
-    if (m_text.c_str() == text.c_str() || m_text == text)
-        return;
-    m_text = text;
-    ResetLayout();
+    return RCPtr<LFontText>(new LFontText(text, font));
 }
 
-void LFontText::SetFont(const ConstRCPtr<LFont>& font)
+bool LFontText::SetText(const WString& text)
 {
-    if (m_font.Get() == font.Get())
-        return;
-    m_font = font;
+    if (m_text.c_str() == text.c_str() || m_text == text)
+        return false;
+    m_text = text;
     ResetLayout();
+    return true;
+}
+
+bool LFontText::SetFont(const ConstRCPtr<LFont>& font)
+{
+    const LFont* before = m_font.Get();
+    const LFont* after = font.Get();
+    const bool changed = (before == nullptr) != (after == nullptr) ||
+                         (before && (before->GetName() != after->GetName() || before->GetSize() != after->GetSize() ||
+                                     before->GetStyle() != after->GetStyle()));
+    m_font = font;
+    if (changed)
+        ResetLayout();
+    return changed;
 }
 
 void LFontText::SetAlignment(float horizontal, float vertical)

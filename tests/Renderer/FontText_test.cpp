@@ -150,6 +150,43 @@ TEST_F(FontTextTest, LayoutIsMeasuredOnceAndRedoneAfterAChange)
     EXPECT_EQ(text->GetLineRect(2), (RectF{190, 40, 10, 20}));
 }
 
+// A font is a change when exactly one side is null or face, size or style
+// differ; an equal font in another object keeps the lines but is held.
+TEST_F(FontTextTest, SettersSayWhetherTheyChangedTheLayout)
+{
+    const QL::ConstRCPtr<LFont> base = LFont::Create(u"FontTextFixed", 10.0f, 0);
+    const struct {
+        const char* name;
+        QL::ConstRCPtr<LFont> before;
+        QL::ConstRCPtr<LFont> after;
+        bool changed;
+    } cases[] = {
+        {"same object", base, base, false},
+        {"equal font, other object", base, LFont::Create(u"FontTextFixed", 10.0f, 0), false},
+        {"other face", base, LFont::Create(u"FontTextOther", 10.0f, 0), true},
+        {"other size", base, LFont::Create(u"FontTextFixed", 11.0f, 0), true},
+        {"other style", base, LFont::Create(u"FontTextFixed", 10.0f, 1), true},
+        {"font to none", base, nullptr, true},
+        {"none to font", nullptr, base, true},
+        {"none to none", nullptr, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        const QL::RCPtr<LFontText> text = LFontText::Create(u"aaaa", c.before);
+        text->SetBoxSize(100, 20);
+        ASSERT_EQ(text->GetLineCount(), 1u) << c.name;
+        const int measured = renderer->measureCalls;
+        EXPECT_EQ(text->SetFont(c.after), c.changed) << c.name;
+        EXPECT_EQ(text->GetFont().Get(), c.after.Get()) << c.name << ": the new reference is held";
+        text->GetLineCount();
+        EXPECT_EQ(renderer->measureCalls != measured, c.changed) << c.name << ": lines laid out again";
+    }
+
+    const QL::RCPtr<LFontText> text = LFontText::Create(u"ab", base);
+    EXPECT_FALSE(text->SetText(QL::WString(u"ab")));
+    EXPECT_TRUE(text->SetText(QL::WString(u"abc")));
+    EXPECT_EQ(text->GetText(), QL::WString(u"abc"));
+}
+
 TEST_F(FontTextTest, ALineRectBeyondTheCountIsZero)
 {
     auto text = Make(u"a\nb", 100, 40, false);

@@ -28,11 +28,15 @@ class LFontText : public virtual LRefCountedObject
 public:
     // Alignment factors, wrap and box start at 0 / false.
     LFontText(const WString& text, const ConstRCPtr<LFont>& font);
+    // The font may be null.
+    static RCPtr<LFontText> Create(const WString& text, const ConstRCPtr<LFont>& font);
 
     // Each setter empties the laid-out lines and rectangles when the value
-    // changes.
-    void SetText(const WString& text);
-    void SetFont(const ConstRCPtr<LFont>& font);
+    // changes, and says whether it did.
+    bool SetText(const WString& text);
+    // Another font object of the same face name, size and style changes
+    // nothing (the lines stay), but the new reference is held either way.
+    bool SetFont(const ConstRCPtr<LFont>& font);
     // A line's left edge is (box width - line width) * horizontal; the block
     // of lines starts at (box height - line height * lines) * vertical.
     void SetAlignment(float horizontal, float vertical);
