@@ -76,6 +76,8 @@ std::string MakeDevicePath(const std::string& location, uint16_t vendorId, uint1
 bool LocationOfDevicePath(const std::string& devicePath, std::string& location);
 // "USB\VID_xxxx&PID_xxxx&REV_xxxx" (upper-case hexadecimal).
 std::string MakeHardwareId(uint16_t vendorId, uint16_t productId, uint16_t release);
+// Without a release: the device is still found, with version 0.0.0.
+std::string MakeHardwareId(uint16_t vendorId, uint16_t productId);
 
 // The environment variable that selects the simulated mixer (see
 // sim/SimUsbConfig.h for its value) for the USB devices, the audio driver and

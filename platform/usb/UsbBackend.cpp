@@ -65,6 +65,13 @@ std::string MakeHardwareId(uint16_t vendorId, uint16_t productId, uint16_t relea
     return text;
 }
 
+std::string MakeHardwareId(uint16_t vendorId, uint16_t productId)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "USB\\VID_%04X&PID_%04X", vendorId, productId);
+    return text;
+}
+
 bool SelectBackendsFromEnvironment()
 {
     static std::once_flag once;

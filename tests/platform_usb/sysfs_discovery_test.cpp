@@ -64,7 +64,7 @@ TEST(SysfsDiscovery, ListsDevicesWithIdsLocationsParentsAndPaths)
     EXPECT_EQ(devices[1].parentLocation, "1-2");
 }
 
-TEST(SysfsDiscovery, AnUnreadableReleaseLeavesTheHardwareIdEmptyButKeepsTheDevice)
+TEST(SysfsDiscovery, AnUnreadableReleaseLeavesTheReleaseOutOfTheHardwareId)
 {
     SysfsTree tree;
     tree.AddDevice("usb2/2-1", "2a4b", "8007", "");
@@ -72,7 +72,7 @@ TEST(SysfsDiscovery, AnUnreadableReleaseLeavesTheHardwareIdEmptyButKeepsTheDevic
     std::vector<DeviceRecord> devices;
     ASSERT_TRUE(api.EnumerateDevices(devices));
     ASSERT_EQ(devices.size(), 1u);
-    EXPECT_EQ(devices[0].hardwareId, "");
+    EXPECT_EQ(devices[0].hardwareId, "USB\\VID_2A4B&PID_8007");
     EXPECT_EQ(devices[0].location, "2-1");
 }
 

@@ -137,8 +137,9 @@ bool LinuxUsbApi::EnumerateDevices(std::vector<DeviceRecord>& out)
         uint16_t product = 0;
         uint16_t release = 0;
         const bool ids = ReadHex16(device + "/idVendor", vendor) && ReadHex16(device + "/idProduct", product);
-        if (ids && ReadHex16(device + "/bcdDevice", release))
-            record.hardwareId = MakeHardwareId(vendor, product, release);
+        if (ids)
+            record.hardwareId = ReadHex16(device + "/bcdDevice", release) ? MakeHardwareId(vendor, product, release)
+                                                                          : MakeHardwareId(vendor, product);
         record.devicePath = MakeDevicePath(name, vendor, product);
         // The parent is the folder the device's real folder lies in.
         char resolved[PATH_MAX];

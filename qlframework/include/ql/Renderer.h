@@ -49,7 +49,7 @@ public:
 
     // A renderer of that kind for the window. The rectangle (the window's
     // client rectangle) is used by no renderer. An unknown kind throws a
-    // domain error; a kind this build cannot make throws a runtime error.
+    // domain error.
     static RCPtr<LRenderer> Create(int32_t type, const RectL& rectangle, WindowHandle window);
 
     ~LRenderer() override = default;
