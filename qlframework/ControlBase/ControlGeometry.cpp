@@ -260,18 +260,7 @@ bool LControl::SetClipToParent(bool clip)
 
 // --- Size limits --------------------------------------------------------------------------
 
-PointD LControl::GetMinSize()
-{
-    // Worked out on values alone: laying the control out for real would move
-    // the focus, notify listeners and resize the window along the way. A
-    // minimum tied to another control is the layout's to resolve.
-    PointD size;
-    if (m_layout) {
-        size.x = m_layout->XMinSize.Bound ? 0.0 : std::max(0.0, m_layout->XMinSize.Abs);
-        size.y = m_layout->YMinSize.Bound ? 0.0 : std::max(0.0, m_layout->YMinSize.Abs);
-    }
-    return size;
-}
+// GetMinSize runs the layout rules, so it lives with them (LayoutRules.cpp).
 
 PointD LControl::GetMaxSize()
 {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <ostream>
 
 namespace QL {
@@ -187,10 +188,17 @@ QLRESULT LControl::CalculateLayoutRect(const ConstRCPtr<LLayoutDescriptor>& layo
 
 QLRESULT LControl::ApplyMinSize(PointD& position, PointD& size)
 {
+    return MinSizeStep(position, size, true);
+}
+
+QLRESULT LControl::MinSizeStep(PointD& position, PointD& size, bool commit)
+{
     if (!m_layout)
         return 0;
     QLRESULT result = 0;
     bool changed = false;
+    // The wrap the X step settles on is the one the Y step measures with.
+    std::optional<bool> wrap;
     for (int32_t axis = 0; axis < 2; ++axis) {
         const LSizeLimit& limit = axis == 0 ? m_layout->XMinSize : m_layout->YMinSize;
         const double anchor = PositionOf(*m_layout, axis).PlacementAnchor;
@@ -217,7 +225,7 @@ QLRESULT LControl::ApplyMinSize(PointD& position, PointD& size)
                     const double boxHeight =
                         (d.TextBottomRel * h + d.TextBottomAbs) - (d.TextTopRel * h + d.TextTopAbs);
                     const int32_t wrapWidth = boxWidth > 0 ? Geometry::DoubleToInt(boxWidth) : 0;
-                    text->SetWrap(look->GetWrap());
+                    text->SetWrap(wrap.value_or(look->GetWrap()));
                     missing = std::ceil(text->GetHeightForWidth(wrapWidth) - boxHeight);
                     span = static_cast<double>(d.TextBottomRel) - d.TextTopRel;
                 }
@@ -238,7 +246,8 @@ QLRESULT LControl::ApplyMinSize(PointD& position, PointD& size)
                     const bool capped = !maximum.Bound && maximum.Abs > 0 && maximum.Abs < minimum;
                     if (capped)
                         minimum = maximum.Abs;
-                    if (look->SetWrap(capped))
+                    wrap = capped;
+                    if (commit && look->SetWrap(capped))
                         InvalidateWhole();
                 }
             }
@@ -368,12 +377,27 @@ QLRESULT LControl::UpdateLayout()
     const DepthScope depth;
     const RCPtr<LControl> self(this);
     RectD rect;
+    if (Failed(CalculateOwnLayoutRect(m_layout, rect)))
+        return E_FAIL;
+    PointD position{rect.x, rect.y};
+    PointD size{rect.width, rect.height};
+    ApplyMinSize(position, size);
+    ApplyMaxSize(position, size);
+    RectD final{position.x, position.y, size.x, size.y};
+    final.NormalizeAndFloor();
+    return SetRect(PointD{final.x, final.y}, PointD{final.width, final.height});
+}
+
+QLRESULT LControl::CalculateOwnLayoutRect(const ConstRCPtr<LLayoutDescriptor>& layout, RectD& rect) const
+{
     if (m_parent) {
-        CalculateLayoutRect(m_layout, m_parent.Get(), RectD{}, PointD{}, PointD{}, rect);
+        CalculateLayoutRect(layout, m_parent.Get(), RectD{}, PointD{}, PointD{}, rect);
     } else {
         const RCPtr<LRootWindow> root = GetRootWindow();
-        if (!root)
+        if (!root) {
+            CalculateLayoutRect(layout, nullptr, RectD{}, PointD{}, PointD{}, rect);
             return E_FAIL;
+        }
         const RectL work = GetApplicationServices().GetDesktopWorkArea();
         RectD screen{0, 0, static_cast<double>(work.width), static_cast<double>(work.height)};
         if (IWindowOSServices* services = root->GetWindowServices()) {
@@ -383,16 +407,38 @@ QLRESULT LControl::UpdateLayout()
         }
         const PointL client = root->GetClientSize();
         const PointL cursor = root->GetCursorPosition();
-        CalculateLayoutRect(m_layout, nullptr, screen, PointD{static_cast<double>(client.x), static_cast<double>(client.y)},
+        CalculateLayoutRect(layout, nullptr, screen, PointD{static_cast<double>(client.x), static_cast<double>(client.y)},
                             PointD{static_cast<double>(cursor.x), static_cast<double>(cursor.y)}, rect);
     }
-    PointD position{rect.x, rect.y};
-    PointD size{rect.width, rect.height};
-    ApplyMinSize(position, size);
-    ApplyMaxSize(position, size);
-    RectD final{position.x, position.y, size.x, size.y};
-    final.NormalizeAndFloor();
-    return SetRect(PointD{final.x, final.y}, PointD{final.width, final.height});
+    return S_OK;
+}
+
+PointD LControl::GetMinSize()
+{
+    // The layout run once more per axis with a size rule of nothing, so that
+    // only the minimum rules (the label text, the children, a named child)
+    // give the size. Run on a copy of the rules and without committing: a
+    // real pass would move the focus, notify listeners and resize the window.
+    PointD result;
+    if (!m_layout)
+        return result;
+    for (int32_t axis = 0; axis < 2; ++axis) {
+        const RCPtr<LLayoutDescriptor> trial(new LLayoutDescriptor(*m_layout));
+        // An own size of 0. A size measured to the parent's edge with nothing
+        // added would still be the distance to that edge whenever the anchor
+        // lies past 0, and the minimum would follow where the control sits.
+        (axis == 0 ? trial->XSize : trial->YSize) = LSizeRules{RefSelf, WString(), 0, 0};
+        RectD rect;
+        CalculateOwnLayoutRect(trial, rect);
+        PointD position{rect.x, rect.y};
+        PointD size{rect.width, rect.height};
+        MinSizeStep(position, size, false);
+        ApplyMaxSize(position, size);
+        RectD final{position.x, position.y, size.x, size.y};
+        final.NormalizeAndFloor();
+        Axis(result, axis) = Extent(final, axis);
+    }
+    return result;
 }
 
 // --- Rule setters -----------------------------------------------------------------

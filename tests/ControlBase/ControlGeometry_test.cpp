@@ -2,6 +2,10 @@
 // limits, coordinate conversions and hit testing.
 #include "ControlTestFixture.h"
 
+#include <ql/FontText.h>
+#include <ql/Look.h>
+#include <ql/LookDescriptor.h>
+
 #include <limits>
 
 namespace control_test {
@@ -150,9 +154,21 @@ TEST_F(ControlTest, MinimumSizeIsComputedWithoutTouchingTheLayoutTheWindowOrTheL
     Place(top, 0, 0, 100, 100);
     const RCPtr<ProbeControl> c = Make(top, u"c");
     Place(c, 5, 6, 70, 80);
+    // A wrapping label of ten characters (6 pixels each, 12 a line) that
+    // asks for one line: a layout pass would switch the wrap off and repaint.
+    QL::RCPtr<QL::LLookDescriptor> text(new QL::LLookDescriptor(QL::WString(u"look")));
+    text->SetTextProperties(0, 0, 1, 0, 0, 0, 0, 1, 0, 0, nullptr);
+    c->ApplyFontSettings(QL::WString(), 0, -1, false);
+    c->AddLook(QL::LLook::Create(text, true));
+    c->SetLookWeight(0, 1.0f, true);
+    c->ChangeText(QL::WString(u"0123456789"), false);
+    c->GetLayout()->TextOverflowXType = QL::OverflowExpand;
     c->GetLayout()->XMinSize.Abs = 30;
-    c->GetLayout()->YMinSize.Abs = 12;
     c->GetLayout()->XMaxSize.Abs = 90;
+    // At least as high as the child's far edge, and the child 25 high.
+    const RCPtr<ProbeControl> inner = Make(c, u"inner");
+    Place(inner, 0, 0, 10, 25);
+    c->GetLayout()->YMinSize = QL::LSizeLimit{true, W("Children"), 1, 0};
     c->GetLayout()->YMaxSize = QL::LSizeLimit{true, W("Children"), 0, 50};
     c->SetFocusFlags(true, false);
     const RCPtr<qlharness::NotificationRecorder> recorder = qlharness::NotificationRecorder::Create();
@@ -160,15 +176,29 @@ TEST_F(ControlTest, MinimumSizeIsComputedWithoutTouchingTheLayoutTheWindowOrTheL
     const QL::LLayoutDescriptor before = *c->GetLayout();
     services.ClearInvalidated();
     const size_t resizes = services.GetClientRectRequests().size();
+    c->log.clear();
+    inner->log.clear();
 
-    EXPECT_EQ(c->GetMinSize(), (PointD{30, 12}));
+    EXPECT_EQ(c->GetMinSize(), (PointD{60, 25}));
     EXPECT_EQ(c->GetMaxSize(), (PointD{90, 0}));
     EXPECT_EQ(c->GetRect(), (QL::RectD{5, 6, 70, 80}));
+    EXPECT_EQ(inner->GetRect(), (QL::RectD{0, 0, 10, 25}));
     EXPECT_TRUE(c->GetLayout()->FieldsEqual(before));
+    EXPECT_TRUE(c->GetLook(-1)->GetWrap());
+    ASSERT_TRUE(c->GetLook(-1)->GetFontText());
+    EXPECT_TRUE(c->GetLook(-1)->GetFontText()->GetWrap());
     EXPECT_TRUE(services.GetInvalidated().empty());
     EXPECT_EQ(services.GetClientRectRequests().size(), resizes);
     EXPECT_TRUE(recorder->Records().empty());
+    EXPECT_TRUE(c->log.empty()) << c->log.front();
+    EXPECT_TRUE(inner->log.empty()) << inner->log.front();
     EXPECT_TRUE(c->HasFocus());
+
+    // The top-level control measures against the window with the same rules.
+    top->GetLayout()->XSize = QL::LSizeRules{QL::RefSelf, QL::WString(), 0, 100};
+    top->GetLayout()->XMinSize.Abs = 20;
+    EXPECT_EQ(top->GetMinSize(), (PointD{20, 0}));
+    EXPECT_EQ(top->GetRect(), (QL::RectD{0, 0, 100, 100}));
 }
 
 TEST_F(ControlTest, PointsConvertBetweenControlsThroughRoundedRootOrigins)

@@ -5,6 +5,7 @@
 #include <ql/LookDescriptor.h>
 
 #include <cmath>
+#include <functional>
 
 namespace control_test {
 namespace {
@@ -350,6 +351,94 @@ TEST_F(TextLayoutTest, ExpandingTextWrapsOnlyWhenTheMaximumCapsTheWidth)
         EXPECT_EQ(look->GetFontText()->GetWrap(), c.expectWrap);  // what paints the label
         EXPECT_EQ(label->GetRect().height, c.expectHeight);
         label->Detach();
+    }
+}
+
+TEST_F(TextLayoutTest, MinimumSizeIsWhatTheMinimumRulesAloneGive)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<RCPtr<ProbeControl>()> make;
+        PointD expect;
+    };
+    const auto sized = [this](double width, double height) {
+        const RCPtr<ProbeControl> c = Make(parent, u"c");
+        c->SetPlacement(Pos(0, QL::RefClient, 0, 5), Size(QL::RefSelf, 0, width), Pos(0, QL::RefClient, 0, 6),
+                        Size(QL::RefSelf, 0, height));
+        return c;
+    };
+    const Case cases[] = {
+        {"plain minimums", [&] {
+             const RCPtr<ProbeControl> c = sized(70, 80);
+             c->SetAxisSizeLimits(0, Limit(false, u"", 0, 30), Limit(false, u"", 0, 0));
+             c->SetAxisSizeLimits(1, Limit(false, u"", 0, 12), Limit(false, u"", 0, 0));
+             return c;
+         },
+         PointD{30, 12}},
+        // Children at 0..50 and 100..130 (10 high) of a box whose client area
+        // starts 4 in.
+        {"the children's box plus the border", [&] {
+             const RCPtr<ProbeControl> box = sized(200, 100);
+             box->AddLook(qlharness::SolidLook::Create(0xFF000000u, 4, 0, 0, 0));
+             box->SetLookWeight(0, 1.0f, true);
+             PlaceX(Make(box, u"first"), Pos(0, QL::RefClient, 0, 0), Size(QL::RefSelf, 0, 50));
+             PlaceX(Make(box, u"second"), Pos(0, QL::RefClient, 0, 100), Size(QL::RefSelf, 0, 30));
+             box->SetAxisSizeLimits(0, Limit(true, u"Children", 1, 0), Limit(false, u"", 0, 0));
+             box->SetAxisSizeLimits(1, Limit(true, u"Children", 1, 0), Limit(false, u"", 0, 0));
+             return box;
+         },
+         PointD{130 + 4, 10}},
+        {"a named child's far edge", [&] {
+             const RCPtr<ProbeControl> box = sized(200, 100);
+             PlaceX(Make(box, u"inner"), Pos(0, QL::RefClient, 0, 0), Size(QL::RefSelf, 0, 80));
+             box->SetAxisSizeLimits(0, Limit(true, u"inner", 1, 0), Limit(false, u"", 0, 0));
+             return box;
+         },
+         PointD{80, 0}},
+        {"label text kept on one line", [&] {
+             const RCPtr<ProbeControl> label = Label(0, 0, 1, 0, u"0123456789");
+             label->GetLayout()->TextOverflowXType = QL::OverflowExpand;
+             PlaceX(label, Pos(0, QL::RefClient, 0, 0), Size(QL::RefSelf, 0, 100));
+             return label;
+         },
+         PointD{60, 0}},
+        {"label text in a box half the width", [&] {
+             const RCPtr<ProbeControl> label = Label(0.25f, 0, 0.75f, 0, u"0123456789");
+             label->GetLayout()->TextOverflowXType = QL::OverflowExpand;
+             PlaceX(label, Pos(0, QL::RefClient, 0, 0), Size(QL::RefSelf, 0, 300));
+             return label;
+         },
+         PointD{120, 0}},
+        {"wrapped label lines at the current width", [&] {
+             const RCPtr<ProbeControl> label = Label(0, 0, 1, 0, u"aaaa bbbb", true);
+             label->GetLayout()->TextOverflowYType = QL::OverflowExpand;
+             label->SetPlacement(Pos(0, QL::RefClient, 0, 0), Size(QL::RefSelf, 0, 30),
+                                 Pos(0, QL::RefClient, 0, 0), Size(QL::RefSelf, 0, 50));
+             return label;
+         },
+         PointD{0, 24}},
+        {"the maximum still wins over a larger minimum", [&] {
+             const RCPtr<ProbeControl> c = sized(50, 50);
+             c->SetAxisSizeLimits(0, Limit(false, u"", 0, 100), Limit(false, u"", 0, 60));
+             return c;
+         },
+         PointD{60, 0}},
+        {"anchored at its far edge, still no size of its own", [&] {
+             const RCPtr<ProbeControl> c = Make(parent, u"c");
+             c->SetPlacement(Pos(1, QL::RefParent, 0, 200), Size(QL::RefSelf, 0, 50), Pos(1, QL::RefParent, 0, 150),
+                             Size(QL::RefSelf, 0, 50));
+             return c;
+         },
+         PointD{0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RCPtr<ProbeControl> control = c.make();
+        const RectD before = control->GetRect();
+        EXPECT_EQ(control->GetMinSize(), c.expect);
+        EXPECT_EQ(control->GetRect(), before);
+        control->Detach();
     }
 }
 

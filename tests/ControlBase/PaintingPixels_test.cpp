@@ -1,7 +1,8 @@
 // A small skinned tree, read by the real skin reader, painted with the GDI+
 // renderer into a headless window: the pixels show blended looks, children
 // clipped to the client area, a child docked over the border, a tinted
-// sprite-sheet part, transparency of a sprite and a label.
+// sprite-sheet part, transparency of a sprite, a label and
+// colorizer parts cut by a piece of a mask picture.
 #include "ControlTestFixture.h"
 #include "PaintingSupport.h"
 #include "PaintingTestResources.h"
@@ -41,6 +42,10 @@ const char* const kSkin = R"(
   <Part Name="tinted" ImageFile="::Sprites.png" ImageLocX="0" ImageLocY="0" Width="8" Height="8" ResizeType="Tile"
         ColorizerName="red"/>
   <Part Name="sprite" ImageFile="::Sprites.png" ImageLocX="8" ImageLocY="0" Width="8" Height="8" ResizeType="Stretch"/>
+  <Part Name="masked" ColorizerName="red" ColorizerMaskFile="::Sprites.png" MaskLocX="8" MaskLocY="0" Width="8"
+        Height="8" ResizeType="Stretch"/>
+  <Part Name="maskedLow" ColorizerName="blue" ColorizerMaskFile="::Sprites.png" MaskLocX="8" MaskLocY="4" Width="8"
+        Height="4" ResizeType="Stretch"/>
 </Parts>
 <Looks>
   <Look Name="panel">
@@ -51,6 +56,8 @@ const char* const kSkin = R"(
   <Look Name="blue"><ClientPart Name="blue" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/></Look>
   <Look Name="tinted"><ClientPart Name="tinted" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/></Look>
   <Look Name="sprite"><ClientPart Name="sprite" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/></Look>
+  <Look Name="masked"><ClientPart Name="masked" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/></Look>
+  <Look Name="maskedLow"><ClientPart Name="maskedLow" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/></Look>
   <Look Name="label">
     <ClientPart Name="black" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/>
     <TextProperties TextLeftRel="0" TextLeftAbs="2" TextRightRel="1" TextRightAbs="-2" TextHAlign="0"
@@ -65,6 +72,8 @@ const char* const kSkin = R"(
   <LookList Name="blue" NumLooks="1"><Look Name="blue" Index="0"/></LookList>
   <LookList Name="tinted" NumLooks="1"><Look Name="tinted" Index="0"/></LookList>
   <LookList Name="sprite" NumLooks="1"><Look Name="sprite" Index="0"/></LookList>
+  <LookList Name="masked" NumLooks="1"><Look Name="masked" Index="0"/></LookList>
+  <LookList Name="maskedLow" NumLooks="1"><Look Name="maskedLow" Index="0"/></LookList>
   <LookList Name="label" NumLooks="1"><Look Name="label" Index="0"/></LookList>
 </LookLists>
 <Skins><Skin Name="Main">
@@ -76,6 +85,8 @@ const char* const kSkin = R"(
     <SubControl Class="Test.Probe" Name="faded"><Skin Name="faded" LookList="tinted"/></SubControl>
     <SubControl Class="Test.Probe" Name="sprite"><Skin Name="sprite" LookList="sprite"/></SubControl>
     <SubControl Class="Test.Probe" Name="label"><Skin Name="label" LookList="label"/></SubControl>
+    <SubControl Class="Test.Probe" Name="masked"><Skin Name="masked" LookList="masked"/></SubControl>
+    <SubControl Class="Test.Probe" Name="maskedLow"><Skin Name="maskedLow" LookList="maskedLow"/></SubControl>
   </SubControl>
 </Skin></Skins>)";
 
@@ -112,6 +123,8 @@ protected:
         Place(top->FindChild(W("faded")), 90, 0, 8, 8);
         top->FindChild(W("faded"))->SetOpacity(0.5f);
         Place(top->FindChild(W("label")), 0, 40, 140, 20);
+        Place(top->FindChild(W("masked")), 30, 22, 8, 8);
+        Place(top->FindChild(W("maskedLow")), 60, 22, 8, 4);
         const RCPtr<QL::LControl> fade = top->FindChild(W("fade"));
         ASSERT_EQ(fade->SetLookWeight(0, 0.5f, false), S_OK);
         ASSERT_EQ(fade->SetLookWeight(1, 0.5f, false), S_OK);
@@ -202,6 +215,37 @@ TEST_F(PixelTest, ASkinnedTreePaintsItsLooksChildrenPartsAndLabel)
     for (int y = 50; y < 70; ++y)
         for (int x = 80; x < 150; ++x)
             ASSERT_TRUE(Near(Px(x, y), 0xFF000000u)) << x << "," << y;
+}
+
+// The sprite sheet is 16 x 8: its left half opaque white, its right half
+// opaque green on top and clear below. A part with a colorizer and a mask
+// but no picture shows the colorizer's colour wherever the piece of the
+// sheet at MaskLocX, MaskLocY (of the part's size) is opaque.
+TEST_F(PixelTest, MaskedPartsShowTheirColourThroughThePieceOfTheMaskTheyName)
+{
+    Build();
+    ASSERT_FALSE(HasFatalFailure());
+    PaintAll();
+    ASSERT_FALSE(HasFatalFailure());
+
+    struct Probe
+    {
+        const char* what;
+        int x, y;
+        uint32_t expected;
+    };
+    // "masked" sits at (40, 32) and cuts at (8, 0); "maskedLow" at (70, 32)
+    // cuts the clear 8 x 4 at (8, 4). Black is the client area below.
+    const Probe probes[] = {
+        {"green of the mask tinted red", 41, 33, 0xFFFF0000u},
+        {"last tinted row of the mask", 47, 35, 0xFFFF0000u},
+        {"clear half of the mask", 41, 36, 0xFF000000u},
+        {"bottom corner of the clear half", 47, 39, 0xFF000000u},
+        {"clear piece lower on the sheet, top row", 70, 32, 0xFF000000u},
+        {"clear piece lower on the sheet, last row", 77, 35, 0xFF000000u},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(Near(Px(p.x, p.y), p.expected)) << p.what << ": " << std::hex << Px(p.x, p.y);
 }
 
 } // namespace

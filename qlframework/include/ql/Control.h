@@ -519,6 +519,13 @@ private:
     // Checks after a call out whether the control is still in the tree it
     // was in (a listener may have detached it).
     bool StillAttachedTo(const LRootWindow* root) const;
+    // The rectangle `layout` gives against this control's own frames (its
+    // parent, or the screen, window and cursor at the top; empty frames
+    // when a top-level control has no window yet). E_FAIL without a window.
+    QLRESULT CalculateOwnLayoutRect(const ConstRCPtr<LLayoutDescriptor>& layout, RectD& out) const;
+    // The minimum step of the layout. With `commit` clear it only computes:
+    // the look's word wrap and the painted area are left alone.
+    QLRESULT MinSizeStep(PointD& position, PointD& size, bool commit);
     // One step of each running timed scroll (from the idle handler).
     void AdvanceAutoScroll();
     DragState m_drag;
