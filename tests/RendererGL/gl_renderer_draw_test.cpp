@@ -287,6 +287,7 @@ TEST_F(GLRendererTest, TextIsDrawnInItsColourBelowItsPosition)
     EXPECT_EQ(bottom, 6 + 15 - 1) << "H stands on the baseline";
     const QL::RectF measured = renderer->MeasureText(QL::WString(u"HH"), font);
     EXPECT_GT(measured.width, 15.0f);
+    EXPECT_EQ(renderer->MeasureText(QL::WString(u"HH"), nullptr), (QL::RectF{0, 0, 0, 0})) << "no font";
 }
 
 TEST_F(GLRendererTest, NestedOffscreenFrameFlushesAndRestoresTheOuterViewport)
