@@ -209,6 +209,13 @@ TEST_F(FreetypeRenderer, MissingFamilyAndDefaultDrawNothingWithoutThrowing)
     EXPECT_EQ(descent, -7);
 }
 
+TEST_F(FreetypeRenderer, NoFontMeasuresAnEmptyBox)
+{
+    // After a real measure, so that its bounds cannot pass for the answer.
+    EXPECT_GT(m_renderer->MeasureText(QL::WString(u"text"), LFont::Create(u"DejaVu Sans", 12.0f, 0)).width, 0.0f);
+    EXPECT_EQ(m_renderer->MeasureText(QL::WString(u"text"), nullptr), (QL::RectF{0, 0, 0, 0}));
+}
+
 TEST_F(FreetypeRenderer, UnusableSizesFail)
 {
     for (float size : {0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN(), 1.0e9f}) {

@@ -7,7 +7,9 @@
 
 #include <ql/Font.h>
 
+#include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -174,6 +176,51 @@ TEST_F(GLRendererTest, SegmentsAndRectangleListsThroughLists)
     EXPECT_NE(renderer->GetRectListCache().FindEntry(rects.GetHandle()), nullptr);
 }
 
+// A list copied or moved where a freed cached list lived carries the points of
+// one already drawn (marked unchanged); the freed list's display list must not
+// be replayed for it.
+TEST_F(GLRendererTest, ShapesCopiedOrMovedToAFreedAddressDrawTheirOwnPoints)
+{
+    for (const bool move : {false, true}) {
+        alignas(QL::ColorRectListF) unsigned char storage[sizeof(QL::ColorRectListF)];
+        auto* first = new (storage) QL::ColorRectListF();
+        first->AddRect({0, 0, 10, 10}, kRed);
+        QL::ColorRectListF drawn;
+        drawn.AddRect({20, 20, 10, 10}, kGreen);
+        Frame([&] {
+            renderer->FillColorRectList(*first, {0, 0}, true);
+            renderer->FillColorRectList(drawn, {0, 0}, true);
+        });
+        ASSERT_FALSE(drawn.IsChanged());
+        first->~ColorRectListT();
+        auto* second = move ? new (storage) QL::ColorRectListF(std::move(drawn)) : new (storage) QL::ColorRectListF(drawn);
+        ASSERT_EQ(second->GetHandle(), reinterpret_cast<uintptr_t>(storage));
+        Frame([&] { renderer->FillColorRectList(*second, {0, 0}, true); });
+        EXPECT_EQ(Px(25, 25), kGreen) << "move " << move;
+        EXPECT_EQ(Px(5, 5), 0u) << "move " << move << ": the freed list's rectangles";
+        second->~ColorRectListT();
+    }
+    for (const bool move : {false, true}) {
+        alignas(QL::PolylineF) unsigned char storage[sizeof(QL::PolylineF)];
+        auto* first = new (storage) QL::PolylineF(Points({{2, 2}, {12, 2}, {12, 12}, {2, 12}}));
+        QL::PolylineF drawn = Points({{30, 20}, {50, 20}, {50, 40}, {30, 40}});
+        Frame([&] {
+            renderer->FillPolygon(*first, C(kBlue), {0, 0}, {1, 1}, true);
+            renderer->FillPolygon(drawn, C(kBlue), {0, 0}, {1, 1}, true);
+        });
+        first->~PolylineT();
+        auto* second = new (storage) QL::PolylineF();
+        if (move)
+            *second = std::move(drawn);
+        else
+            *second = drawn;
+        Frame([&] { renderer->FillPolygon(*second, C(kBlue), {0, 0}, {1, 1}, true); });
+        EXPECT_EQ(Px(40, 30), kBlue) << "move " << move;
+        EXPECT_EQ(Px(6, 6), 0u) << "move " << move << ": the freed polygon";
+        second->~PolylineT();
+    }
+}
+
 TEST_F(GLRendererTest, BitmapsShareTheirImagesTextureAndFollowTheResizeType)
 {
     auto sheet = MakeBitmap(16, 8, Pattern);
@@ -240,6 +287,7 @@ TEST_F(GLRendererTest, TextIsDrawnInItsColourBelowItsPosition)
     EXPECT_EQ(bottom, 6 + 15 - 1) << "H stands on the baseline";
     const QL::RectF measured = renderer->MeasureText(QL::WString(u"HH"), font);
     EXPECT_GT(measured.width, 15.0f);
+    EXPECT_EQ(renderer->MeasureText(QL::WString(u"HH"), nullptr), (QL::RectF{0, 0, 0, 0})) << "no font";
 }
 
 TEST_F(GLRendererTest, NestedOffscreenFrameFlushesAndRestoresTheOuterViewport)

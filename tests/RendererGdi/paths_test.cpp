@@ -4,6 +4,7 @@
 #include <ql/Polyline.h>
 
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,6 +128,71 @@ TEST_F(GdiPathTest, ANewPolylineAtAFreedAddressNeverDrawsTheOldPath)
     EXPECT_EQ(Px(10, 20), kBlue);
     EXPECT_EQ(Px(1, 5), 0u);
     second->~PolylineT();
+}
+
+// A copy or a move carries the points of a polyline that was already drawn
+// (and so is marked unchanged); landing where a freed drawn polyline lived,
+// it must still be drawn from its own points.
+TEST_F(GdiPathTest, APolylineCopiedOrMovedToAFreedAddressDrawsItsOwnPoints)
+{
+    struct Case
+    {
+        const char* name;
+        QL::PolylineF* (*place)(void* storage, QL::PolylineF& drawn);
+    };
+    const Case cases[] = {
+        {"copy-constructed", [](void* storage, QL::PolylineF& drawn) { return new (storage) QL::PolylineF(drawn); }},
+        {"move-constructed",
+         [](void* storage, QL::PolylineF& drawn) { return new (storage) QL::PolylineF(std::move(drawn)); }},
+        {"copy-assigned",
+         [](void* storage, QL::PolylineF& drawn) {
+             auto* p = new (storage) QL::PolylineF();
+             *p = drawn;
+             return p;
+         }},
+        {"move-assigned",
+         [](void* storage, QL::PolylineF& drawn) {
+             auto* p = new (storage) QL::PolylineF();
+             *p = std::move(drawn);
+             return p;
+         }},
+    };
+    for (const Case& c : cases) {
+        alignas(QL::PolylineF) unsigned char storage[sizeof(QL::PolylineF)];
+        auto* first = new (storage) QL::PolylineF(MakePolyline({{1, 1}, {1, 8}}));
+        auto drawn = MakePolyline({{5, 20}, {15, 20}});
+        BeginWhole();
+        renderer->DrawPolyline(*first, C(kRed), {0, 0}, {1, 1}, true);
+        renderer->DrawPolyline(drawn, C(kRed), {0, 0}, {1, 1}, true);
+        ASSERT_FALSE(drawn.IsChanged()) << c.name;
+        first->~PolylineT();
+        QL::PolylineF* second = c.place(storage, drawn);
+        ASSERT_EQ(QL::LGDIRenderer::PathKeyOf(*second), reinterpret_cast<uintptr_t>(storage));
+        EXPECT_TRUE(second->IsChanged()) << c.name;
+        ClearFront();
+        renderer->DrawPolyline(*second, C(kBlue), {0, 0}, {1, 1}, true);
+        End();
+        EXPECT_EQ(Px(10, 20), kBlue) << c.name;
+        EXPECT_EQ(Px(1, 5), 0u) << c.name << ": the freed polyline's path";
+        second->~PolylineT();
+    }
+}
+
+TEST_F(GdiPathTest, PolylinesMovedByAGrowingVectorAreRedrawnFromTheirPoints)
+{
+    // The vector's new storage may reuse the address of a list drawn earlier.
+    std::vector<QL::PolylineF> lines;
+    lines.push_back(MakePolyline({{1, 1}, {1, 8}}));
+    BeginWhole();
+    renderer->DrawPolyline(lines[0], C(kRed), {0, 0}, {1, 1}, true);
+    lines.push_back(MakePolyline({{5, 20}, {15, 20}}));
+    EXPECT_TRUE(lines[0].IsChanged()) << "moved into new storage";
+    ClearFront();
+    for (const auto& line : lines)
+        renderer->DrawPolyline(line, C(kBlue), {0, 0}, {1, 1}, true);
+    End();
+    EXPECT_EQ(Px(1, 5), kBlue);
+    EXPECT_EQ(Px(10, 20), kBlue);
 }
 
 TEST_F(GdiPathTest, EmptyAndOddPolylinesAreHarmless)

@@ -66,7 +66,8 @@ TEST(GdiText, MeasureTextAtOtherResolutionsScalesAndAddsThree)
     auto at120 = QL::LGDIRenderer::Create(nullptr);
     EXPECT_EQ(at120->GetScreenResolution(), 120);
     const auto font = MakeFont(u"DejaVu Sans", 12.0f);
-    const auto reference = platform::canvas::Font::Create("DejaVu Sans", 0, 16.0f);
+    // Measured at the screen's 120 dpi (12 pt is 20 px), then scaled by 96/120.
+    const auto reference = platform::canvas::Font::Create("DejaVu Sans", 0, 20.0f);
     const platform::canvas::TextExtent extent = reference->Measure("Progress");
     const float expected = std::trunc(0.8f * (extent.lead + extent.advance) + 3.0f + 0.5f);
     EXPECT_EQ(at120->MeasureText(QL::WString(u"Progress"), font).width, expected);
@@ -76,6 +77,7 @@ TEST(GdiText, MeasureTextAtOtherResolutionsScalesAndAddsThree)
 struct Ink
 {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    float measured = 0;  // the renderer's measured width of the same text
 };
 
 Ink DrawAndFindInk(int dpi, float textScaleExpected)
@@ -90,6 +92,7 @@ Ink DrawAndFindInk(int dpi, float textScaleExpected)
     renderer->DrawText(QL::WString(u"Hello"), MakeFont(u"DejaVu Sans", 12.0f), {10, 10}, C(0xFF000000));
     renderer->RenderFinish(context);
     Ink ink;
+    ink.measured = renderer->MeasureText(QL::WString(u"Hello"), MakeFont(u"DejaVu Sans", 12.0f)).width;
     const platform::canvas::Surface& front = *dynamic_cast<QL::LGDIRenderContextInfo&>(*context).GetFrontGraphics();
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 120; ++x)
@@ -117,6 +120,24 @@ TEST(GdiText, DrawnTextHasTheSamePixelSizeAtAnyResolution)
     EXPECT_EQ(at96.top, at120.top);
     EXPECT_EQ(at96.right, at120.right);
     EXPECT_EQ(at96.bottom, at120.bottom);
+}
+
+TEST(GdiText, MeasuredWidthCoversTheDrawnTextAtAnyResolution)
+{
+    // Drawn from x = 10, the ink ends a pixel or two before the advance does;
+    // other resolutions add 3 pixels and a rounding.
+    const struct
+    {
+        int dpi;
+        float textScale;
+        float slack;
+    } cases[] = {{96, 1.0f, 2.0f}, {120, 0.8f, 6.0f}, {144, 96.0f / 144.0f, 6.0f}};
+    for (const auto& c : cases) {
+        const Ink ink = DrawAndFindInk(c.dpi, c.textScale);
+        const float inked = static_cast<float>(ink.right + 1 - 10);
+        EXPECT_GE(ink.measured, inked) << c.dpi << " dpi";
+        EXPECT_LE(ink.measured, inked + c.slack) << c.dpi << " dpi";
+    }
 }
 
 TEST_F(GdiTest, TextIsDrawnInItsColourWithinTheClip)

@@ -1,15 +1,30 @@
 // The fontconfig backend. fontconfig is asked only where the fonts are and
-// which family "sans-serif" resolves to; reading the files is the caller's.
+// which family "sans-serif" resolves to among the files the caller's scan
+// reads; reading the files is the caller's.
 #include <platform/fonts/FontsApi.h>
 
 #include <fontconfig/fontconfig.h>
 
+#include <cctype>
 #include <mutex>
 #include <set>
+#include <string>
 
 namespace platform::fonts {
 
 namespace {
+
+constexpr double kSizePoints = 9.0;
+
+// A file the font-file scan reads: its name ends in ".ttf" or ".ttc", in any case.
+bool IsScannedFile(const std::string& path) {
+  if (path.size() < 4 || path[path.size() - 4] != '.')
+    return false;
+  std::string extension = path.substr(path.size() - 3);
+  for (char& c : extension)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == "ttf" || extension == "ttc";
+}
 
 class FontconfigFonts final : public FontsApi {
  public:
@@ -40,26 +55,40 @@ class FontconfigFonts final : public FontsApi {
     FcConfig* config = Config();
     if (!config)
       return false;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    // The label size, and TrueType first: the font-file scan reads only
+    // ".ttf" and ".ttc" files, so a family found only in others (".otf")
+    // would name a font that is never registered and draw no text.
+    FcPattern* pattern = FcPatternCreate();
     if (!pattern)
       return false;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddDouble(pattern, FC_SIZE, kSizePoints);
+    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
+    // Best first; the first whose file the scan reads is taken.
+    FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
     FcPatternDestroy(pattern);
-    if (!match)
+    if (!sorted)
       return false;
-    FcChar8* family = nullptr;
-    const bool found = FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family && *family;
-    if (found) {
+    bool found = false;
+    for (int i = 0; i < sorted->nfont && !found; ++i) {
+      FcChar8* file = nullptr;
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file ||
+          !IsScannedFile(reinterpret_cast<const char*>(file)))
+        continue;
+      if (FcPatternGetString(sorted->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family || !*family)
+        continue;
       out.family = reinterpret_cast<const char*>(family);
       // The desktop's label size; fontconfig's own pixel size is not a
       // setting of the user's, so the usual 9 points are kept.
-      out.size = 9.0f;
+      out.size = static_cast<float>(kSizePoints);
       out.style = 0;
+      found = true;
     }
-    FcPatternDestroy(match);
+    FcFontSetDestroy(sorted);
     return found;
   }
 

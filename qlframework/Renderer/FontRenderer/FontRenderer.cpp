@@ -16,6 +16,8 @@ LFontRenderer::~LFontRenderer() = default;
 
 RectT<float> LFontRenderer::MeasureText(const WString& text, const ConstRCPtr<LFont>& font)
 {
+    if (!font)
+        return RectT<float>{};
     RenderText(text, font, m_secondProcessor, 0, 0.0f, LGlyphProcessor::flagsMeasure);
     const RectT<float> bounds = GetTextBounds();  // left, top, right, bottom
     const float ascent = static_cast<float>(font->GetAscent());

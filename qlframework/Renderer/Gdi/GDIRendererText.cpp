@@ -19,9 +19,6 @@ float RoundF(float v)
     return std::trunc(v < 0.0f ? v - 0.5f : v + 0.5f);
 }
 
-// Text is measured as on a bitmap of the standard resolution, whatever the screen's.
-constexpr float kMeasuringDpi = 96.0f;
-
 float PointsToPixels(float points, float dpi)
 {
     return points * dpi / 72.0f;
@@ -72,7 +69,10 @@ RectF LGDIRenderer::MeasureText(const WString& text, const ConstRCPtr<LFont>& fo
 {
     if (text.IsEmpty() || !font)
         return {0.0f, 0.0f, 0.0f, 0.0f};
-    const platform::canvas::Font* canvasFont = CanvasFont(*font, PointsToPixels(font->GetSize(), kMeasuringDpi));
+    // Measured at the screen's resolution; the factor below brings the box
+    // back to the size text is drawn at (size x 96/72 pixels at any resolution).
+    const float dpi = m_screenDpi > 0 ? static_cast<float>(m_screenDpi) : 96.0f;
+    const platform::canvas::Font* canvasFont = CanvasFont(*font, PointsToPixels(font->GetSize(), dpi));
     if (canvasFont == nullptr)
         return {0.0f, 0.0f, 0.0f, 0.0f};
     int32_t height = 0, ascent = 0, descent = 0;

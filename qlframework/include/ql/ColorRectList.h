@@ -2,11 +2,13 @@
 // Coloured rectangles filled in one call (FillColorRectList): the rectangles
 // in the array itself, one packed 0xAARRGGBB colour per rectangle beside them,
 // and a horizontal and a vertical factor applied to every rectangle. The
-// changed flag and the address serve renderer caches as for polylines.
+// changed flag and the address serve renderer caches as for polylines, so a
+// list copied or moved into place starts changed as a polyline does.
 #include <ql/ArrayBuffer.h>
 #include <ql/Rect.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace QL {
 
@@ -14,6 +16,35 @@ template <Coordinate T>
 class ColorRectListT : public ArrayBuffer<RectT<T>>
 {
 public:
+    ColorRectListT() = default;
+    ColorRectListT(const ColorRectListT& other)
+        : ArrayBuffer<RectT<T>>(other), m_colors(other.m_colors), m_scaleX(other.m_scaleX), m_scaleY(other.m_scaleY)
+    {
+    }
+    ColorRectListT(ColorRectListT&& other)
+        : ArrayBuffer<RectT<T>>(std::move(other)), m_colors(std::move(other.m_colors)), m_scaleX(other.m_scaleX),
+          m_scaleY(other.m_scaleY)
+    {
+    }
+    ColorRectListT& operator=(const ColorRectListT& other)
+    {
+        ArrayBuffer<RectT<T>>::operator=(other);
+        m_colors = other.m_colors;
+        m_scaleX = other.m_scaleX;
+        m_scaleY = other.m_scaleY;
+        m_changed = true;
+        return *this;
+    }
+    ColorRectListT& operator=(ColorRectListT&& other)
+    {
+        ArrayBuffer<RectT<T>>::operator=(std::move(other));
+        m_colors = std::move(other.m_colors);
+        m_scaleX = other.m_scaleX;
+        m_scaleY = other.m_scaleY;
+        m_changed = true;
+        return *this;
+    }
+
     // Appends a rectangle with its colour; the new count or a failure code.
     int32_t AddRect(const RectT<T>& rect, uint32_t argb)
     {

@@ -2,11 +2,14 @@
 // A list of points with a line width, drawn by the renderers' line and polygon
 // operations. The owner sets the changed flag when it edits the points; a
 // renderer that caches what it built for the list clears it once it has seen
-// the change. The list's address identifies it in such caches.
+// the change. The list's address identifies it in such caches, so a list that
+// is copied or moved into place always starts changed: its address may be that
+// of a freed list whose built shape is still cached.
 #include <ql/ArrayBuffer.h>
 #include <ql/Point.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace QL {
 
@@ -14,6 +17,24 @@ template <Coordinate T>
 class PolylineT : public ArrayBuffer<PointT<T>>
 {
 public:
+    PolylineT() = default;
+    PolylineT(const PolylineT& other) : ArrayBuffer<PointT<T>>(other), m_lineWidth(other.m_lineWidth) {}
+    PolylineT(PolylineT&& other) : ArrayBuffer<PointT<T>>(std::move(other)), m_lineWidth(other.m_lineWidth) {}
+    PolylineT& operator=(const PolylineT& other)
+    {
+        ArrayBuffer<PointT<T>>::operator=(other);
+        m_lineWidth = other.m_lineWidth;
+        m_changed = true;
+        return *this;
+    }
+    PolylineT& operator=(PolylineT&& other)
+    {
+        ArrayBuffer<PointT<T>>::operator=(std::move(other));
+        m_lineWidth = other.m_lineWidth;
+        m_changed = true;
+        return *this;
+    }
+
     T GetLineWidth() const noexcept { return m_lineWidth; }
     void SetLineWidth(T width) noexcept { m_lineWidth = width; }
 
