@@ -7,6 +7,8 @@
 #include "TextHelpers.h"
 
 #include <ql/FrameworkApp.h>
+#include <ql/InputParams.h>
+#include <ql/KeyCode.h>
 #include <ql/Notification.h>
 #include <ql/NotificationCenter.h>
 #include <ql/NotificationCenterManager.h>
@@ -304,6 +306,37 @@ TEST_F(FrameworkAppTest, TheLowerLayersAskTheRunningApplication)
               frameworkApp->LoadCursor(WString(u"UI_CURSOR_HAND")));
     system.SetWorkArea(platform::window::Rect{0, 24, 800, 576});
     EXPECT_EQ(frameworkApp->GetWorkArea(), (platform::window::Rect{0, 24, 800, 576}));
+}
+
+TEST_F(FrameworkAppTest, CtrlTabFromTheLastPanelClimbsToTheTopAndActivatesTheNextWindow)
+{
+    AddWindows(2);
+    services[1]->SetActive(false);
+    // root > panels p0, p1 > one focusable leaf each; the focus is in the last panel.
+    const RCPtr<qlharness::ProbeControl> root = qlharness::ProbeControl::Make(nullptr, u"root");
+    windows[0]->SetRootControl(root);
+    root->SetRect(QL::PointD{0, 0}, QL::PointD{100, 100});
+    std::vector<RCPtr<qlharness::ProbeControl>> panels, leaves;
+    for (int32_t i = 0; i < 2; ++i) {
+        panels.push_back(qlharness::ProbeControl::Make(root, i == 0 ? u"p0" : u"p1"));
+        leaves.push_back(qlharness::ProbeControl::Make(panels.back(), i == 0 ? u"l0" : u"l1"));
+        for (const auto& c : {panels.back(), leaves.back()}) {
+            qlharness::PlaceWithRules(*c, 0, 0, 20, 20);
+            c->GetLayout()->TabStop = i;
+        }
+        leaves.back()->SetNotFocusable(false);
+        panels.back()->GetChildren().Changed();
+    }
+    root->GetChildren().Changed();
+    windows[0]->SetFocusControl(leaves[1]);
+    for (const auto& c : {root, panels[0], panels[1], leaves[0], leaves[1]})
+        c->log.clear();
+
+    windows[0]->RouteKey(QL::LKeyParam::CreateFromWindow(QL::KeyCode(0x09, true, 0, QL::KEYSTATE_CTRL)));
+    EXPECT_EQ(services[1]->GetFocusRequests(), 1) << "the top asks for the next root window";
+    for (const auto& c : {root, panels[0], leaves[0]})
+        for (const std::string& entry : c->log)
+            EXPECT_NE(entry.rfind("SetFocus", 0), 0u) << QL::ToUTF8String(c->GetName()) << " " << entry;
 }
 
 TEST_F(FrameworkAppTest, TheMessageBoxBelongsToTheActiveWindow)
