@@ -1,27 +1,24 @@
 #include "Engine/ProgramFolder.h"
 
-#include <ql/QLFile.h>
+#include <ql/ApplicationServices.h>
 #include <ql/StringT.h>
 
 #include <atomic>
 
 namespace {
 
-// Knows folder 0 only: the executable's folder.
-class ExecutableFolderSource final : public IProgramFolderSource
+// The running application's folders; without one, the framework's default
+// answers folder 0 only, with the executable's folder.
+class ApplicationFolderSource final : public IProgramFolderSource
 {
 public:
     QLRESULT GetFolder(QL::WString& path, int folderId) const override
     {
-        path.Clear();
-        if (folderId != 0)
-            return E_INVALIDARG;
-        path = QL::File::GetProgramFolder();
-        return path.IsEmpty() ? E_FAIL : S_OK;
+        return QL::GetApplicationServices().GetFolder(path, folderId);
     }
 };
 
-const ExecutableFolderSource g_builtInSource;
+const ApplicationFolderSource g_builtInSource;
 std::atomic<const IProgramFolderSource*> g_source{nullptr};
 
 } // namespace

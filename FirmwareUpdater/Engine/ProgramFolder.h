@@ -1,9 +1,10 @@
 #pragma once
 // Where the program's own files lie, as the update processor asks for them.
-// The application framework answers with its GetFolder once it runs, by
-// installing itself as the source; until then (and in programs and tests
-// without an application object) a built-in source answers folder id 0 with
-// the folder of the running executable.
+// The built-in source asks the application services: the framework
+// application answers with its GetFolder while it runs; until then (and in
+// programs and tests without an application object) the services' default
+// answers folder id 0 with the folder of the running executable. Tests
+// install a source of their own.
 #include <ql/QLResult.h>
 #include <ql/StringT.h>
 

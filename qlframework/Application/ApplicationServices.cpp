@@ -2,6 +2,7 @@
 #include <ql/ControlFactory.h>
 
 #include <ql/MeasurementRenderer.h>
+#include <ql/QLFile.h>
 #include <ql/StringT.h>
 
 #include "platform/clock/Clock.h"
@@ -77,6 +78,15 @@ double IApplicationServices::GetElapsedSeconds() const
 void* IApplicationServices::LoadNamedCursor(const WString&) const
 {
     return nullptr;
+}
+
+QLRESULT IApplicationServices::GetFolder(WString& path, int32_t folderId) const
+{
+    path.Clear();
+    if (folderId != 0)
+        return E_INVALIDARG;
+    path = File::GetProgramFolder();
+    return path.IsEmpty() ? E_FAIL : S_OK;
 }
 
 RectL IApplicationServices::GetDesktopWorkArea() const

@@ -7,6 +7,7 @@
 #include <ql/NotificationCenter.h>
 #include <ql/NotificationCenterManager.h>
 #include <ql/NotificationIds.h>
+#include <ql/QLFile.h>
 #include <ql/WindowOSServices.h>
 
 #include <platform/clock/Clock.h>
@@ -23,7 +24,14 @@ namespace QL {
 
 namespace {
 std::atomic<LFrameworkApp*> g_app{nullptr};
+
+// The version reader's error texts come from the running application's table.
+bool RunningApplicationErrorTemplate(WString& text)
+{
+    const LFrameworkApp* app = g_app.load();
+    return app && app->GetErrorTemplate(text);
 }
+} // namespace
 
 LFrameworkApp* GetFrameworkApp()
 {
@@ -36,6 +44,7 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& factory, const ConstR
 {
     g_app.store(this);
     m_previousServices = SetApplicationServices(this);
+    m_previousErrorTemplate = Version::SetErrorTemplateProvider(&RunningApplicationErrorTemplate);
     m_lastElapsedMs = GetTimeMilliseconds();
     if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
         m_hotKeys = RCPtr<LGlobalHotKeyManager>(new LGlobalHotKeyManager(center->GetPostingReceiver()));
@@ -48,6 +57,7 @@ LFrameworkApp::~LFrameworkApp()
     LNotificationCenterManager::ReleaseInstance();
     LNotification::SetRecycling(false);
     SetApplicationServices(m_previousServices);
+    Version::SetErrorTemplateProvider(m_previousErrorTemplate);
     LFrameworkApp* self = this;
     g_app.compare_exchange_strong(self, nullptr);
 }
@@ -431,9 +441,45 @@ QLRESULT LFrameworkApp::GetKeyState(uint32_t virtualKey, bool& down, bool& toggl
 WString LFrameworkApp::FormatErrorMessage(int32_t code) const
 {
     WString pattern;
-    if (!m_frameworkTable || !m_frameworkTable->GetString(WString(u"EXCEPTION_ID"), pattern))
+    if (!GetErrorTemplate(pattern) || pattern.IsEmpty())
         return WString();
     return WString(FormatTo(pattern.c_str(), code).c_str());
+}
+
+bool LFrameworkApp::GetErrorTemplate(WString& text) const
+{
+    if (!m_frameworkTable)
+        return false;
+    if (!m_frameworkTable->GetString(WString(u"EXCEPTION_ID"), text))
+        text.Clear();
+    return true;
+}
+
+WString LFrameworkApp::GetFolder(int32_t folderId) const
+{
+    switch (folderId) {
+    case 0:
+        return File::GetProgramFolder();
+    case 1:
+        return WString(u"::");
+    case 2:
+    case 3:
+    case 4:
+        return WString();
+    default:
+        QL_THROW_OUT_OF_RANGE("QL::LFrameworkApp::GetFolder", "Unknown Path ID.");
+    }
+}
+
+QLRESULT LFrameworkApp::GetFolder(WString& path, int32_t folderId) const
+{
+    path.Clear();
+    try {
+        path = GetFolder(folderId);
+    } catch (const std::out_of_range&) {
+        return E_INVALIDARG;
+    }
+    return path.IsEmpty() ? E_FAIL : S_OK;
 }
 
 } // namespace QL

@@ -631,8 +631,10 @@ void LRootWindow::PaintTree(const RCPtr<LControl>& control, const RectRegion& re
         }
         LRenderContextInfo* context = m_renderer->GetCurrentContext();
         const RectD& rect = child->GetRect();
-        m_renderer->PushClipRect(RectD{origin.x + rect.x, origin.y + rect.y, rect.width, rect.height},
-                                 RectD{origin.x + rect.x, origin.y + rect.y, rect.width, rect.height}, nullptr, false);
+        // Translated to the parent's content origin only, as a clipped child
+        // is: the control's own Draw adds its position. The clip is the
+        // control's rectangle in those content coordinates.
+        m_renderer->PushClipRect(RectD{origin.x, origin.y, rect.width, rect.height}, rect, nullptr, false);
         if (context)
             context->state.opacity = child->GetOpacity();
         PaintTree(child, region, 1);

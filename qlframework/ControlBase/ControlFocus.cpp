@@ -133,8 +133,9 @@ QLRESULT LControl::ProcessTabKey(const RCPtr<LKeyParam>& key)
         return S_FALSE;
     };
     if ((key->Code & kCtrlBit) != 0) {
-        const RCPtr<LKeyParam> plain =
-            LKeyParam::Create(backwards ? (kShiftBit | 9u) : 9u, key->SideModifiers, key->WasDown, key->FromWindow);
+        // A re-issued key, not the window's: the parent climbs when it wraps
+        // instead of cycling among its own children.
+        const RCPtr<LKeyParam> plain = LKeyParam::Create(backwards ? (kShiftBit | 9u) : 9u, 0, 0, 0);
         for (uint32_t i = 0; i < key->Visited.GetCount(); ++i)
             plain->Visited.AddItem(key->Visited.GetAt(i));
         return passUp(plain);

@@ -7,11 +7,15 @@
 #include "TextHelpers.h"
 
 #include <ql/FrameworkApp.h>
+#include <ql/InputParams.h>
+#include <ql/KeyCode.h>
 #include <ql/Notification.h>
 #include <ql/NotificationCenter.h>
 #include <ql/NotificationCenterManager.h>
 #include <ql/NotificationIds.h>
 #include <ql/OSWindow.h>
+#include <ql/QLFile.h>
+#include <ql/Version.h>
 
 #include <platform/clock/Clock.h>
 #include <platform/dialogs/sim/RecordingDialogs.h>
@@ -21,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -77,8 +82,9 @@ public:
 class TestFrameworkApp final : public QL::LFrameworkApp
 {
 public:
-    TestFrameworkApp(const RCPtr<QL::LControlFactory>& factory, MemoryIni* ini)
-        : QL::LFrameworkApp(factory, nullptr, "-test"), m_ini(ini)
+    TestFrameworkApp(const RCPtr<QL::LControlFactory>& factory, MemoryIni* ini,
+                     const QL::ConstRCPtr<QL::LStringTable>& frameworkTable = nullptr)
+        : QL::LFrameworkApp(factory, frameworkTable, "-test"), m_ini(ini)
     {
     }
     WString GetMainControlName() const override { return WString(u"main"); }
@@ -304,6 +310,97 @@ TEST_F(FrameworkAppTest, TheLowerLayersAskTheRunningApplication)
               frameworkApp->LoadCursor(WString(u"UI_CURSOR_HAND")));
     system.SetWorkArea(platform::window::Rect{0, 24, 800, 576});
     EXPECT_EQ(frameworkApp->GetWorkArea(), (platform::window::Rect{0, 24, 800, 576}));
+}
+
+TEST_F(FrameworkAppTest, CtrlTabFromTheLastPanelClimbsToTheTopAndActivatesTheNextWindow)
+{
+    AddWindows(2);
+    services[1]->SetActive(false);
+    // root > panels p0, p1 > one focusable leaf each; the focus is in the last panel.
+    const RCPtr<qlharness::ProbeControl> root = qlharness::ProbeControl::Make(nullptr, u"root");
+    windows[0]->SetRootControl(root);
+    root->SetRect(QL::PointD{0, 0}, QL::PointD{100, 100});
+    std::vector<RCPtr<qlharness::ProbeControl>> panels, leaves;
+    for (int32_t i = 0; i < 2; ++i) {
+        panels.push_back(qlharness::ProbeControl::Make(root, i == 0 ? u"p0" : u"p1"));
+        leaves.push_back(qlharness::ProbeControl::Make(panels.back(), i == 0 ? u"l0" : u"l1"));
+        for (const auto& c : {panels.back(), leaves.back()}) {
+            qlharness::PlaceWithRules(*c, 0, 0, 20, 20);
+            c->GetLayout()->TabStop = i;
+        }
+        leaves.back()->SetNotFocusable(false);
+        panels.back()->GetChildren().Changed();
+    }
+    root->GetChildren().Changed();
+    windows[0]->SetFocusControl(leaves[1]);
+    for (const auto& c : {root, panels[0], panels[1], leaves[0], leaves[1]})
+        c->log.clear();
+
+    windows[0]->RouteKey(QL::LKeyParam::CreateFromWindow(QL::KeyCode(0x09, true, 0, QL::KEYSTATE_CTRL)));
+    EXPECT_EQ(services[1]->GetFocusRequests(), 1) << "the top asks for the next root window";
+    for (const auto& c : {root, panels[0], leaves[0]})
+        for (const std::string& entry : c->log)
+            EXPECT_NE(entry.rfind("SetFocus", 0), 0u) << QL::ToUTF8String(c->GetName()) << " " << entry;
+}
+
+TEST_F(FrameworkAppTest, VersionErrorTextsComeFromTheRunningApplicationsFrameworkTable)
+{
+    const std::string startup =
+        "The application encountered problems during startup and will now close.  (Error code = 903)";
+    EXPECT_EQ(QL::ToUTF8String(QL::Version::FormatErrorMessage(903)), startup) << "an application without a table";
+    struct Case
+    {
+        const char16_t* key;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {u"EXCEPTION_ID", "Error ID 903, call support."},
+        {u"OTHER", ""},  // a table without the key: empty
+    };
+    for (const Case& c : cases) {
+        const QL::ConstRCPtr<QL::LStringTable> table(
+            new QL::LStringTable(QL::StringMap{{WString(c.key), WString(u"Error ID %d, call support.")}}));
+        const RCPtr<TestFrameworkApp> running(new TestFrameworkApp(app.Factory(), &ini, table));
+        EXPECT_EQ(QL::ToUTF8String(QL::Version::FormatErrorMessage(903)), c.expected);
+        EXPECT_EQ(QL::ToUTF8String(running->FormatErrorMessage(903)), c.expected);
+        running->UnregisterFromAllDistributors();
+    }
+    EXPECT_EQ(QL::ToUTF8String(QL::Version::FormatErrorMessage(903)), startup) << "the previous application again";
+    frameworkApp->UnregisterFromAllDistributors();
+    frameworkApp = nullptr;
+    EXPECT_EQ(QL::ToUTF8String(QL::Version::FormatErrorMessage(903)), startup) << "no application";
+}
+
+TEST_F(FrameworkAppTest, FoldersAnswerFromTheApplicationWhileItRuns)
+{
+    struct Case
+    {
+        int32_t id;
+        QLRESULT result;
+        std::string path;
+    };
+    const std::string program = QL::ToUTF8String(QL::File::GetProgramFolder());
+    ASSERT_FALSE(program.empty());
+    const Case running[] = {{0, S_OK, program}, {1, S_OK, "::"}, {4, E_FAIL, ""}, {5, E_INVALIDARG, ""}};
+    const Case defaults[] = {{0, S_OK, program}, {1, E_INVALIDARG, ""}, {5, E_INVALIDARG, ""}};
+    const auto check = [](const Case* begin, const Case* end) {
+        for (const Case* c = begin; c != end; ++c) {
+            WString path(u"stale");
+            EXPECT_EQ(QL::GetApplicationServices().GetFolder(path, c->id), c->result) << c->id;
+            EXPECT_EQ(QL::ToUTF8String(path), c->path) << c->id;
+        }
+    };
+    check(std::begin(running), std::end(running));
+    EXPECT_EQ(QL::ToUTF8String(frameworkApp->GetFolder(1)), "::");
+    try {
+        frameworkApp->GetFolder(5);
+        ADD_FAILURE() << "an unknown id raises";
+    } catch (const std::out_of_range& e) {
+        EXPECT_NE(std::string(e.what()).find("Unknown Path ID."), std::string::npos) << e.what();
+    }
+    frameworkApp->UnregisterFromAllDistributors();
+    frameworkApp = nullptr;
+    check(std::begin(defaults), std::end(defaults));
 }
 
 TEST_F(FrameworkAppTest, TheMessageBoxBelongsToTheActiveWindow)

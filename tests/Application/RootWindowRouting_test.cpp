@@ -8,6 +8,8 @@
 #include <ql/Control.h>
 #include <ql/InputParams.h>
 #include <ql/KeyCode.h>
+#include <ql/Look.h>
+#include <ql/VisualPart.h>
 #include <ql/RootWindow.h>
 
 #include <gtest/gtest.h>
@@ -32,13 +34,15 @@ class InputProbe : public QL::LControl
 public:
     InputProbe(const RCPtr<QL::LControl>& parent, const char16_t* name) : QL::LControl(parent, QL::WString(name)) {}
 
+    // Without a look, one that only answers hit tests; painting tests give
+    // one that fills the control.
     static RCPtr<InputProbe> Make(const RCPtr<QL::LControl>& parent, const char16_t* name, double x, double y,
-                                  double w, double h)
+                                  double w, double h, const RCPtr<QL::LLook>& look = nullptr)
     {
         RCPtr<InputProbe> control(new InputProbe(parent, name));
         control->Initialize();
         control->SetSkinned(true);
-        control->AddLook(qlharness::SolidLook::Create(0xFF808080));
+        control->AddLook(look ? look : RCPtr<QL::LLook>(qlharness::SolidLook::Create(0xFF808080)));
         control->SelectLook(0);
         qlharness::PlaceWithRules(*control, x, y, w, h);
         return control;
@@ -108,6 +112,19 @@ private:
         return S_OK;
     }
 };
+
+// A look whose client part fills the whole control with one colour.
+RCPtr<QL::LLook> FillLook(uint32_t argb)
+{
+    const QL::ConstRCPtr<QL::LColorizer> colour(new QL::LColorizer(
+        QL::WString(u"c"), QL::LColorizer::SolidFill, QL::Color::FromARGB(argb), QL::Color(), 0, 0, 0, 0));
+    const QL::ConstRCPtr<QL::LVisualPartDescriptor> part(new QL::LVisualPartDescriptor(
+        QL::WString(u"fill"), 1, 1, QL::LVisualPartDescriptor::ResizeStretch, colour, 1.0f, QL::WString(), QL::RectL{}));
+    RCPtr<QL::LLookDescriptor> look(new QL::LLookDescriptor(QL::WString(u"look")));
+    look->SetClientPart(QL::ConstRCPtr<QL::LDockedPart>(
+        new QL::LDockedPart(part, QL::LDockedPart::AllOffsetsGiven, 0, 0, 0, 0, false, 0, false, 0)));
+    return QL::LLook::Create(look, false);
+}
 
 class RootWindowTest : public ::testing::Test
 {
@@ -486,6 +503,43 @@ TEST(RootWindowPaint, UnclippedControlsAreDrawnOnceEachInZOrderAfterTheTreeEvenW
     // A nested pass for u1 collects v into a list of its own: u2, collected
     // by the outer pass, is still drawn.
     EXPECT_EQ(g_drawn, (std::vector<std::string>{"root:0", "u2:1", "u1:1", "v:1"}));
+    qlharness::ReleaseWindow(window);
+}
+
+TEST(RootWindowPaint, AnUnclippedChildIsDrawnWhereAClippedOneWouldBe)
+{
+    qlharness::TestApplication app;
+    qlharness::FakeWindowServices services{300, 200};
+    const RCPtr<qlharness::RecordingRenderer> renderer = qlharness::RecordingRenderer::Create();
+    const RCPtr<QL::LRootWindow> window = QL::LRootWindow::Create(renderer, &services);
+    const RCPtr<InputProbe> root = InputProbe::Make(nullptr, u"root", 0, 0, 300, 200);
+    window->SetRootControl(root);
+    const RCPtr<InputProbe> parent = InputProbe::Make(root, u"parent", 40, 30, 150, 120);
+    const RCPtr<InputProbe> child = InputProbe::Make(parent, u"child", 25, 15, 40, 30, FillLook(0xFF2040C0));
+    root->GetChildren().Changed();
+    parent->GetChildren().Changed();
+    const auto childFills = [&](bool clip) {
+        child->SetClipToParent(clip);
+        QL::RectRegion region;
+        region.AddRect(0, 0, 300, 200);
+        renderer->ClearOps();
+        renderer->BeginFrame(300, 200);
+        window->Paint(region);
+        renderer->EndFrame();
+        std::vector<std::string> fills;
+        for (const qlharness::DrawOp& op : renderer->GetOps())
+            if (op.kind == qlharness::DrawOp::FillRect && (op.argb & 0xFFFFFF) == 0x2040C0) {
+                const auto text = [](const QL::RectD& r) {
+                    return std::to_string(int(r.x)) + "," + std::to_string(int(r.y)) + " " +
+                           std::to_string(int(r.width)) + "x" + std::to_string(int(r.height));
+                };
+                fills.push_back(text(op.rect) + " clip " + text(op.clip));
+            }
+        return fills;
+    };
+    const std::vector<std::string> expected{"65,45 40x30 clip 65,45 40x30"};
+    EXPECT_EQ(childFills(true), expected);
+    EXPECT_EQ(childFills(false), expected);
     qlharness::ReleaseWindow(window);
 }
 

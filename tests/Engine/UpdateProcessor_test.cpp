@@ -7,6 +7,7 @@
 #include "Engine/UpdateProcessor.h"
 
 #include <ql/Exception.h>
+#include <ql/FrameworkApp.h>
 
 #include <gtest/gtest.h>
 
@@ -339,4 +340,44 @@ TEST(ProgramFolder, BuiltInSourceGivesTheExecutablesFolder)
 
     EXPECT_TRUE(QL::Failed(GetProgramFolder(folder, 2)));
     EXPECT_EQ(U8(folder), "");
+}
+
+namespace {
+
+// An application that keeps its program files elsewhere.
+class FolderApp final : public QL::LFrameworkApp
+{
+public:
+    FolderApp() : QL::LFrameworkApp(nullptr, nullptr, "") {}
+    QL::WString GetMainControlName() const override { return QL::WString(u"main"); }
+    uint32_t GetSettingsFile(int32_t) override { return 0; }
+    QL::IIniFileManager* GetIniFileManager() override { return nullptr; }
+    using QL::LFrameworkApp::GetFolder;
+    QL::WString GetFolder(int32_t folderId) const override
+    {
+        return folderId == 0 ? QL::WString(u"/opt/vornick") : QL::LFrameworkApp::GetFolder(folderId);
+    }
+
+private:
+    ~FolderApp() override = default;
+};
+
+} // namespace
+
+TEST(ProgramFolder, TheRunningApplicationAnswersAndTheBuiltInOneAfterIt)
+{
+    SetProgramFolderSource(nullptr);
+    QL::WString folder;
+    ASSERT_EQ(GetProgramFolder(folder, 0), S_OK);
+    const std::string executable = U8(folder);
+    QL::RCPtr<FolderApp> app(new FolderApp);
+    EXPECT_EQ(GetProgramFolder(folder, 0), S_OK);
+    EXPECT_EQ(U8(folder), "/opt/vornick");
+    EXPECT_EQ(GetProgramFolder(folder, 1), S_OK);
+    EXPECT_EQ(U8(folder), "::");
+    app->UnregisterFromAllDistributors();
+    app = nullptr;
+    EXPECT_EQ(GetProgramFolder(folder, 0), S_OK);
+    EXPECT_EQ(U8(folder), executable);
+    EXPECT_TRUE(QL::Failed(GetProgramFolder(folder, 1)));
 }

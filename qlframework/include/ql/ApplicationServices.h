@@ -76,6 +76,12 @@ public:
     // SetCursor. Default: null (the window then shows its arrow).
     virtual void* LoadNamedCursor(const WString& name) const;
 
+    // A folder of the program's, numbered as the framework application's
+    // GetFolder (0: the folder of the executable, without a trailing
+    // separator). The result code; `path` is emptied on failure. Any thread.
+    // Default: id 0 only, E_INVALIDARG for any other.
+    virtual QLRESULT GetFolder(WString& path, int32_t folderId) const;
+
 protected:
     ~IApplicationServices() = default;
 };

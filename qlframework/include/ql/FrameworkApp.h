@@ -19,6 +19,7 @@
 #include <ql/RootWindow.h>
 #include <ql/StringT.h>
 #include <ql/StringTable.h>
+#include <ql/Version.h>
 
 #include <platform/window/WindowSystem.h>
 
@@ -126,14 +127,27 @@ public:
     double GetElapsedSeconds() const override { return const_cast<LFrameworkApp*>(this)->GetElapsedTime(); }
     QLRESULT ProcessGlobalHotKey(uint32_t code, uint32_t sideModifiers) const override;
 
+    // The program's folders, without a trailing separator: 0 the folder of
+    // the executable, 1 "::" (the base path of the program's own resources).
+    // 2 to 4 (shared and per-user application data, documents) are kept by
+    // none of these programs: empty. Any other id raises "Unknown Path ID.".
+    virtual WString GetFolder(int32_t folderId) const;
+    // The same for the lower layers: E_INVALIDARG for an unknown id, E_FAIL
+    // for an empty answer. Any thread.
+    QLRESULT GetFolder(WString& path, int32_t folderId) const override;
+
     // Error text for a framework error code: the framework table's
     // "EXCEPTION_ID" as a template with the code (empty when missing).
     WString FormatErrorMessage(int32_t code) const;
+    // The template of FormatErrorMessage: false without a framework table,
+    // else true with the table's "EXCEPTION_ID" text (empty when missing).
+    // The version reader asks it while the application runs.
+    bool GetErrorTemplate(WString& text) const;
 
 protected:
     ~LFrameworkApp() override;
-    // Where a message box goes: the dialogs service once it is in place;
-    // here standard error, answering the first button.
+    // Where a message box goes: the dialogs service, over the owner window.
+    // Tests override it to answer without a dialog.
     virtual int32_t PresentMessageBox(void* owner, const std::string& text, const std::string& caption, uint32_t flags);
 
 private:
@@ -148,6 +162,7 @@ private:
     uint32_t m_lastElapsedMs;
     double m_elapsed = 0.0;
     const IApplicationServices* m_previousServices;
+    Version::ErrorTemplateProvider m_previousErrorTemplate;
     WString m_registryKey;
     WString m_profileName;
 };

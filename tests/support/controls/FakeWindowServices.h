@@ -38,6 +38,8 @@ public:
     void* GetCursor() const noexcept { return m_cursor; }
     const std::vector<void*>& GetCursorLog() const noexcept { return m_cursorLog; }
     void ClearCursorLog() { m_cursorLog.clear(); }
+    // How often the framework asked for the system focus.
+    int32_t GetFocusRequests() const noexcept { return m_focusRequests; }
 
     // --- IWindowOSServices -------------------------------------------------------
     QLRESULT SetTitle(const QL::WString& text) override;
@@ -57,7 +59,11 @@ public:
     bool IsModal() override { return false; }
     bool IsActive() override { return m_active; }
     bool HasFocus() override { return m_active; }
-    QLRESULT SetFocus() override { return S_OK; }
+    QLRESULT SetFocus() override
+    {
+        ++m_focusRequests;
+        return S_OK;
+    }
     void* SetCursor(void* cursor) override;
     QL::PointL GetCursorPosition() override { return m_pointer; }
     int32_t GetMouseButtons() override { return m_buttons; }
@@ -72,6 +78,7 @@ private:
     int32_t m_buttons = 0;
     bool m_active = true;
     bool m_visible = false;
+    int32_t m_focusRequests = 0;
     void* m_cursor = nullptr;
     std::vector<void*> m_cursorLog;
     std::vector<QL::RectL> m_invalidated;
