@@ -141,9 +141,25 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes)
 int ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes)
 {
     bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd;
+    // Without blocking: a named pipe with no writer would otherwise hold the
+    // caller for ever. Only a regular file holds settings.
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return errno;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return kNotRegularFile;
+    }
+    const int blockingFlags = ::fcntl(fd, F_GETFL);
+    if (blockingFlags < 0 || ::fcntl(fd, F_SETFL, blockingFlags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
     char buffer[65536];
     int result = 0;
     for (;;) {

@@ -23,8 +23,12 @@ enum class StepFault {
 // is untouched). The new file is readable and writable by its owner only.
 int WriteFileAtomically(const std::string& path, std::string_view bytes);
 
+// What ReadWholeFile gives for a path that names something other than a
+// regular file (a folder, a pipe, a device): no errno value is negative.
+constexpr int kNotRegularFile = -1;
+
 // Reads a whole file of at most `maxBytes`. 0, or an errno value (ENOENT
-// when it does not exist, EFBIG when it is larger).
+// when it does not exist, EFBIG when it is larger), or kNotRegularFile.
 int ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes);
 
 // Test seam: a hook asked before each step; null for none. Not thread-safe:

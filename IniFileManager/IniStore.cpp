@@ -126,6 +126,10 @@ try {
             m_lastError = canonical + ": the file is larger than " + std::to_string(kMaxFileBytes) + " bytes";
             return INIFILE_E_MALFORMED;
         }
+        if (error == kNotRegularFile) {
+            m_lastError = canonical + ": not a regular file";
+            return INIFILE_E_FAIL;
+        }
         if (error != 0 && error != ENOENT) {
             m_lastError = canonical + ": " + std::strerror(error);
             return INIFILE_E_FAIL;

@@ -1,5 +1,7 @@
 #include "SkinTestSupport.h"
 
+#include "FifoGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -593,6 +595,17 @@ TEST(SkinReader, AMissingSkinFileFailsWithTheFileError)
 {
     LoadedFactory factory;
     EXPECT_EQ(factory->LoadSkins(W(factory.folder / "absent.xml")), E_FAIL);
+    EXPECT_NE(U8(factory->GetParseErrorText()).find("Runtime Error"), std::string::npos);
+}
+
+TEST(SkinReader, ASkinFileThatIsAPipeFailsWithoutWaiting)
+{
+    LoadedFactory factory;
+    const std::string pipe = factory.folder / "Skins.xml";
+    ASSERT_TRUE(qltest::MakeFifo(pipe));
+    const auto result = qltest::ReadUnlessBlocked(pipe, [&] { return factory->LoadSkins(W(pipe)); });
+    ASSERT_TRUE(result.has_value()) << "reading the skin waited for a writer";
+    EXPECT_EQ(*result, E_FAIL);
     EXPECT_NE(U8(factory->GetParseErrorText()).find("Runtime Error"), std::string::npos);
 }
 

@@ -2,6 +2,7 @@
 // files, damaged copies, a synthetic collection), face ids and the slot
 // fallback.
 #include "FontTestSupport.h"
+#include "FifoGuard.h"
 #include "TempFolder.h"
 #include "TextHelpers.h"
 
@@ -129,6 +130,16 @@ TEST_F(FontFolderScan, SubfolderOnlyWhenListedAndRescanStartsAfresh)
     EXPECT_EQ(families[0].name, "DejaVu Serif");
     for (const FamilyResult& family : families)
         EXPECT_NE(family.name, "DejaVu Sans Mono");
+}
+
+TEST_F(FontFolderScan, APipeAmongTheFontsIsSkippedWithoutWaiting)
+{
+    ScopedFontFolders fonts({m_root / "sub"}, "DejaVu Sans");
+    ASSERT_TRUE(qltest::MakeFifo(m_root / "sub/a-pipe.ttf"));
+    const auto result = qltest::ReadUnlessBlocked(m_root / "sub/a-pipe.ttf", [] { return LFontFileInfo::ScanFontFolder(); });
+    ASSERT_TRUE(result.has_value()) << "the scan waited for a writer";
+    EXPECT_EQ(*result, S_OK);
+    EXPECT_EQ(Families(), (std::vector<FamilyResult>{{"DejaVu Sans Mono", {"", "sub-mono.ttf", "", ""}}}));
 }
 
 TEST(FontFolderScanFailure, NoFolderIsAFailureWithAnEmptyList)

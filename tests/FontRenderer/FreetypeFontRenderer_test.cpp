@@ -2,6 +2,7 @@
 // a recording glyph processor.
 #include "FontTestSupport.h"
 #include "RecordingGlyphProcessor.h"
+#include "FifoGuard.h"
 #include "TempFolder.h"
 
 #include <ql/ApplicationServices.h>
@@ -312,6 +313,28 @@ TEST(FreetypeFirstFamily, FaceIdZeroOpens)
     int32_t height = 0;
     EXPECT_EQ(renderer->GetFontMetrics(font, &height, nullptr, nullptr), S_OK);
     EXPECT_EQ(height, 19);
+}
+
+TEST(FreetypeFirstFamily, AFontFileReplacedByAPipeFailsWithoutWaiting)
+{
+    // Listed while it was a font, then swapped for a pipe that no one writes.
+    qltest::TempFolder folder;
+    const std::string path = folder.Write("only.ttf", ReadBytes(kDejaVuFolder + "/DejaVuSans.ttf"));
+    ScopedFontFolders fonts({folder.Path()}, "DejaVu Sans");
+    RCPtr<RecordingGlyphProcessor> processor(new RecordingGlyphProcessor);
+    RCPtr<LFreetypeFontRenderer> renderer(new LFreetypeFontRenderer(processor, processor));
+    const ConstRCPtr<LFont> font = LFont::Create(u"DejaVu Sans", 12.0f, 0);
+    ASSERT_EQ(QL::LFontFileInfo::GetFileID(font), 0);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_TRUE(qltest::MakeFifo(path));
+    const auto result = qltest::ReadUnlessBlocked(path, [&] {
+        int32_t height = -7;
+        const QLRESULT status = renderer->GetFontMetrics(font, &height, nullptr, nullptr);
+        return std::make_pair(status, height);
+    });
+    ASSERT_TRUE(result.has_value()) << "opening the font waited for a writer";
+    EXPECT_EQ(result->first, E_FAIL);
+    EXPECT_EQ(result->second, -7);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,31 @@ TEST_F(BitmapTest, FilesLoadByPathAndFailuresAreNotCached)
     EXPECT_FALSE(LBitmap::GetBitmap(W(folder / "damaged.png")));
     folder.WriteFile("empty.png", "");
     EXPECT_FALSE(LBitmap::GetBitmap(W(folder / "empty.png")));
+}
+
+TEST_F(BitmapTest, FilePathsDifferingOnlyInCaseAreTwoPictures)
+{
+    qltest::TempFolder folder;
+    const auto write = [&](const char* name, uint32_t argb) {
+        Status status;
+        std::unique_ptr<Image> image = Image::Create(2, 2, argb, status);
+        std::vector<unsigned char> png;
+        EXPECT_TRUE(EncodePng(*image, png));
+        return folder.Write(name, std::vector<uint8_t>(png.begin(), png.end()));
+    };
+    const std::string lower = write("knob.png", 0xFF0000FFu);
+    const std::string upper = write("Knob.png", 0xFFFF0000u);
+    const ConstRCPtr<LBitmap> first = LBitmap::GetBitmap(W(lower));
+    ASSERT_TRUE(first);
+    const ConstRCPtr<LBitmap> second = LBitmap::GetBitmap(W(upper));
+    ASSERT_TRUE(second);
+    EXPECT_NE(second.Get(), first.Get());
+    EXPECT_EQ(PixelAt(*first, 0, 0), 0xFF0000FFu);
+    EXPECT_EQ(PixelAt(*second, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(second->GetCacheKey(), W(upper));
+    // The same path is still one shared picture.
+    EXPECT_EQ(LBitmap::GetBitmap(W(lower)).Get(), first.Get());
+    EXPECT_EQ(LBitmap::GetBitmap(W(upper)).Get(), second.Get());
 }
 
 TEST_F(BitmapTest, CmykJpegFilesLoadInColour)
@@ -347,6 +373,9 @@ TEST_F(BitmapTest, ApplyColorizerTintsBlueGreenRedAndKeepsAlpha)
          0xFFFF0000u},
         {"negative channel clamps at 0", 0xFF808080u, {ColorizerFill::SolidFill, Color(-1, 0, 0, 1), Color()},
          1.0f, 0xFF000000u},
+        {"NaN channel gives 0", 0xFF808080u,
+         {ColorizerFill::SolidFill, Color(std::numeric_limits<float>::quiet_NaN(), 0, 0, 1), Color()}, 1.0f,
+         0xFF000000u},
     };
     for (const TintCase& c : cases) {
         const RCPtr<LBitmap> bitmap = LBitmap::CreateFilledBitmap(PointL{3, 2}, Color::FromARGB(c.pixel));

@@ -1,6 +1,7 @@
 #include "platform/image/Image.h"
 
 #include "CmykJpeg.h"
+#include "FifoGuard.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -307,6 +308,21 @@ TEST(ImageDecode, Files)
     folder.WriteFile("empty.png", "");
     EXPECT_EQ(Image::DecodeFile(folder / "empty.png", status), nullptr);
     EXPECT_EQ(status, Status::InvalidParameter);
+}
+
+TEST(ImageDecode, NamedPipeIsRefusedWithoutWaitingForAWriter)
+{
+    qltest::TempFolder folder;
+    const std::string pipe = folder / "pipe.png";
+    ASSERT_TRUE(qltest::MakeFifo(pipe));
+    const auto result = qltest::ReadUnlessBlocked(pipe, [&] {
+        Status status = Status::Ok;
+        const bool decoded = Image::DecodeFile(pipe, status) != nullptr;
+        return std::make_pair(decoded, status);
+    });
+    ASSERT_TRUE(result.has_value()) << "opening the pipe waited for a writer";
+    EXPECT_FALSE(result->first);
+    EXPECT_EQ(result->second, Status::Win32Error);
 }
 
 TEST(ImageStore, CreateChecksItsSizeBeforeAllocating)

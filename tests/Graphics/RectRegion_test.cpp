@@ -271,6 +271,7 @@ TEST(RectRegion, IntersectsRectAt)
 
 TEST(RectRegion, AddRectFromDoublesSnapsAndSaturates)
 {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         RectD in;
         Edges out;
@@ -282,6 +283,11 @@ TEST(RectRegion, AddRectFromDoublesSnapsAndSaturates)
         {{1e20, 0, 5, 5}, {2147483647, 0, 2147483647, 5}},  // saturated: empty, nothing added
         {{-1e20, 0, 1e20, 5}, {-2147483647 - 1, 0, -1, 5}},
         {{10, 0, 1e20, 5}, {10, 0, 2147483647, 5}},
+        // NaN snaps to the minimum: a NaN edge lies at the far left or top,
+        // a NaN size leaves nothing.
+        {{nan, 0, 5, 5}, {-2147483647 - 1, 0, -2147483647 + 4, 5}},
+        {{0, nan, 5, 5}, {0, -2147483647 - 1, 5, -2147483647 + 4}},
+        {{0, 0, nan, 5}, {0, 0, -2147483647 - 1, 5}},
     };
     for (const Case& c : cases) {
         RectRegion region;

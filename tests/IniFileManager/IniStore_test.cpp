@@ -1,6 +1,7 @@
 #include "IniFileManagerApi.h"
 #include "IniStore.h"
 
+#include "FifoGuard.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,24 @@ TEST_F(IniStoreTest, AMalformedFileIsNeitherOpenedNorOverwritten)
     EXPECT_NE(store.GetLastError().find("line 3"), std::string::npos) << store.GetLastError();
     EXPECT_EQ(store.SetIniValueInt(handle, "CurrentSkinIndex", 5), INIFILE_E_INVALIDARG);
     EXPECT_EQ(folder.ReadFile("settings.ini"), damaged);
+}
+
+TEST_F(IniStoreTest, OnlyARegularFileIsReadAndAPipeDoesNotWait)
+{
+    ASSERT_TRUE(qltest::MakeFifo(folder / "pipe.ini"));
+    ASSERT_EQ(::mkdir((folder / "folder.ini").c_str(), 0700), 0);
+    for (const char* name : {"pipe.ini", "folder.ini"}) {
+        const std::string path = folder / name;
+        const auto result = qltest::ReadUnlessBlocked(folder / "pipe.ini", [&] {
+            uint32_t handle = 123;
+            const int32_t status = store.OpenIniFile(path.c_str(), "1", "T", &handle);
+            return std::make_pair(status, handle);
+        });
+        ASSERT_TRUE(result.has_value()) << name << ": opening waited for a writer";
+        EXPECT_EQ(result->first, INIFILE_E_FAIL) << name;
+        EXPECT_EQ(result->second, 0u) << name;
+        EXPECT_NE(store.GetLastError().find(path + ": not a regular file"), std::string::npos) << store.GetLastError();
+    }
 }
 
 TEST_F(IniStoreTest, AChangeThatCannotBeWrittenIsUndone)

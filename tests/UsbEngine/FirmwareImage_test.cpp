@@ -1,6 +1,7 @@
 // The raw image: block counts and sizes, the order of its errors, and the
 // images too long to be numbered in 16 bits.
 #include "Engine/USB_DFU/FirmwareImage.h"
+#include "FifoGuard.h"
 
 #include "TempFolder.h"
 
@@ -96,6 +97,18 @@ TEST(FirmwareImage, ErrorsInTheirOrder)
     const auto empty = LFirmwareImage::Create();
     ASSERT_EQ(empty->Open(Wide(folder.Write("empty.bin", {}))), S_OK);
     EXPECT_EQ(empty->SetBlockSize(64), LFirmwareImage::kNotSized);
+}
+
+TEST(FirmwareImage, APipeIsRefusedWithoutWaitingForAWriter)
+{
+    qltest::TempFolder folder;
+    const std::string pipe = folder / "image.bin";
+    ASSERT_TRUE(qltest::MakeFifo(pipe));
+    const auto image = LFirmwareImage::Create();
+    const auto result = qltest::ReadUnlessBlocked(pipe, [&] { return image->Open(Wide(pipe)); });
+    ASSERT_TRUE(result.has_value()) << "opening the image waited for a writer";
+    EXPECT_EQ(*result, E_FAIL);
+    EXPECT_EQ(image->SetBlockSize(64), LFirmwareImage::kNotSized);
 }
 
 TEST(FirmwareImage, AnImageOfMoreThan65535BlocksCannotBeSized)

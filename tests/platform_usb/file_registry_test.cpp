@@ -2,6 +2,7 @@
 // leave their hive, and a write that fails loses nothing.
 #include <platform/registry/linux/FileRegistry.h>
 
+#include "FifoGuard.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,6 +55,28 @@ TEST(FileRegistry, ValuesPersistAndNamesMatchWithoutCase)
     EXPECT_EQ(registry.QueryValue(kKey, "Missing", type, data), Status::NotFound);
     // Each hive is its own folder.
     EXPECT_EQ(registry.OpenKey(KeyName{Hive::CurrentUser, kKey.path, false}), Status::NotFound);
+}
+
+TEST(FileRegistry, OnlyRegularFilesHoldValuesAndAPipeDoesNotWait)
+{
+    qltest::TempFolder root;
+    FileRegistry registry(FileRegistry::OptionsBelow(root.Path()));
+    ASSERT_EQ(registry.CreateKey(kKey), Status::Ok);
+    const std::string folder = registry.KeyFolder(kKey);
+    const std::string pipe = folder + "/" + FileRegistry::ValueFileName("Piped");
+    ASSERT_TRUE(qltest::MakeFifo(pipe));
+    ASSERT_EQ(::mkdir((folder + "/" + FileRegistry::ValueFileName("Folder")).c_str(), 0700), 0);
+    for (const char* name : {"Piped", "Folder"}) {
+        const auto result = qltest::ReadUnlessBlocked(pipe, [&] {
+            uint32_t type = 77;
+            std::vector<uint8_t> data{9};
+            const Status status = registry.QueryValue(kKey, name, type, data);
+            return std::make_pair(status, data);
+        });
+        ASSERT_TRUE(result.has_value()) << name << ": the query waited for a writer";
+        EXPECT_EQ(result->first, Status::Failed) << name;
+        EXPECT_EQ(result->second, Bytes({9})) << name;  // left as it was
+    }
 }
 
 TEST(FileRegistry, NamesThatLookLikePathsStayInsideTheirKey)

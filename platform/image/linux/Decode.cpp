@@ -41,8 +41,10 @@ std::unique_ptr<Image> Image::DecodeFile(const std::string& path, Status& status
     // it is read.
     constexpr off_t kMaxFileBytes = off_t{1} << 30;
     int descriptor;
+    // Without blocking: a named pipe with no writer would otherwise hold the
+    // caller (the user-interface thread) for ever.
     do {
-        descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
         status = errno == ENOENT || errno == ENOTDIR ? Status::FileNotFound
@@ -52,7 +54,11 @@ std::unique_ptr<Image> Image::DecodeFile(const std::string& path, Status& status
     }
     std::vector<unsigned char> bytes;
     struct stat info;
-    bool readable = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+    // Only a regular file holds a picture; a pipe, socket, device or folder
+    // is refused before anything is read from it.
+    const int blockingFlags = ::fcntl(descriptor, F_GETFL);
+    bool readable = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && blockingFlags >= 0 &&
+                    ::fcntl(descriptor, F_SETFL, blockingFlags & ~O_NONBLOCK) == 0;
     if (readable && info.st_size > kMaxFileBytes) {
         ::close(descriptor);
         status = Status::OutOfMemory;

@@ -174,9 +174,21 @@ Status FileRegistry::QueryValue(const KeyName& key, const std::string& name, uin
     const std::string folder = KeyFolder(key);
     if (folder.empty())
         return Status::Failed;
-    const int fd = ::open((folder + "/" + ValueFileName(name)).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd;
+    // Without blocking, so that a named pipe in the key's folder cannot hold
+    // the caller; only a regular file holds a value.
+    do {
+        fd = ::open((folder + "/" + ValueFileName(name)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return StatusFor(errno);
+    struct stat info {};
+    const int blockingFlags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || blockingFlags < 0 ||
+        ::fcntl(fd, F_SETFL, blockingFlags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return Status::Failed;  // not a value file of ours
+    }
     std::vector<uint8_t> bytes;
     uint8_t chunk[4096];
     for (;;) {

@@ -2,14 +2,18 @@
 
 #include <ql/Font.h>
 #include <ql/FontFileInfo.h>
+#include <ql/QLFile.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_CACHE_H
 #include FT_GLYPH_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace QL {
@@ -43,12 +47,70 @@ FTC_FaceID ToCacheId(int32_t faceId)
     return reinterpret_cast<FTC_FaceID>(static_cast<uintptr_t>(faceId) + 1);
 }
 
+// A font file FreeType reads through the framework's file rather than
+// opening the path itself: FreeType's own open waits for ever on a named pipe
+// and reads whatever a device gives, where the framework's file opens without
+// waiting and takes regular files only.
+struct FontFileStream
+{
+    FT_StreamRec Stream{};
+    File FontFile;
+};
+
+unsigned long ReadFontStream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count)
+{
+    auto* owner = static_cast<FontFileStream*>(stream->descriptor.pointer);
+    // A count of 0 asks for a seek only: nonzero when it leaves the file.
+    if (count == 0)
+        return offset > stream->size ? 1 : 0;
+    if (offset >= stream->size)
+        return 0;
+    count = std::min(count, stream->size - offset);
+    unsigned long done = 0;
+    try {
+        while (done < count) {
+            // The file's length fits in 32 bits, so do offsets inside it.
+            const int32_t got = owner->FontFile.Read(buffer + done, static_cast<int32_t>(count - done),
+                                                     static_cast<int32_t>(offset + done));
+            if (got <= 0)
+                break;
+            done += static_cast<unsigned long>(got);
+        }
+    } catch (...) {
+        // Exceptions must not cross FreeType's C frames; a short read fails the load.
+    }
+    return done;
+}
+
+// Called by FreeType once the face is done with, or at once when opening it fails.
+void CloseFontStream(FT_Stream stream)
+{
+    delete static_cast<FontFileStream*>(stream->descriptor.pointer);
+}
+
 FT_Error RequestFace(FTC_FaceID cacheId, FT_Library library, FT_Pointer, FT_Face* face)
 {
     const int32_t faceId = static_cast<int32_t>(reinterpret_cast<uintptr_t>(cacheId) - 1);
-    const std::string path = LFontFileInfo::GetFilePath(faceId).ToUTF8().c_str();
+    FontFileStream* owner = nullptr;
+    try {
+        auto stream = std::make_unique<FontFileStream>();
+        if (stream->FontFile.Open(LFontFileInfo::GetFilePath(faceId), WString(), File::flagRead) != S_OK)
+            return FT_Err_Cannot_Open_Resource;
+        stream->Stream.size = static_cast<unsigned long>(stream->FontFile.GetLength());
+        owner = stream.release();
+    } catch (const std::bad_alloc&) {
+        return FT_Err_Out_Of_Memory;
+    } catch (...) {
+        return FT_Err_Cannot_Open_Resource;
+    }
+    owner->Stream.descriptor.pointer = owner;
+    owner->Stream.read = ReadFontStream;
+    owner->Stream.close = CloseFontStream;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &owner->Stream;
     // Face 0: the first font of a collection stands for all of them.
-    return FT_New_Face(library, path.c_str(), 0, face);
+    return FT_Open_Face(library, &args, 0, face);
 }
 
 // The scaled size of the font, or null when it cannot be had: no FreeType,

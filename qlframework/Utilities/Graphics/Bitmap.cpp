@@ -98,7 +98,10 @@ void LBitmap::Load()
 
 ConstRCPtr<LBitmap> LBitmap::GetBitmap(const WString& name)
 {
-    const WString key = IsResourceName(name) ? name.ToUpper() : File::GetLongPathName(name).ToUpper();
+    // Resource names match without case, as their lookup does; file paths
+    // keep their case, since two names differing only in case are two files
+    // here.
+    const WString key = IsResourceName(name) ? name.ToUpper() : File::GetLongPathName(name);
     auto& cache = Cache();
     const auto found = cache.find(key);
     if (found != cache.end())

@@ -61,6 +61,8 @@ public:
 
     // The picture of that name, loaded on first use and shared while held;
     // null when it cannot be found or decoded (nothing is cached then).
+    // Resource names are shared without regard to case, file paths by their
+    // exact long path name.
     static ConstRCPtr<LBitmap> GetBitmap(const WString& name);
 
     // Loads the picture: "::NAME" from the program's "GDIPLUS" resources
