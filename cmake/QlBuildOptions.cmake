@@ -1,5 +1,5 @@
 # Warnings and sanitizers for every target of the project.
-set(QL_SANITIZER "" CACHE STRING "Sanitizers to build with: empty, 'address,undefined' or 'thread'")
+set(QL_SANITIZER "" CACHE STRING "Sanitizers to build with: empty, 'address,undefined[,float-cast-overflow]' or 'thread'")
 
 add_compile_options(-Wall -Wextra)
 
