@@ -171,8 +171,7 @@ LControl::LControl(const RCPtr<LControl>& parent, const WString& name)
     if (parent)
         SetParentInternal(parent, false);
     if (const RCPtr<LControlFactory> factory = GetApplicationServices().GetControlFactory())
-        m_stringTable =
-            factory->FindStringTable(factory->GetControlStringTableId(parent ? parent->m_descriptor.Get() : nullptr, name));
+        m_stringTable = factory->FindStringTable(parent.Get(), name);
 }
 
 LControl::~LControl() = default;

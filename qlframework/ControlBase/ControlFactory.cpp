@@ -1,4 +1,5 @@
 #include <ql/ControlFactory.h>
+#include <ql/Control.h>
 
 #include "ControlFactoryState.h"
 
@@ -144,6 +145,11 @@ ConstRCPtr<LStringTable> LControlFactory::FindStringTable(const WString& tableId
     if (found == m_stringTables.end())
         return nullptr;
     return ConstRCPtr<LStringTable>(new LStringTable(found->second));
+}
+
+ConstRCPtr<LStringTable> LControlFactory::FindStringTable(const LControl* parent, const WString& name) const
+{
+    return FindStringTable(GetControlStringTableId(parent ? parent->GetDescriptor().Get() : nullptr, name));
 }
 
 ConstRCPtr<LStringTable> LControlFactory::GetApplicationStringTable() const

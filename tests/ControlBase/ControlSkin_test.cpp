@@ -163,6 +163,51 @@ TEST_F(SkinTest, TextsComeFromTheTableOfTheOwnersClassAndTheControlsName)
     EXPECT_EQ(services.GetTitle(), "Main window");
 }
 
+TEST_F(SkinTest, FactoryFindsAControlsTableByItsParentsClassOrTheApplicationName)
+{
+    ASSERT_EQ(qlharness::LoadFixture(app, MainSkin(R"(
+<SubControl Class="Test.Probe" Name="top">
+  <SubControl Class="Framework.Panel" Name="panel"/>
+</SubControl>)"),
+                                     {
+                                         {"App|top", {{"LABEL", "top"}}},
+                                         {"App|child", {{"LABEL", "no parent"}}},
+                                         {"Test.Probe|child", {{"LABEL", "under the probe"}}},
+                                         {"Framework.Panel|child", {{"LABEL", "under the panel"}}},
+                                     }),
+              S_OK);
+    const RCPtr<QL::LControl> top = app.Factory()->CreateControlByName(W("top"), window);
+    ASSERT_TRUE(top);
+    const RCPtr<QL::LControl> panel = top->FindChild(W("panel"));
+    ASSERT_TRUE(panel);
+    struct Case
+    {
+        const QL::LControl* parent;
+        const char* name;
+        const char* label;  // null: no table
+    };
+    const Case cases[] = {
+        {nullptr, "top", "top"},
+        {nullptr, "child", "no parent"},
+        {top.Get(), "child", "under the probe"},
+        {panel.Get(), "child", "under the panel"},
+        // The parent's class, never the application's table of that name.
+        {top.Get(), "top", nullptr},
+        {nullptr, "nothing", nullptr},
+        {panel.Get(), "nothing", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.parent ? U8(c.parent->GetName()) : "null") + " / " + c.name);
+        const ConstRCPtr<QL::LStringTable> table = app.Factory()->FindStringTable(c.parent, W(c.name));
+        ASSERT_EQ(static_cast<bool>(table), c.label != nullptr);
+        if (!table)
+            continue;
+        QL::WString label;
+        EXPECT_TRUE(table->GetString(W("LABEL"), label));
+        EXPECT_EQ(U8(label), c.label);
+    }
+}
+
 TEST_F(SkinTest, FactoryKeepsTheFirstRegistrationAndRefusesUnknownClasses)
 {
     QL::LControlFactory& factory = *app.Factory();

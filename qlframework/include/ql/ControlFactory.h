@@ -135,6 +135,9 @@ public:
     ConstRCPtr<LStringTable> GetApplicationStringTable() const;
     ConstRCPtr<LStringTable> GetFrameworkStringTable() const;
     ConstRCPtr<LStringTable> FindStringTable(const WString& tableId) const;
+    // The table of a control named `name` made under `parent` (null for a
+    // control without parent), by the key GetControlStringTableId builds.
+    ConstRCPtr<LStringTable> FindStringTable(const LControl* parent, const WString& name) const;
     // The table ID of a control: its parent's descriptor class (the
     // application name without a parent), "|", its name.
     WString GetControlStringTableId(const LControlDescriptor* parentDescriptor, const WString& name) const;
