@@ -9,7 +9,6 @@
 #include <ql/InputParams.h>
 #include <ql/KeyCode.h>
 #include <ql/Look.h>
-#include <ql/VisualPart.h>
 #include <ql/RootWindow.h>
 
 #include <gtest/gtest.h>
@@ -112,19 +111,6 @@ private:
         return S_OK;
     }
 };
-
-// A look whose client part fills the whole control with one colour.
-RCPtr<QL::LLook> FillLook(uint32_t argb)
-{
-    const QL::ConstRCPtr<QL::LColorizer> colour(new QL::LColorizer(
-        QL::WString(u"c"), QL::LColorizer::SolidFill, QL::Color::FromARGB(argb), QL::Color(), 0, 0, 0, 0));
-    const QL::ConstRCPtr<QL::LVisualPartDescriptor> part(new QL::LVisualPartDescriptor(
-        QL::WString(u"fill"), 1, 1, QL::LVisualPartDescriptor::ResizeStretch, colour, 1.0f, QL::WString(), QL::RectL{}));
-    RCPtr<QL::LLookDescriptor> look(new QL::LLookDescriptor(QL::WString(u"look")));
-    look->SetClientPart(QL::ConstRCPtr<QL::LDockedPart>(
-        new QL::LDockedPart(part, QL::LDockedPart::AllOffsetsGiven, 0, 0, 0, 0, false, 0, false, 0)));
-    return QL::LLook::Create(look, false);
-}
 
 class RootWindowTest : public ::testing::Test
 {
@@ -515,7 +501,7 @@ TEST(RootWindowPaint, AnUnclippedChildIsDrawnWhereAClippedOneWouldBe)
     const RCPtr<InputProbe> root = InputProbe::Make(nullptr, u"root", 0, 0, 300, 200);
     window->SetRootControl(root);
     const RCPtr<InputProbe> parent = InputProbe::Make(root, u"parent", 40, 30, 150, 120);
-    const RCPtr<InputProbe> child = InputProbe::Make(parent, u"child", 25, 15, 40, 30, FillLook(0xFF2040C0));
+    const RCPtr<InputProbe> child = InputProbe::Make(parent, u"child", 25, 15, 40, 30, qlharness::FillLook(0xFF2040C0));
     root->GetChildren().Changed();
     parent->GetChildren().Changed();
     const auto childFills = [&](bool clip) {

@@ -7,12 +7,7 @@
 
 #include <XwdCapture.h>
 
-#include <ql/Color.h>
-#include <ql/Colorizer.h>
-#include <ql/DockedPart.h>
 #include <ql/Look.h>
-#include <ql/LookDescriptor.h>
-#include <ql/VisualPartDescriptor.h>
 #include <ql/Control.h>
 #include <ql/FrameworkApp.h>
 #include <ql/InputParams.h>
@@ -36,20 +31,6 @@ constexpr uint32_t kIdle = 0xFF808080;
 constexpr uint32_t kHover = 0xFF00A0FF;
 constexpr uint32_t kPressed = 0xFFFF4000;
 
-// A skin look filling the control with one colour: a solid colorizer on a
-// stretched part, docked as the whole client part.
-RCPtr<QL::LLook> FillLook(uint32_t argb)
-{
-    const QL::ConstRCPtr<QL::LColorizer> colour(new QL::LColorizer(
-        QL::WString(u"c"), QL::LColorizer::SolidFill, QL::Color::FromARGB(argb), QL::Color(), 0, 0, 0, 0));
-    const QL::ConstRCPtr<QL::LVisualPartDescriptor> part(new QL::LVisualPartDescriptor(
-        QL::WString(u"fill"), 1, 1, QL::LVisualPartDescriptor::ResizeStretch, colour, 1.0f, QL::WString(), QL::RectL{}));
-    RCPtr<QL::LLookDescriptor> look(new QL::LLookDescriptor(QL::WString(u"look")));
-    look->SetClientPart(QL::ConstRCPtr<QL::LDockedPart>(
-        new QL::LDockedPart(part, QL::LDockedPart::AllOffsetsGiven, 0, 0, 0, 0, false, 0, false, 0)));
-    return QL::LLook::Create(look, false);
-}
-
 // A control with three looks: idle, hovered, pressed.
 class LookButton : public QL::LControl
 {
@@ -63,7 +44,7 @@ public:
         control->Initialize();
         control->SetSkinned(true);
         for (uint32_t argb : looks)
-            control->AddLook(FillLook(argb));
+            control->AddLook(qlharness::FillLook(argb));
         control->SelectLook(0);
         qlharness::PlaceWithRules(*control, x, y, w, h);
         return control;

@@ -1,5 +1,10 @@
 #include "SkinFixtures.h"
 
+#include <ql/Color.h>
+#include <ql/Colorizer.h>
+#include <ql/DockedPart.h>
+#include <ql/LookDescriptor.h>
+#include <ql/VisualPartDescriptor.h>
 #include <ql/StringT.h>
 
 namespace qlharness {
@@ -71,6 +76,18 @@ void ReleaseWindow(const QL::RCPtr<QL::LRootWindow>& window)
         return;
     window->SetRootControl(nullptr);
     window->UnregisterAllClients();
+}
+
+QL::RCPtr<QL::LLook> FillLook(uint32_t argb)
+{
+    const QL::ConstRCPtr<QL::LColorizer> colour(new QL::LColorizer(
+        QL::WString(u"c"), QL::LColorizer::SolidFill, QL::Color::FromARGB(argb), QL::Color(), 0, 0, 0, 0));
+    const QL::ConstRCPtr<QL::LVisualPartDescriptor> part(new QL::LVisualPartDescriptor(
+        QL::WString(u"fill"), 1, 1, QL::LVisualPartDescriptor::ResizeStretch, colour, 1.0f, QL::WString(), QL::RectL{}));
+    QL::RCPtr<QL::LLookDescriptor> look(new QL::LLookDescriptor(QL::WString(u"look")));
+    look->SetClientPart(QL::ConstRCPtr<QL::LDockedPart>(
+        new QL::LDockedPart(part, QL::LDockedPart::AllOffsetsGiven, 0, 0, 0, 0, false, 0, false, 0)));
+    return QL::LLook::Create(look, false);
 }
 
 } // namespace qlharness

@@ -5,6 +5,7 @@
 #include "TestControls.h"
 
 #include <ql/ControlFactory.h>
+#include <ql/Look.h>
 #include <ql/RootWindow.h>
 
 #include <map>
@@ -33,6 +34,10 @@ void RegisterFixtureClasses(QL::LControlFactory& factory);
 // Loads the string tables (when any) and the skin into the application's
 // factory and registers the fixture classes; the skin's result (S_OK).
 QLRESULT LoadFixture(TestApplication& app, const std::string& skinDocument, const StringTables& tables = {});
+
+// A look made of skin objects whose client part fills the whole control
+// with one colour (a solid colorizer on a stretched part).
+QL::RCPtr<QL::LLook> FillLook(uint32_t argb);
 
 // Detaches the root window's control and clears its registrations, so that
 // a test ends without the window holding the tree.
