@@ -153,6 +153,20 @@ protected:
         return dynamic_cast<QL::LGDIRenderContextInfo&>(*context).GetFrontGraphics()->GetPixel(x, y) | 0xFF000000u;
     }
 
+    // A pixel expected at a place, with what it shows.
+    struct Probe
+    {
+        const char* what;
+        int x, y;
+        uint32_t expected;
+    };
+    template <size_t N>
+    void ExpectPixels(const Probe (&probes)[N]) const
+    {
+        for (const Probe& p : probes)
+            EXPECT_TRUE(Near(Px(p.x, p.y), p.expected)) << p.what << ": " << std::hex << Px(p.x, p.y);
+    }
+
     static bool Near(uint32_t a, uint32_t b, int tolerance = 3)
     {
         for (int shift = 0; shift < 24; shift += 8)
@@ -177,12 +191,6 @@ TEST_F(PixelTest, ASkinnedTreePaintsItsLooksChildrenPartsAndLabel)
     PaintAll();
     ASSERT_FALSE(HasFatalFailure());
 
-    struct Probe
-    {
-        const char* what;
-        int x, y;
-        uint32_t expected;
-    };
     const Probe probes[] = {
         {"client area", 100, 30, 0xFF000000u},
         {"border strip", 60, 5, 0xFF808080u},
@@ -196,8 +204,7 @@ TEST_F(PixelTest, ASkinnedTreePaintsItsLooksChildrenPartsAndLabel)
         {"label box without text", 140, 60, 0xFF000000u},
         {"picture at half opacity over black", 103, 13, 0xFF800000u},
     };
-    for (const Probe& p : probes)
-        EXPECT_TRUE(Near(Px(p.x, p.y), p.expected)) << p.what << ": " << std::hex << Px(p.x, p.y);
+    ExpectPixels(probes);
 
     // The child spilling past the client area is cut at its edge.
     for (int x = 150; x < kWidth; ++x)
@@ -228,12 +235,6 @@ TEST_F(PixelTest, MaskedPartsShowTheirColourThroughThePieceOfTheMaskTheyName)
     PaintAll();
     ASSERT_FALSE(HasFatalFailure());
 
-    struct Probe
-    {
-        const char* what;
-        int x, y;
-        uint32_t expected;
-    };
     // "masked" sits at (40, 32) and cuts at (8, 0); "maskedLow" at (70, 32)
     // cuts the clear 8 x 4 at (8, 4). Black is the client area below.
     const Probe probes[] = {
@@ -244,8 +245,7 @@ TEST_F(PixelTest, MaskedPartsShowTheirColourThroughThePieceOfTheMaskTheyName)
         {"clear piece lower on the sheet, top row", 70, 32, 0xFF000000u},
         {"clear piece lower on the sheet, last row", 77, 35, 0xFF000000u},
     };
-    for (const Probe& p : probes)
-        EXPECT_TRUE(Near(Px(p.x, p.y), p.expected)) << p.what << ": " << std::hex << Px(p.x, p.y);
+    ExpectPixels(probes);
 }
 
 } // namespace
