@@ -118,7 +118,9 @@ float LFontText::MeasureWidth(const LMeasurementRenderer* renderer, const WStrin
 
 int32_t LFontText::GetLineHeight() const
 {
-    return m_font ? m_font->GetHeight() : 0;
+    // A font whose metrics no renderer has given yet has height -1; lines
+    // must not step upwards.
+    return m_font ? std::max(m_font->GetHeight(), 0) : 0;
 }
 
 int32_t LFontText::FitCount(const LMeasurementRenderer* renderer, int32_t width, const WString& text) const

@@ -265,6 +265,12 @@ TEST(FontTextWithoutRenderer, LaysOutWithoutMeasuring)
     QL::RCPtr<LFontText> noFont(new LFontText(u"a\nb", nullptr));
     EXPECT_EQ(noFont->GetLineCount(), 2u);
     EXPECT_EQ(noFont->GetHeightForWidth(10), 0);
+    // A font nobody measured yet has no height: its lines do not step upwards.
+    const QL::RCPtr<LFontText> unmeasured = LFontText::Create(u"a\nb\nc", LFont::Create(u"FontTextNoRenderer", 10.0f, 0));
+    unmeasured->SetBoxSize(10, 10);
+    EXPECT_EQ(unmeasured->GetHeightForWidth(10), 0);
+    ASSERT_EQ(unmeasured->GetLineCount(), 3u);
+    EXPECT_GE(unmeasured->GetLineRect(2).y, unmeasured->GetLineRect(0).y);
 }
 
 TEST(UnionRect, CoversBothAndReportsANonEmptyResult)
