@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -73,15 +75,25 @@ TEST(VornickProgram, WithoutAMixerItSaysSo)
     }
 }
 
-// A termination request while the file is being sent: the transfer is
-// aborted after its slice, the job thread is waited for, and the log says so;
-// the program ends normally rather than where the signal found it.
-TEST(VornickProgram, ATerminationRequestAbortsTheTransferAndEndsInOrder)
+// The program run against a switched mixer, with signals sent to it while it
+// runs.
+struct SignalledRun {
+    std::string output;
+    int status = 0;
+    int signalsSent = 0;
+};
+
+// Sends `signal` once the output holds `trigger` (and no "update finished"),
+// and then, when `repeat`, again every 20 ms until the program has ended.
+SignalledRun RunWithSignal(int signal, const std::string& trigger, bool repeat)
 {
+    SignalledRun run;
     int out[2];
-    ASSERT_EQ(0, ::pipe(out));
+    if (::pipe(out) != 0)
+        return run;
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    if (child < 0)
+        return run;
     if (child == 0) {
         ::dup2(out[1], 1);
         ::dup2(out[1], 2);
@@ -92,28 +104,88 @@ TEST(VornickProgram, ATerminationRequestAbortsTheTransferAndEndsInOrder)
         ::_exit(127);
     }
     ::close(out[1]);
-    std::string output;
-    bool signalled = false;
     std::array<char, 4096> buffer;
-    ssize_t read = 0;
-    while ((read = ::read(out[0], buffer.data(), buffer.size())) > 0) {
-        output.append(buffer.data(), static_cast<size_t>(read));
-        // Once the transfer is under way, and not at its end.
-        if (!signalled && Contains(output, "Vornick: progress ") && !Contains(output, "update finished")) {
-            ::kill(child, SIGTERM);
-            signalled = true;
+    for (;;) {
+        pollfd readable{out[0], POLLIN, 0};
+        const bool sending = run.signalsSent > 0 && repeat;
+        const int ready = ::poll(&readable, 1, sending ? 20 : 60000);
+        if (ready > 0) {
+            const ssize_t got = ::read(out[0], buffer.data(), buffer.size());
+            if (got <= 0)
+                break;
+            run.output.append(buffer.data(), static_cast<size_t>(got));
+        } else if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        const bool due = run.signalsSent == 0 ? Contains(run.output, trigger) && !Contains(run.output, "update finished")
+                                              : repeat && ready == 0;
+        if (due) {
+            ::kill(child, signal);
+            ++run.signalsSent;
         }
     }
     ::close(out[0]);
-    int status = 0;
-    ASSERT_EQ(child, ::waitpid(child, &status, 0));
-    ASSERT_TRUE(signalled) << output;
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself\n" << output;
-    EXPECT_EQ(1, static_cast<signed char>(WEXITSTATUS(status)));
-    for (const char* line : {"Vornick: asked to end (signal 15)", "Vornick: aborting the update",
-                             "LUpdateEngine: update aborted after ", "update completed without success: update aborted"})
-        EXPECT_TRUE(Contains(output, line)) << line << "\n" << output;
-    EXPECT_FALSE(Contains(output, "update finished")) << output;
+    ::waitpid(child, &run.status, 0);
+    return run;
+}
+
+// Where a request to end finds the run.
+struct SignalCase {
+    int signal;
+    const char* trigger;
+    const char* phase;
+};
+
+// A request to end while the file is being sent: the transfer is aborted after
+// its slice, the job thread is waited for, and the log says so; the program
+// ends normally rather than where the signal found it. A request that comes
+// before the transfer (while the device is asked for its identity) keeps it
+// from starting: not one byte is sent.
+TEST(VornickProgram, ARequestToEndStopsTheUpdateAndEndsInOrder)
+{
+    const SignalCase cases[] = {
+        {SIGTERM, "Vornick: progress ", "transfer"},
+        {SIGINT, "Vornick: progress ", "transfer"},
+        {SIGHUP, "Vornick: progress ", "transfer"},
+        {SIGTERM, "started, command line", "identity wait"},
+        {SIGINT, "started, command line", "identity wait"},
+        {SIGHUP, "started, command line", "identity wait"},
+    };
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(std::string(c.phase) + ", signal " + std::to_string(c.signal));
+        const SignalledRun run = RunWithSignal(c.signal, c.trigger, false);
+        ASSERT_EQ(1, run.signalsSent) << run.output;
+        ASSERT_TRUE(WIFEXITED(run.status)) << "ended by the signal itself\n" << run.output;
+        EXPECT_EQ(1, static_cast<signed char>(WEXITSTATUS(run.status)));
+        EXPECT_TRUE(Contains(run.output, "Vornick: asked to end (signal " + std::to_string(c.signal) + ")")) << run.output;
+        EXPECT_FALSE(Contains(run.output, "update finished")) << run.output;
+        const bool duringTransfer = std::string(c.phase) == "transfer";
+        for (const char* line :
+             {"Vornick: aborting the update", "LUpdateEngine: update aborted after ", "update completed without success: update aborted"})
+            EXPECT_EQ(duringTransfer, Contains(run.output, line)) << line << "\n" << run.output;
+        if (!duringTransfer) {
+            for (const char* line : {"LUpdateEngine: sending", "Vornick: progress"})
+                EXPECT_FALSE(Contains(run.output, line)) << line << "\n" << run.output;
+            for (const char* line : {"LUpdateProcessor: the program is asked to end: the update is not started",
+                                     "update wanted: yes (the device's version is unknown); no update"})
+                EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
+        }
+    }
+}
+
+// The user insists: a second request ends the program at once, with 128 and
+// the signal, before the transfer (in its identity wait) has begun.
+TEST(VornickProgram, ASecondRequestToEndEndsAtOnce)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const SignalledRun run = RunWithSignal(signal, "started, command line", true);
+        ASSERT_GE(run.signalsSent, 2) << run.output;
+        ASSERT_TRUE(WIFEXITED(run.status)) << "ended by the signal itself\n" << run.output;
+        EXPECT_EQ(128 + signal, WEXITSTATUS(run.status)) << run.output;
+        for (const char* line : {"LUpdateEngine: sending", "Vornick: progress", "Vornick: device:"})
+            EXPECT_FALSE(Contains(run.output, line)) << line << "\n" << run.output;
+    }
 }
 
 TEST(VornickProgram, WithoutTheConsoleOptionTheLogStaysQuiet)
