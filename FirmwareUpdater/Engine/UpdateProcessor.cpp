@@ -95,6 +95,7 @@ QLRESULT LUpdateProcessor::Initialize(const WString& commandLine)
     }
 
     m_engine = LUpdateEngineInterface::Create();
+    m_engine->SetWaitCancelled(m_endRequested);
     const QLRESULT result = m_engine->Initialize(commandLine);
     if (QL::Failed(result)) {
         QL::ThrowException(QL::ExceptionKind::FailedResult, QL::ResultToString(result), "LUpdateProcessor::Initialize",

@@ -54,7 +54,8 @@ public:
 
     // Whether the program is being asked to end (on the thread that
     // initialises). While it is, no update is started: a device must never
-    // get part of a stream. None by default: never.
+    // get part of a stream; and the engine's waits for a device's answer
+    // give up. None by default: never.
     void SetEndRequested(std::function<bool()> endRequested) { m_endRequested = std::move(endRequested); }
 
     // How long a silent run waits for its update: kSilentUpdateWaitMs unless

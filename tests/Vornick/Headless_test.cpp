@@ -308,9 +308,10 @@ TEST_F(HeadlessLog, AfterAFinishedUpdateTheDeviceIsAskedOnce)
     }
 }
 
-// A request to end that comes before the transfer starts: not one byte of
-// the firmware reaches the mixer, the log says why, and the request ends
-// with its run (the next run updates).
+// A request to end that comes before the run: the identity wait gives up at
+// once (the device is neither taken to answer nor to be silent), not one byte
+// of the firmware reaches the mixer, and the request ends with its run (the
+// next run updates).
 TEST_F(HeadlessLog, AnEndRequestedBeforeTheTransferKeepsItFromStarting)
 {
     struct Case {
@@ -328,13 +329,12 @@ TEST_F(HeadlessLog, AnEndRequestedBeforeTheTransferKeepsItFromStarting)
         EXPECT_EQ(6u, Mixer().RecordedFirmware().size()) << "only the scan's identity request: " << c.options;
         const QL::RCPtr<Engine> engine = updater.GetProcessor()->GetEngine();
         EXPECT_EQ(Engine::Idle, engine->GetUpdateState(false)) << c.options;
-        EXPECT_EQ(Engine::InUpdateMode, engine->GetDeviceState()) << c.options;
         const std::string text = Log();
         for (const std::string& line : {"Vornick: asked to end (signal " + std::to_string(c.signal) + ")",
-                                       std::string("LUpdateProcessor: the program is asked to end: the update is not started"),
-                                       std::string("; no update\n")})
+                                        std::string("LUpdateEngine: the program ends: \"Valtro DJ T4500 Crest\" was not waited for"),
+                                        std::string("; no update\n")})
             EXPECT_TRUE(Contains(text, line)) << line << "\n" << text;
-        for (const char* line : {"LUpdateEngine: sending", "progress", "update completed"})
+        for (const char* line : {"is silent", "LUpdateEngine: sending", "progress", "update completed"})
             EXPECT_FALSE(Contains(text, line)) << line << "\n" << text;
 
         // The request was that run's.
@@ -342,6 +342,36 @@ TEST_F(HeadlessLog, AnEndRequestedBeforeTheTransferKeepsItFromStarting)
         EXPECT_EQ(LHeadlessUpdater::kExitNormal, next.Run(W(options)));
         EXPECT_EQ(6u + 6u + file.size() + 6u, Mixer().RecordedFirmware().size()) << c.options;
         EXPECT_FALSE(Contains(Log(), "asked to end")) << c.options;
+    }
+}
+
+// A request that comes after the device was found, before the update starts:
+// the update is not started, and a mixer in normal mode is not switched.
+TEST_F(HeadlessLog, AnEndRequestedAfterTheScanKeepsTheUpdateFromStarting)
+{
+    struct Case {
+        SimMixerConfig mixer;
+        const char* options;
+        Engine::DeviceState found;
+    };
+    for (const Case& c : {Case{UpdateModeMixer(), "-SILENT", Engine::InUpdateMode},
+                          Case{UpdateModeMixer(), "-START_UPDATE_AUTOMATICALLY", Engine::InUpdateMode},
+                          Case{NormalMixer({1, 1, 0, 7}), "-SILENT", Engine::NotInUpdateMode}}) {
+        Install({c.mixer});
+        const std::string path = folder.Write("fw.syx", SysExStream(700));
+        const QL::RCPtr<LUpdateProcessor> processor(new LUpdateProcessor());
+        processor->SetEndRequested([&processor, &c] {
+            const QL::RCPtr<Engine> engine = processor->GetEngine();
+            return engine && engine->GetDeviceState() == c.found;
+        });
+        processor->Initialize(W(std::string(c.options) + " -ABSOLUTE_FIRMWARE_FILE_PATH=" + path));
+        const QL::RCPtr<Engine> engine = processor->GetEngine();
+        EXPECT_EQ(c.found, engine->GetDeviceState()) << c.options;
+        EXPECT_EQ(Engine::Idle, engine->GetUpdateState(false)) << c.options;
+        EXPECT_EQ(c.mixer.mode == SimMixerMode::kUpdate ? 6u : 0u, Mixer().RecordedFirmware().size()) << c.options;
+        const std::string text = Log();
+        EXPECT_TRUE(Contains(text, "LUpdateProcessor: the program is asked to end: the update is not started")) << text;
+        EXPECT_FALSE(Contains(text, "LUpdateEngine: sending")) << text;
     }
 }
 

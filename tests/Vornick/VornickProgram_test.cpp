@@ -4,13 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -84,8 +82,9 @@ struct SignalledRun {
 };
 
 // Sends `signal` once the output holds `trigger` (and no "update finished"),
-// and then, when `repeat`, again every 20 ms until the program has ended.
-SignalledRun RunWithSignal(int signal, const std::string& trigger, bool repeat)
+// and, when `twice`, once more after the program has taken the first (it
+// says it was asked to end).
+SignalledRun RunWithSignal(const char* mixer, int signal, const std::string& trigger, bool twice)
 {
     SignalledRun run;
     int out[2];
@@ -99,26 +98,18 @@ SignalledRun RunWithSignal(int signal, const std::string& trigger, bool repeat)
         ::dup2(out[1], 2);
         ::close(out[0]);
         ::close(out[1]);
-        ::setenv("QL_SIMULATED_MIXER", "update", 1);
+        ::setenv("QL_SIMULATED_MIXER", mixer, 1);
         ::execl(VORNICK_EXECUTABLE, "Vornick", "-SILENT", "-DEBUG_CONSOLE", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);
     std::array<char, 4096> buffer;
-    for (;;) {
-        pollfd readable{out[0], POLLIN, 0};
-        const bool sending = run.signalsSent > 0 && repeat;
-        const int ready = ::poll(&readable, 1, sending ? 20 : 60000);
-        if (ready > 0) {
-            const ssize_t got = ::read(out[0], buffer.data(), buffer.size());
-            if (got <= 0)
-                break;
-            run.output.append(buffer.data(), static_cast<size_t>(got));
-        } else if (ready < 0 && errno != EINTR) {
-            break;
-        }
-        const bool due = run.signalsSent == 0 ? Contains(run.output, trigger) && !Contains(run.output, "update finished")
-                                              : repeat && ready == 0;
+    ssize_t got = 0;
+    while ((got = ::read(out[0], buffer.data(), buffer.size())) > 0) {
+        run.output.append(buffer.data(), static_cast<size_t>(got));
+        const bool due = run.signalsSent == 0
+                             ? Contains(run.output, trigger) && !Contains(run.output, "update finished")
+                             : twice && run.signalsSent == 1 && Contains(run.output, "asked to end");
         if (due) {
             ::kill(child, signal);
             ++run.signalsSent;
@@ -139,8 +130,8 @@ struct SignalCase {
 // A request to end while the file is being sent: the transfer is aborted after
 // its slice, the job thread is waited for, and the log says so; the program
 // ends normally rather than where the signal found it. A request that comes
-// before the transfer (while the device is asked for its identity) keeps it
-// from starting: not one byte is sent.
+// before the transfer (while the device is asked for its identity) ends that
+// wait and keeps the transfer from starting: not one byte is sent.
 TEST(VornickProgram, ARequestToEndStopsTheUpdateAndEndsInOrder)
 {
     const SignalCase cases[] = {
@@ -153,7 +144,7 @@ TEST(VornickProgram, ARequestToEndStopsTheUpdateAndEndsInOrder)
     };
     for (const SignalCase& c : cases) {
         SCOPED_TRACE(std::string(c.phase) + ", signal " + std::to_string(c.signal));
-        const SignalledRun run = RunWithSignal(c.signal, c.trigger, false);
+        const SignalledRun run = RunWithSignal("update", c.signal, c.trigger, false);
         ASSERT_EQ(1, run.signalsSent) << run.output;
         ASSERT_TRUE(WIFEXITED(run.status)) << "ended by the signal itself\n" << run.output;
         EXPECT_EQ(1, static_cast<signed char>(WEXITSTATUS(run.status)));
@@ -166,24 +157,25 @@ TEST(VornickProgram, ARequestToEndStopsTheUpdateAndEndsInOrder)
         if (!duringTransfer) {
             for (const char* line : {"LUpdateEngine: sending", "Vornick: progress"})
                 EXPECT_FALSE(Contains(run.output, line)) << line << "\n" << run.output;
-            for (const char* line : {"LUpdateProcessor: the program is asked to end: the update is not started",
-                                     "update wanted: yes (the device's version is unknown); no update"})
+            for (const char* line : {"LUpdateEngine: the program ends: \"Valtro DJ T4500 Crest\" was not waited for",
+                                     "; no update\n"})
                 EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
         }
     }
 }
 
 // The user insists: a second request ends the program at once, with 128 and
-// the signal, before the transfer (in its identity wait) has begun.
+// the signal, even while the first waits for a slice the mixer never takes.
 TEST(VornickProgram, ASecondRequestToEndEndsAtOnce)
 {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
-        const SignalledRun run = RunWithSignal(signal, "started, command line", true);
-        ASSERT_GE(run.signalsSent, 2) << run.output;
+        const SignalledRun run = RunWithSignal("update,no-done=3", signal, "Vornick: progress ", true);
+        ASSERT_EQ(2, run.signalsSent) << run.output;
         ASSERT_TRUE(WIFEXITED(run.status)) << "ended by the signal itself\n" << run.output;
         EXPECT_EQ(128 + signal, WEXITSTATUS(run.status)) << run.output;
-        for (const char* line : {"LUpdateEngine: sending", "Vornick: progress", "Vornick: device:"})
+        // Nothing after the wait: the program did not end in order.
+        for (const char* line : {"LUpdateEngine: update", "Vornick: update completed", "Vornick: device:"})
             EXPECT_FALSE(Contains(run.output, line)) << line << "\n" << run.output;
     }
 }
