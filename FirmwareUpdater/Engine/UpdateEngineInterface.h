@@ -19,8 +19,8 @@
 #include <ql/ThreadWorker.h>
 
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 
 class LUpdateEngineInterface : public QL::LThreadWorker
 {
@@ -234,8 +234,8 @@ private:
     std::atomic<UpdateState> m_updateState{Idle};
     std::atomic<bool> m_abort{false};
     std::atomic<FirmwareFileState> m_fileState{NoFileDefined};
-    // The path and version are read by the job thread during an update.
     std::function<bool()> m_waitCancelled;
+    // The path and version are read by the job thread during an update.
     mutable QL::Mutex m_fileLock;
     QL::WString m_firmwareFilePath;
     FirmwareVersion m_firmwareVersion;
