@@ -12,6 +12,7 @@
 #include <platform/clock/Clock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -245,7 +246,21 @@ QLRESULT LUpdateEngine::QueryDeviceIdentity(DeviceDefinitionEx& /*record*/,
     // A reply to an earlier query may have set the light after its wait.
     m_replyLight.Reset();
     SendIdentityRequest(renderPort);
-    return m_replyLight.Wait(m_replyTimeoutMs) == WAIT_OBJECT_0 ? S_OK : E_FAIL;
+    if (!HasWaitCancellation())
+        return m_replyLight.Wait(m_replyTimeoutMs) == WAIT_OBJECT_0 ? S_OK : E_FAIL;
+    // In slices: a program asked to end does not wait out the time-out.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(m_replyTimeoutMs);
+    for (;;) {
+        if (IsWaitCancelled())
+            return E_ABORT;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto slice = static_cast<uint32_t>(std::clamp<long long>(left, 0, kCancellableWaitSliceMs));
+        if (m_replyLight.Wait(slice) == WAIT_OBJECT_0)
+            return S_OK;
+        if (left <= 0)
+            return E_FAIL;
+    }
 }
 
 QLRESULT LUpdateEngine::ProbeDevice(DeviceDefinitionEx& record)
@@ -273,6 +288,13 @@ QLRESULT LUpdateEngine::ProbeDevice(DeviceDefinitionEx& record)
         }
         capturePort = nullptr;
         renderPort = nullptr;
+        if (queried == E_ABORT) {
+            // Neither an answer nor silence: nothing is known of the device.
+            QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: the program ends: \""
+                                             << QL::ToUTF8String(names.normalModeCapturePortName)
+                                             << "\" was not waited for" << std::endl;
+            return E_ABORT;
+        }
         if (QL::Succeeded(queried)) {
             QL::LDebugOutput::Get().Narrow() << "LUpdateEngine: \"" << QL::ToUTF8String(names.normalModeCapturePortName)
                                              << "\" answers, firmware version " << record.version.majorNumber << "."
@@ -355,7 +377,10 @@ QLRESULT LUpdateEngine::RefreshSelectedDeviceState()
     DeviceDefinitionEx record;
     if (!m_foundDevices.Get(index, record))
         return E_FAIL;
-    if (QL::Succeeded(ProbeDevice(record))) {
+    const QLRESULT probed = ProbeDevice(record);
+    if (probed == E_ABORT)
+        return E_ABORT;  // the program ends; what was known stays
+    if (QL::Succeeded(probed)) {
         m_foundDevices.Store(index, record);
         if (record.inUpdateMode)
             SetDeviceState(InUpdateMode);

@@ -58,6 +58,8 @@ public:
     static constexpr uint16_t kInterMessageDelayMs = 20;
     static constexpr uint32_t kIdentityReplyLength = 37;
     static constexpr uint32_t kDefaultReplyTimeoutMs = 2000;
+    // How often a reply wait asks whether the program is ending.
+    static constexpr uint32_t kCancellableWaitSliceMs = 33;
     // How long a manager that is being replaced may take to hand over the
     // messages it has captured already.
     static constexpr uint32_t kManagerFlushTimeoutMs = 10000;
@@ -112,7 +114,8 @@ public:
     // success), or E_FAIL without a port.
     virtual QLRESULT SendIdentityRequest(const QL::RCPtr<QL::LMidiRenderPort>& port);
     // Asks for the identity and waits for the reply (S_OK) or the time-out
-    // (E_FAIL). The capture port is held only to keep the input open.
+    // (E_FAIL), or until the program is asked to end (E_ABORT). The capture
+    // port is held only to keep the input open.
     virtual QLRESULT QueryDeviceIdentity(DeviceDefinitionEx& record, const QL::RCPtr<QL::LMidiCapturePort>& capturePort,
                                          const QL::RCPtr<QL::LMidiRenderPort>& renderPort);
 

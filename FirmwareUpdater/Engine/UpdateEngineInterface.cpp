@@ -2,6 +2,7 @@
 
 #include "Engine/UpdateNotificationData.h"
 
+#include <ql/DebugOutput.h>
 #include <ql/Holder.h>
 #include <ql/Notification.h>
 #include <ql/NotificationCenterManager.h>
@@ -18,6 +19,21 @@ using QL::WString;
 namespace {
 
 using TaskHolder = QL::LHolder<LUpdateEngineInterface::ThreadWorkerTask>;
+
+// Whether the path names a file whose bytes can be sent. A pipe or a device
+// is refused as soon as it is named, not when the update reads it (by then
+// the device may be in update mode already).
+bool IsUsableFirmwareFile(const WString& path)
+{
+    if (path.IsEmpty())
+        return false;
+    if (QL::File::IsRegularFile(path))
+        return true;
+    if (QL::File::Exists(path))
+        QL::LDebugOutput::Get().Narrow() << "LUpdateEngineInterface: the firmware file \"" << QL::ToUTF8String(path)
+                                         << "\" is not a regular file (a pipe, a socket or a device): refused" << std::endl;
+    return false;
+}
 
 const char16_t kNotAvailable[] = u"N/A";
 
@@ -263,7 +279,7 @@ QLRESULT LUpdateEngineInterface::SetFirmwareFile(const WString& path, const Firm
         m_firmwareFilePath = path;
         m_firmwareVersion = version;
     }
-    if (!path.IsEmpty() && QL::File::Exists(path)) {
+    if (IsUsableFirmwareFile(path)) {
         SetFirmwareFileState(FileFoundVersionKnown);
         return S_OK;
     }
@@ -273,7 +289,7 @@ QLRESULT LUpdateEngineInterface::SetFirmwareFile(const WString& path, const Firm
 
 QLRESULT LUpdateEngineInterface::SetFirmwareFilePath(const WString& path)
 {
-    const bool exists = !path.IsEmpty() && QL::File::Exists(path);
+    const bool exists = IsUsableFirmwareFile(path);
     {
         QL::MutexLock lock(m_fileLock);
         m_firmwareFilePath = path;

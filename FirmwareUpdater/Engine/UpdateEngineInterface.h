@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class LUpdateEngineInterface : public QL::LThreadWorker
 {
@@ -196,6 +197,12 @@ public:
     void SetPostingEnabled(bool enabled) { m_postingEnabled.store(enabled); }
     bool IsPostingEnabled() const { return m_postingEnabled.load(); }
 
+    // Whether a wait of the engine before any transfer (a device's answer)
+    // should give up because the program is asked to end: asked between
+    // slices of the wait, on the waiting (UI) thread. None by default: such
+    // waits run to their time-out.
+    void SetWaitCancelled(std::function<bool()> cancelled) { m_waitCancelled = std::move(cancelled); }
+
 protected:
     LUpdateEngineInterface();
     ~LUpdateEngineInterface() override;
@@ -211,6 +218,8 @@ protected:
     const QL::Array<DeviceDefinition>& GetDeviceDefinitions() const { return m_deviceDefinitions; }
     void SetUpdateState(UpdateState state) { m_updateState.store(state); }
     bool IsAbortRequested() const { return m_abort.load(); }
+    bool HasWaitCancellation() const { return static_cast<bool>(m_waitCancelled); }
+    bool IsWaitCancelled() const { return m_waitCancelled && m_waitCancelled(); }
 
 private:
     // `switched`: only while the posting switch is on.
@@ -225,6 +234,7 @@ private:
     std::atomic<UpdateState> m_updateState{Idle};
     std::atomic<bool> m_abort{false};
     std::atomic<FirmwareFileState> m_fileState{NoFileDefined};
+    std::function<bool()> m_waitCancelled;
     // The path and version are read by the job thread during an update.
     mutable QL::Mutex m_fileLock;
     QL::WString m_firmwareFilePath;

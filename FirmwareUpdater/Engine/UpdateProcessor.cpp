@@ -2,6 +2,7 @@
 
 #include "Engine/ProgramFolder.h"
 
+#include <ql/DebugOutput.h>
 #include <ql/Exception.h>
 
 #include <algorithm>
@@ -94,6 +95,7 @@ QLRESULT LUpdateProcessor::Initialize(const WString& commandLine)
     }
 
     m_engine = LUpdateEngineInterface::Create();
+    m_engine->SetWaitCancelled(m_endRequested);
     const QLRESULT result = m_engine->Initialize(commandLine);
     if (QL::Failed(result)) {
         QL::ThrowException(QL::ExceptionKind::FailedResult, QL::ResultToString(result), "LUpdateProcessor::Initialize",
@@ -115,21 +117,39 @@ QLRESULT LUpdateProcessor::Initialize(const WString& commandLine)
             return QL::QLRESULT_QUIT_QUIETLY;
         const bool silent = HasOption(kSilent);
         const bool automatic = HasOption(kStartUpdateAutomatically);
-        if (wanted && (silent || automatic)) {
-            if (m_engine->GetDeviceState() == LUpdateEngineInterface::NotInUpdateMode) {
-                m_engine->EnterUpdateMode();
-                if (m_engine->GetDeviceState() == LUpdateEngineInterface::InUpdateMode)
-                    m_engine->StartUpdate();
-            } else {
-                m_engine->StartUpdate();  // refused unless the device is in update mode
-            }
-        }
+        if (wanted && (silent || automatic))
+            StartUpdateUnlessEnding();
         if (silent) {
             WaitForSilentUpdate();
             return QL::QLRESULT_QUIT_QUIETLY;
         }
     }
     return S_OK;
+}
+
+void LUpdateProcessor::StartUpdateUnlessEnding()
+{
+    // What the scan and the file reported comes first, then the transfer.
+    if (m_idleDuringWait)
+        m_idleDuringWait();
+    const auto notStarted = [] {
+        QL::LDebugOutput::Get().Narrow() << "LUpdateProcessor: the program is asked to end: the update is not started"
+                                         << std::endl;
+    };
+    if (IsEndRequested()) {
+        notStarted();
+        return;
+    }
+    if (m_engine->GetDeviceState() == LUpdateEngineInterface::NotInUpdateMode) {
+        m_engine->EnterUpdateMode();
+        if (m_engine->GetDeviceState() != LUpdateEngineInterface::InUpdateMode)
+            return;
+        if (IsEndRequested()) {
+            notStarted();
+            return;
+        }
+    }
+    m_engine->StartUpdate();  // refused unless the device is in update mode
 }
 
 void LUpdateProcessor::SetSilentUpdateWait(uint32_t milliseconds) noexcept

@@ -48,7 +48,15 @@ public:
     // window drains its notifications here, so that the progress is seen as
     // it happens). None by default: the wait is one plain wait.
     static constexpr uint32_t kIdlePeriodMs = 33;
+    // It is also called once before an update is started, so that what the
+    // scan reported reaches the program before the transfer begins.
     void SetIdleDuringWait(std::function<void()> idle) { m_idleDuringWait = std::move(idle); }
+
+    // Whether the program is being asked to end (on the thread that
+    // initialises). While it is, no update is started: a device must never
+    // get part of a stream; and the engine's waits for a device's answer
+    // give up. None by default: never.
+    void SetEndRequested(std::function<bool()> endRequested) { m_endRequested = std::move(endRequested); }
 
     // How long a silent run waits for its update: kSilentUpdateWaitMs unless
     // a test sets another (it applies to processors initialised afterwards).
@@ -75,8 +83,13 @@ protected:
 private:
     // The silent run's wait, with the idle work between its slices.
     void WaitForSilentUpdate();
+    // Brings the device into update mode when it needs it and starts the
+    // update, unless the program is asked to end before the start.
+    void StartUpdateUnlessEnding();
+    bool IsEndRequested() const { return m_endRequested && m_endRequested(); }
 
     std::function<void()> m_idleDuringWait;
+    std::function<bool()> m_endRequested;
     QL::WString m_commandLine;
     QL::RCPtr<LUpdateEngineInterface> m_engine;
     bool m_alwaysUpdate = false;

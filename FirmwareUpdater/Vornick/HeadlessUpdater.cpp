@@ -81,13 +81,27 @@ void LHeadlessUpdater::RequestEnd(int signal)
     g_endRequest.store(signal);
 }
 
+bool LHeadlessUpdater::TakeEndRequest()
+{
+    const int signal = g_endRequest.load();
+    if (signal == 0 || m_endSeen)
+        return false;
+    m_endSeen = true;
+    QL::LDebugOutput::Get().Narrow() << m_programName << ": asked to end (signal " << signal << ")" << std::endl;
+    return true;
+}
+
+bool LHeadlessUpdater::IsEndRequested()
+{
+    TakeEndRequest();
+    return m_endSeen;
+}
+
 void LHeadlessUpdater::OnIdle()
 {
     DrainNotifications();
-    const int signal = g_endRequest.exchange(0);
-    if (signal == 0)
+    if (!TakeEndRequest())
         return;
-    QL::LDebugOutput::Get().Narrow() << m_programName << ": asked to end (signal " << signal << ")" << std::endl;
     const QL::RCPtr<LUpdateEngineInterface> engine = m_processor ? m_processor->GetEngine() : nullptr;
     if (engine && QL::Succeeded(engine->AbortUpdate()))
         QL::LDebugOutput::Get().Narrow() << m_programName << ": aborting the update" << std::endl;
@@ -133,6 +147,8 @@ int LHeadlessUpdater::Run(const QL::WString& commandLine)
     m_processor = m_factory != nullptr ? m_factory() : QL::RCPtr<LUpdateProcessor>(new LUpdateProcessor());
     // A silent run waits inside the processor; the log follows it meanwhile.
     m_processor->SetIdleDuringWait([this] { OnIdle(); });
+    // A request that comes before the transfer keeps it from starting.
+    m_processor->SetEndRequested([this] { return IsEndRequested(); });
     const QL::RCPtr<LUpdateLog> log = LUpdateLog::Create(m_processor, m_programName);
 
     int exitCode = kExitNormal;
@@ -161,6 +177,9 @@ int LHeadlessUpdater::Run(const QL::WString& commandLine)
     }
 
     log->Detach();
+    // The request was this run's; the next run starts without one.
+    g_endRequest.store(0);
+    m_endSeen = false;
     // The processor (with its engine, whose job thread has ended) stays for
     // whoever ran the updater to inspect, and goes with it.
     // As the application does on its way out.

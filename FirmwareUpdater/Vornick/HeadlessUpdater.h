@@ -47,8 +47,9 @@ public:
     static void DrainNotifications();
 
     // A request from outside to end the program (a signal), from any thread:
-    // a running update is aborted at the next idle pass, and the program then
-    // ends in order.
+    // an update not started yet is not started, a running one is aborted at
+    // the next idle pass, and the program then ends in order. A request
+    // stands until the run it reaches (one under way, else the next) ends.
     static void RequestEnd(int signal);
 
     // The processor of the run (null before Run; kept after it).
@@ -71,10 +72,15 @@ private:
     void EndRunningUpdate();
     // The idle work while an update runs: the log, and an end request.
     void OnIdle();
+    // Whether the program is asked to end; the first time it sees the
+    // request, it logs it and answers true (later: true without a word).
+    bool TakeEndRequest();
+    bool IsEndRequested();
     void LogStart(const QL::WString& commandLine) const;
     void ReportStartupFailure(const std::string& why) const;
 
     std::string m_programName;
     ProcessorFactory m_factory;
     QL::RCPtr<LUpdateProcessor> m_processor;
+    bool m_endSeen = false;
 };

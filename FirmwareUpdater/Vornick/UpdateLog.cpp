@@ -154,7 +154,13 @@ std::string LUpdateLog::WantedDescription()
         return "no";
     if (m_processor && m_processor->GetAlwaysUpdate())
         return "yes (always update)";
-    return engine->IsUpdateNeeded() ? "yes (the file is newer than the device)" : "no";
+    if (!engine->IsUpdateNeeded())
+        return "no";
+    // A device in update mode does not answer the identity request: nothing
+    // was compared, the update is wanted because its version is not known.
+    if (engine->IsDeviceInUpdateMode(engine->GetSelectedDeviceIndex()))
+        return "yes (the device's version is unknown)";
+    return "yes (the file is newer than the device)";
 }
 
 std::string LUpdateLog::OutcomeDescription()

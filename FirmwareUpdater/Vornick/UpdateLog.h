@@ -52,7 +52,7 @@ private:
 
     std::string FileDescription();
     // Whether the update is wanted, and why: the always-update flag, or else
-    // the file's version against the device's.
+    // the file's version against the device's (unknown in update mode).
     std::string WantedDescription();
     // The update's outcome as the window would word it.
     std::string OutcomeDescription();

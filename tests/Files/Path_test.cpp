@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 using QL::File;
@@ -88,6 +91,26 @@ TEST_F(FolderTest, ExistsAndDirectoryExistsTellFilesFromFolders)
     EXPECT_FALSE(File::DirectoryExists(W(folder / "file.txt")));
     EXPECT_FALSE(File::DirectoryExists(W(folder / "missing/")));
     EXPECT_FALSE(File::DirectoryExists(QL::WString()));
+}
+
+// Only a regular file is one whose bytes can be read as a file's: a pipe or a
+// device exists without being one.
+TEST_F(FolderTest, IsRegularFileAcceptsOnlyRegularFiles)
+{
+    const std::string fifo = folder / "pipe";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    std::filesystem::create_symlink(folder / "file.txt", folder / "link.txt");
+    struct Case {
+        std::string path;
+        bool regular;
+    };
+    const Case cases[] = {
+        {folder / "file.txt", true}, {Backslashed(folder / "file.txt"), true}, {folder / "link.txt", true},
+        {folder.Path(), false},     {fifo, false},                             {"/dev/zero", false},
+        {folder / "missing", false}, {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.regular, File::IsRegularFile(W(c.path))) << c.path;
 }
 
 TEST_F(FolderTest, EnsureDirectoryCreatesEveryLevel)

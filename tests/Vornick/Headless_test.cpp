@@ -9,7 +9,10 @@
 
 #include <platform/debug/sim/CaptureSink.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <csignal>
 #include <future>
 #include <thread>
 
@@ -193,6 +196,10 @@ const LogCase kLogCases[] = {
     {"AnOlderMixer", {NormalMixer({1, 1, 5, 3})}, "-ABSOLUTE_FIRMWARE_FILE_PATH=$FILE",
      {"update wanted: yes (the file is newer than the device)"},
      {"update wanted: no"}},
+    // No version was read from a device in update mode: nothing was compared.
+    {"AMixerInUpdateMode", {UpdateModeMixer()}, "-ABSOLUTE_FIRMWARE_FILE_PATH=$FILE",
+     {"update wanted: yes (the device's version is unknown); no update"},
+     {"the file is newer", "update wanted: no"}},
     {"NoFileDefined", {NormalMixer()}, "-ABSOLUTE_FIRMWARE_FILE_PATH=\"\"",
      {"; no firmware file defined;"},
      {"firmware file found"}},
@@ -298,6 +305,153 @@ TEST_F(HeadlessLog, AfterAFinishedUpdateTheDeviceIsAskedOnce)
         const std::string text = Log();
         EXPECT_TRUE(Contains(text, "(was updating)")) << text;
         EXPECT_TRUE(Contains(text, c.outcome)) << text;
+    }
+}
+
+// A request to end that comes before the run: the identity wait gives up at
+// once (the device is neither taken to answer nor to be silent), not one byte
+// of the firmware reaches the mixer, and the request ends with its run (the
+// next run updates).
+TEST_F(HeadlessLog, AnEndRequestedBeforeTheTransferKeepsItFromStarting)
+{
+    struct Case {
+        const char* options;
+        int signal;
+    };
+    for (const Case c : {Case{"-SILENT", SIGTERM}, Case{"-SILENT", SIGHUP}, Case{"-START_UPDATE_AUTOMATICALLY", SIGINT}}) {
+        Install({UpdateModeMixer()});
+        const std::vector<uint8_t> file = SysExStream(700);
+        const std::string path = folder.Write("fw.syx", file);
+        const std::string options = std::string(c.options) + " -ABSOLUTE_FIRMWARE_FILE_PATH=" + path;
+        LHeadlessUpdater::RequestEnd(c.signal);
+        LHeadlessUpdater updater;
+        EXPECT_EQ(LHeadlessUpdater::kExitNormal, updater.Run(W(options)));
+        EXPECT_EQ(6u, Mixer().RecordedFirmware().size()) << "only the scan's identity request: " << c.options;
+        const QL::RCPtr<Engine> engine = updater.GetProcessor()->GetEngine();
+        EXPECT_EQ(Engine::Idle, engine->GetUpdateState(false)) << c.options;
+        const std::string text = Log();
+        for (const std::string& line : {"Vornick: asked to end (signal " + std::to_string(c.signal) + ")",
+                                        std::string("LUpdateEngine: the program ends: \"Valtro DJ T4500 Crest\" was not waited for"),
+                                        std::string("; no update\n")})
+            EXPECT_TRUE(Contains(text, line)) << line << "\n" << text;
+        for (const char* line : {"is silent", "LUpdateEngine: sending", "progress", "update completed"})
+            EXPECT_FALSE(Contains(text, line)) << line << "\n" << text;
+
+        // The request was that run's.
+        LHeadlessUpdater next;
+        EXPECT_EQ(LHeadlessUpdater::kExitNormal, next.Run(W(options)));
+        EXPECT_EQ(6u + 6u + file.size() + 6u, Mixer().RecordedFirmware().size()) << c.options;
+        EXPECT_FALSE(Contains(Log(), "asked to end")) << c.options;
+    }
+}
+
+// A request that comes after the device was found, before the update starts:
+// the update is not started, and a mixer in normal mode is not switched.
+TEST_F(HeadlessLog, AnEndRequestedAfterTheScanKeepsTheUpdateFromStarting)
+{
+    struct Case {
+        SimMixerConfig mixer;
+        const char* options;
+        Engine::DeviceState found;
+    };
+    for (const Case& c : {Case{UpdateModeMixer(), "-SILENT", Engine::InUpdateMode},
+                          Case{UpdateModeMixer(), "-START_UPDATE_AUTOMATICALLY", Engine::InUpdateMode},
+                          Case{NormalMixer({1, 1, 0, 7}), "-SILENT", Engine::NotInUpdateMode}}) {
+        Install({c.mixer});
+        const std::string path = folder.Write("fw.syx", SysExStream(700));
+        const QL::RCPtr<LUpdateProcessor> processor(new LUpdateProcessor());
+        processor->SetEndRequested([&processor, &c] {
+            const QL::RCPtr<Engine> engine = processor->GetEngine();
+            return engine && engine->GetDeviceState() == c.found;
+        });
+        processor->Initialize(W(std::string(c.options) + " -ABSOLUTE_FIRMWARE_FILE_PATH=" + path));
+        const QL::RCPtr<Engine> engine = processor->GetEngine();
+        EXPECT_EQ(c.found, engine->GetDeviceState()) << c.options;
+        EXPECT_EQ(Engine::Idle, engine->GetUpdateState(false)) << c.options;
+        EXPECT_EQ(c.mixer.mode == SimMixerMode::kUpdate ? 6u : 0u, Mixer().RecordedFirmware().size()) << c.options;
+        const std::string text = Log();
+        EXPECT_TRUE(Contains(text, "LUpdateProcessor: the program is asked to end: the update is not started")) << text;
+        EXPECT_FALSE(Contains(text, "LUpdateEngine: sending")) << text;
+    }
+}
+
+// A request that comes while the file is being sent: the transfer stops after
+// its slice, and the run ends in order.
+TEST_F(HeadlessLog, AnEndRequestedDuringTheTransferAbortsIt)
+{
+    Install({UpdateModeMixer()});
+    const std::string path = folder.Write("fw.syx", SysExStream(128 * 20));
+    GatedClock gate(4);
+    platform::clock::ScopedClock scope(gate);
+    LHeadlessUpdater updater;
+    auto run = std::async(std::launch::async,
+                          [&] { return updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)); });
+    ASSERT_TRUE(gate.WaitUntilHeld());
+    LHeadlessUpdater::RequestEnd(SIGINT);
+    // The abort is asked for at an idle pass, while the job is held.
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Contains(text, "Vornick: aborting the update") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        text += Log();
+    }
+    gate.Release();
+    EXPECT_EQ(LHeadlessUpdater::kExitNormal, run.get());
+    text += Log();
+    EXPECT_EQ(6u + 4u * 128, Mixer().RecordedFirmware().size());
+    EXPECT_EQ(Engine::Aborted, updater.GetProcessor()->GetEngine()->GetUpdateState(false));
+    for (const char* line : {"Vornick: asked to end (signal 2)", "Vornick: aborting the update",
+                             "LUpdateEngine: update aborted after 512 of 2560 bytes"})
+        EXPECT_TRUE(Contains(text, line)) << line << "\n" << text;
+    EXPECT_FALSE(Contains(text, "is not started")) << text;
+}
+
+// What the scan and the file reported is logged before the transfer begins,
+// in the order it happened.
+TEST_F(HeadlessLog, TheLogReadsInTheOrderThingsHappened)
+{
+    Install({UpdateModeMixer()});
+    const std::string path = folder.Write("fw.syx", SysExStream(700));
+    LHeadlessUpdater updater;
+    EXPECT_EQ(LHeadlessUpdater::kExitNormal, updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)));
+    const std::string text = Log();
+    const char* const order[] = {"Vornick: firmware file found", "Vornick: looking for the device",
+                                 "Vornick: device found in update mode", "LUpdateEngine: sending "};
+    size_t last = 0;
+    for (const char* line : order) {
+        const size_t at = text.find(line);
+        ASSERT_NE(std::string::npos, at) << line << "\n" << text;
+        EXPECT_GE(at, last) << line << " comes too early\n" << text;
+        last = at;
+    }
+}
+
+// A firmware file that is not a regular file is refused as soon as it is
+// named: the run neither reads it nor switches the mixer into update mode.
+TEST_F(HeadlessLog, AFirmwareFileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const std::string fifo = folder.Path() + "/pipe.syx";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        for (const SimMixerConfig& mixer : {UpdateModeMixer(), NormalMixer()}) {
+            Install({mixer});
+            LHeadlessUpdater updater;
+            EXPECT_EQ(LHeadlessUpdater::kExitNormal, updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)));
+            const QL::RCPtr<Engine> engine = updater.GetProcessor()->GetEngine();
+            EXPECT_EQ(Engine::FileInvalid, engine->GetFirmwareFileState()) << path;
+            EXPECT_EQ(Engine::Idle, engine->GetUpdateState(false)) << path;
+            EXPECT_NE(Engine::TransitioningToUpdateMode, engine->GetDeviceState()) << path;
+            // A mixer in update mode records the scan's identity request; no
+            // more.
+            EXPECT_EQ(mixer.mode == SimMixerMode::kUpdate ? 6u : 0u, Mixer().RecordedFirmware().size()) << path;
+            const std::string text = Log();
+            for (const std::string& line :
+                 {"LUpdateEngineInterface: the firmware file \"" + path + "\" is not a regular file",
+                  "Vornick: firmware file missing or invalid: \"" + path + "\"\n"})
+                EXPECT_TRUE(Contains(text, line)) << line << "\n" << text;
+            for (const char* line : {"firmware file found", "update mode (was", "waiting for the device", "sending"})
+                EXPECT_FALSE(Contains(text, line)) << line << "\n" << text;
+        }
     }
 }
 

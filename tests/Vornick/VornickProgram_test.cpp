@@ -73,47 +73,111 @@ TEST(VornickProgram, WithoutAMixerItSaysSo)
     }
 }
 
-// A termination request while the file is being sent: the transfer is
-// aborted after its slice, the job thread is waited for, and the log says so;
-// the program ends normally rather than where the signal found it.
-TEST(VornickProgram, ATerminationRequestAbortsTheTransferAndEndsInOrder)
+// The program run against a switched mixer, with signals sent to it while it
+// runs.
+struct SignalledRun {
+    std::string output;
+    int status = 0;
+    int signalsSent = 0;
+};
+
+// Sends `signal` once the output holds `trigger` (and no "update finished"),
+// and, when `twice`, once more after the program has taken the first (it
+// says it was asked to end).
+SignalledRun RunWithSignal(const char* mixer, int signal, const std::string& trigger, bool twice)
 {
+    SignalledRun run;
     int out[2];
-    ASSERT_EQ(0, ::pipe(out));
+    if (::pipe(out) != 0)
+        return run;
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    if (child < 0)
+        return run;
     if (child == 0) {
         ::dup2(out[1], 1);
         ::dup2(out[1], 2);
         ::close(out[0]);
         ::close(out[1]);
-        ::setenv("QL_SIMULATED_MIXER", "update", 1);
+        ::setenv("QL_SIMULATED_MIXER", mixer, 1);
         ::execl(VORNICK_EXECUTABLE, "Vornick", "-SILENT", "-DEBUG_CONSOLE", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);
-    std::string output;
-    bool signalled = false;
     std::array<char, 4096> buffer;
-    ssize_t read = 0;
-    while ((read = ::read(out[0], buffer.data(), buffer.size())) > 0) {
-        output.append(buffer.data(), static_cast<size_t>(read));
-        // Once the transfer is under way, and not at its end.
-        if (!signalled && Contains(output, "Vornick: progress ") && !Contains(output, "update finished")) {
-            ::kill(child, SIGTERM);
-            signalled = true;
+    ssize_t got = 0;
+    while ((got = ::read(out[0], buffer.data(), buffer.size())) > 0) {
+        run.output.append(buffer.data(), static_cast<size_t>(got));
+        const bool due = run.signalsSent == 0
+                             ? Contains(run.output, trigger) && !Contains(run.output, "update finished")
+                             : twice && run.signalsSent == 1 && Contains(run.output, "asked to end");
+        if (due) {
+            ::kill(child, signal);
+            ++run.signalsSent;
         }
     }
     ::close(out[0]);
-    int status = 0;
-    ASSERT_EQ(child, ::waitpid(child, &status, 0));
-    ASSERT_TRUE(signalled) << output;
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself\n" << output;
-    EXPECT_EQ(1, static_cast<signed char>(WEXITSTATUS(status)));
-    for (const char* line : {"Vornick: asked to end (signal 15)", "Vornick: aborting the update",
-                             "LUpdateEngine: update aborted after ", "update completed without success: update aborted"})
-        EXPECT_TRUE(Contains(output, line)) << line << "\n" << output;
-    EXPECT_FALSE(Contains(output, "update finished")) << output;
+    ::waitpid(child, &run.status, 0);
+    return run;
+}
+
+// Where a request to end finds the run.
+struct SignalCase {
+    int signal;
+    const char* trigger;
+    const char* phase;
+};
+
+// A request to end while the file is being sent: the transfer is aborted after
+// its slice, the job thread is waited for, and the log says so; the program
+// ends normally rather than where the signal found it. A request that comes
+// before the transfer (while the device is asked for its identity) ends that
+// wait and keeps the transfer from starting: not one byte is sent.
+TEST(VornickProgram, ARequestToEndStopsTheUpdateAndEndsInOrder)
+{
+    const SignalCase cases[] = {
+        {SIGTERM, "Vornick: progress ", "transfer"},
+        {SIGINT, "Vornick: progress ", "transfer"},
+        {SIGHUP, "Vornick: progress ", "transfer"},
+        {SIGTERM, "started, command line", "identity wait"},
+        {SIGINT, "started, command line", "identity wait"},
+        {SIGHUP, "started, command line", "identity wait"},
+    };
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(std::string(c.phase) + ", signal " + std::to_string(c.signal));
+        const SignalledRun run = RunWithSignal("update", c.signal, c.trigger, false);
+        ASSERT_EQ(1, run.signalsSent) << run.output;
+        ASSERT_TRUE(WIFEXITED(run.status)) << "ended by the signal itself\n" << run.output;
+        EXPECT_EQ(1, static_cast<signed char>(WEXITSTATUS(run.status)));
+        EXPECT_TRUE(Contains(run.output, "Vornick: asked to end (signal " + std::to_string(c.signal) + ")")) << run.output;
+        EXPECT_FALSE(Contains(run.output, "update finished")) << run.output;
+        const bool duringTransfer = std::string(c.phase) == "transfer";
+        for (const char* line :
+             {"Vornick: aborting the update", "LUpdateEngine: update aborted after ", "update completed without success: update aborted"})
+            EXPECT_EQ(duringTransfer, Contains(run.output, line)) << line << "\n" << run.output;
+        if (!duringTransfer) {
+            for (const char* line : {"LUpdateEngine: sending", "Vornick: progress"})
+                EXPECT_FALSE(Contains(run.output, line)) << line << "\n" << run.output;
+            for (const char* line : {"LUpdateEngine: the program ends: \"Valtro DJ T4500 Crest\" was not waited for",
+                                     "; no update\n"})
+                EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
+        }
+    }
+}
+
+// The user insists: a second request ends the program at once, with 128 and
+// the signal, even while the first waits for a slice the mixer never takes.
+TEST(VornickProgram, ASecondRequestToEndEndsAtOnce)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const SignalledRun run = RunWithSignal("update,no-done=3", signal, "Vornick: progress ", true);
+        ASSERT_EQ(2, run.signalsSent) << run.output;
+        ASSERT_TRUE(WIFEXITED(run.status)) << "ended by the signal itself\n" << run.output;
+        EXPECT_EQ(128 + signal, WEXITSTATUS(run.status)) << run.output;
+        // Nothing after the wait: the program did not end in order.
+        for (const char* line : {"LUpdateEngine: update", "Vornick: update completed", "Vornick: device:"})
+            EXPECT_FALSE(Contains(run.output, line)) << line << "\n" << run.output;
+    }
 }
 
 TEST(VornickProgram, WithoutTheConsoleOptionTheLogStaysQuiet)

@@ -205,6 +205,12 @@ bool File::Exists(const WString& path)
     return StatPath(NativePath(path), status) && !S_ISDIR(status.st_mode);
 }
 
+bool File::IsRegularFile(const WString& path)
+{
+    struct stat status;
+    return StatPath(NativePath(path), status) && S_ISREG(status.st_mode);
+}
+
 bool File::DirectoryExists(const WString& path)
 {
     std::string native = NativePath(path);

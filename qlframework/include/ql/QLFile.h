@@ -64,6 +64,9 @@ public:
 
     // An existing entry that is not a folder.
     static bool Exists(const WString& path);
+    // An existing regular file (a link is followed): what Open accepts for
+    // reading. false for a folder, a pipe, a socket, a device, or nothing.
+    static bool IsRegularFile(const WString& path);
     static bool DirectoryExists(const WString& path);
     // S_FALSE for an existing folder, E_FAIL for an existing file; otherwise
     // creates the folder with its parents: S_OK, or E_FAIL when it then does
