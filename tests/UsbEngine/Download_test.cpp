@@ -364,7 +364,10 @@ TEST_F(DownloadTest, AnImageThatCannotBeUsedIsAFileAccessFailure)
         const char* name;
         uint64_t size;  // 0: the file is removed
     };
-    const Case cases[] = {{"65,536 blocks", 65536ull * 64}, {"empty", 1}, {"gone", 0}};
+    // Past 4 GB, a length cut to 32 bits would read as a 130-byte image; a
+    // sparse file takes no room on the disk.
+    const Case cases[] = {
+        {"65,536 blocks", 65536ull * 64}, {"empty", 1}, {"gone", 0}, {"beyond the file layer", (4ull << 30) + 130}};
     for (const Case& c : cases) {
         Ready(SimUsbConfig(), 64);
         const std::string path = m_folder / "image.bin";
@@ -375,6 +378,7 @@ TEST_F(DownloadTest, AnImageThatCannotBeUsedIsAFileAccessFailure)
         EXPECT_EQ(m_engine->PerformUpdate(), E_FAIL) << c.name;
         ExpectFailed(Engine::FileAccessFailure);
         EXPECT_TRUE(m_bus->GetTransfers().empty()) << c.name;
+        std::filesystem::remove(path);
     }
 }
 
