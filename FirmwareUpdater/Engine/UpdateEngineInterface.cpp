@@ -395,7 +395,18 @@ void LUpdateEngineInterface::PostUpdateProgress(int32_t phase, double progress, 
 
 void LUpdateEngineInterface::PostDeviceStateChange(int32_t newState, int32_t oldState)
 {
-    Post(QL::NID_DEVICE_STATE_CHANGE, QL::LDeviceStateChangeNotificationData::Create(newState, oldState), true);
+    if (!m_postingEnabled.load())
+        return;
+    // The device as it is now, with the change: readers see the notification
+    // later, when the device may already report something else.
+    WString version;
+    const bool hasVersion = QL::Succeeded(GetDeviceFirmwareVersionString(version));
+    FailureReason reason = NoReason;
+    if (newState == CannotBeUpdated && QL::Failed(GetDeviceErrorReason(m_selectedIndex.load(), reason)))
+        reason = NoReason;
+    Post(QL::NID_DEVICE_STATE_CHANGE,
+         QL::LDeviceStateChangeNotificationData::Create(newState, oldState, hasVersion ? &version : nullptr, reason),
+         true);
 }
 
 void LUpdateEngineInterface::PostFirmwareFileStateChange(int32_t newState, int32_t oldState)

@@ -3,9 +3,12 @@
 namespace QL {
 
 RCPtr<LDeviceStateChangeNotificationData> LDeviceStateChangeNotificationData::Create(int32_t newState,
-                                                                                     int32_t oldState)
+                                                                                     int32_t oldState,
+                                                                                     const WString* deviceVersion,
+                                                                                     int32_t failureReason)
 {
-    return RCPtr<LDeviceStateChangeNotificationData>(new LDeviceStateChangeNotificationData(newState, oldState));
+    return RCPtr<LDeviceStateChangeNotificationData>(
+        new LDeviceStateChangeNotificationData(newState, oldState, deviceVersion, failureReason));
 }
 
 RCPtr<LFirmwareFileStateChangeNotificationData> LFirmwareFileStateChangeNotificationData::Create(int32_t newState,

@@ -4,27 +4,48 @@
 // changes once made.
 #include <ql/RCPtr.h>
 #include <ql/RefCountedObject.h>
+#include <ql/StringT.h>
 
 #include <cstdint>
 
 namespace QL {
 
-// "NID_DEVICE_STATE_CHANGE"
+// "NID_DEVICE_STATE_CHANGE". It also carries what the selected device
+// reported when the change was made: by the time the notification is read,
+// the device may have moved on (restarted into update mode, say, where it
+// has no version to tell).
 class LDeviceStateChangeNotificationData : public virtual LRefCountedObject
 {
 public:
-    static RCPtr<LDeviceStateChangeNotificationData> Create(int32_t newState, int32_t oldState);
+    // `deviceVersion` null when no version could be read; `failureReason`
+    // is 0 (none) unless the device cannot be updated.
+    static RCPtr<LDeviceStateChangeNotificationData> Create(int32_t newState, int32_t oldState,
+                                                            const WString* deviceVersion = nullptr,
+                                                            int32_t failureReason = 0);
 
     int32_t GetNewState() const noexcept { return m_newState; }
     int32_t GetOldState() const noexcept { return m_oldState; }
+    // The selected device's firmware version text at the change, and
+    // whether there was one.
+    bool HasDeviceVersion() const noexcept { return m_hasDeviceVersion; }
+    const WString& GetDeviceVersion() const noexcept { return m_deviceVersion; }
+    int32_t GetFailureReason() const noexcept { return m_failureReason; }
 
 protected:
-    LDeviceStateChangeNotificationData(int32_t newState, int32_t oldState) : m_newState(newState), m_oldState(oldState) {}
+    LDeviceStateChangeNotificationData(int32_t newState, int32_t oldState, const WString* deviceVersion,
+                                       int32_t failureReason)
+        : m_newState(newState), m_oldState(oldState), m_hasDeviceVersion(deviceVersion != nullptr),
+          m_deviceVersion(deviceVersion ? *deviceVersion : WString()), m_failureReason(failureReason)
+    {
+    }
     ~LDeviceStateChangeNotificationData() override = default;
 
 private:
     const int32_t m_newState;
     const int32_t m_oldState;
+    const bool m_hasDeviceVersion;
+    const WString m_deviceVersion;
+    const int32_t m_failureReason;
 };
 
 // "NID_FIRMWARE_FILE_STATE_CHANGE"

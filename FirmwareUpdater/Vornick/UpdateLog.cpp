@@ -206,7 +206,7 @@ void LUpdateLog::Receive(const QL::RCPtr<QL::LNotificationDistributor>& /*sender
     const QL::RCPtr<QL::LRefCountedObject>& data = notification->GetData();
     if (Is(notification, QL::NID_DEVICE_STATE_CHANGE)) {
         if (const auto change = QL::DynamicCast<QL::LDeviceStateChangeNotificationData>(data))
-            OnDeviceStateChange(change->GetNewState(), change->GetOldState());
+            OnDeviceStateChange(*change);
     } else if (Is(notification, QL::NID_FIRMWARE_FILE_STATE_CHANGE)) {
         if (const auto change = QL::DynamicCast<QL::LFirmwareFileStateChangeNotificationData>(data))
             OnFileStateChange(change->GetNewState());
@@ -219,8 +219,10 @@ void LUpdateLog::Receive(const QL::RCPtr<QL::LNotificationDistributor>& /*sender
     }
 }
 
-void LUpdateLog::OnDeviceStateChange(int32_t newState, int32_t oldState)
+void LUpdateLog::OnDeviceStateChange(const QL::LDeviceStateChangeNotificationData& change)
 {
+    const int32_t newState = change.GetNewState();
+    const int32_t oldState = change.GetOldState();
     const bool oldStateKnown = oldState == m_knownDeviceState;
     m_knownDeviceState = newState;
     if (newState == Engine::Updating) {
@@ -236,18 +238,12 @@ void LUpdateLog::OnDeviceStateChange(int32_t newState, int32_t oldState)
     std::string text = DeviceStateText(newState);
     if (oldStateKnown)
         text += " (was " + DeviceStateText(oldState) + ")";
-    // Read when the notification is drained: the device's reason and version
-    // of that moment.
-    const QL::RCPtr<Engine> engine = CurrentEngine();
-    if (engine && newState == Engine::CannotBeUpdated) {
-        Engine::FailureReason reason = Engine::NoReason;
-        engine->GetDeviceErrorReason(engine->GetSelectedDeviceIndex(), reason);
-        text += ": " + FailureReasonText(reason);
-    }
-    QL::WString version;
-    if (engine && (newState == Engine::NotInUpdateMode || newState == Engine::InUpdateMode) &&
-        QL::Succeeded(engine->GetDeviceFirmwareVersionString(version)))
-        text += ", firmware version " + QL::ToUTF8String(version);
+    // The reason and version the engine recorded with the change: the
+    // notification is drained later, when the device may have moved on.
+    if (newState == Engine::CannotBeUpdated)
+        text += ": " + FailureReasonText(change.GetFailureReason());
+    if ((newState == Engine::NotInUpdateMode || newState == Engine::InUpdateMode) && change.HasDeviceVersion())
+        text += ", firmware version " + QL::ToUTF8String(change.GetDeviceVersion());
     QL::LDebugOutput::Get().Narrow() << m_prefix << text << std::endl;
 }
 

@@ -5,6 +5,7 @@
 // center like the updater window does, so it sees the engine's notifications
 // on the thread that drains that center.
 #include "Engine/UpdateEngineInterface.h"
+#include "Engine/UpdateNotificationData.h"
 #include "Engine/UpdateProcessor.h"
 
 #include <ql/NotificationClient.h>
@@ -44,7 +45,7 @@ protected:
 
 private:
     QL::RCPtr<LUpdateEngineInterface> CurrentEngine() const;
-    void OnDeviceStateChange(int32_t newState, int32_t oldState);
+    void OnDeviceStateChange(const QL::LDeviceStateChangeNotificationData& change);
     void OnFileStateChange(int32_t newState);
     void OnProgress(double progress);
     void OnCompleted(bool success);

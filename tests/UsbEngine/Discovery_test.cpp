@@ -80,6 +80,36 @@ TEST(UsbIds, RevisionFromTheHardwareId)
     EXPECT_EQ(Utf8(record.version.text), "");
 }
 
+TEST(UsbIds, AMissingPropertyIsOneDebugLine)
+{
+    platform::usb::DeviceRecord device;
+    device.hardwareId = "USB\\VID_2A4B&PID_8007&REV_0102";
+    device.location = "Port_#0002.Hub_#0001";
+    struct Case
+    {
+        const char* name;
+        std::string platform::usb::DeviceRecord::*missing;  // null: nothing missing
+        Data::Property property;
+        const char* text;
+        const char* console;
+    };
+    const char* const kMissing = "DEBUG: error in GetDeviceRegistryPropertyWStr (-2147467259, 2)\n";
+    const Case cases[] = {
+        {"hardware id", &platform::usb::DeviceRecord::hardwareId, Data::HardwareId, "", kMissing},
+        {"location", &platform::usb::DeviceRecord::location, Data::LocationInformation, "", kMissing},
+        {"present", nullptr, Data::LocationInformation, "Port_#0002.Hub_#0001", ""},
+    };
+    for (const Case& c : cases) {
+        platform::usb::DeviceRecord record = device;
+        if (c.missing)
+            (record.*c.missing).clear();
+        testing::internal::CaptureStderr();
+        const QL::WString text = Data::GetDeviceRegistryPropertyWStr(record, c.property);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.console) << c.name;
+        EXPECT_EQ(Utf8(text), c.text) << c.name;
+    }
+}
+
 class DiscoveryTest : public usbtest::UsbEngineTest
 {
 };

@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -274,6 +278,71 @@ TEST_F(DownloadTest, CancelFinishesTheBlockInProgress)
     EXPECT_EQ(SuppressWrites().back(), kOff);
 }
 
+TEST_F(DownloadTest, ACancelFromAnotherThreadReportsAFailedCompletion)
+{
+    SimUsbConfig config;
+    config.mixers[0].transferMs = 1;
+    Ready(config, 300);
+    qltest::PostedRecorder recorder;
+    m_engine->SetPostingEnabled(true);
+    m_engine->SetDeviceState(Engine::InUpdateMode);
+    recorder.Drain();
+    // The job thread holds still while block 1 is being downloaded, until the
+    // other thread's cancel has been made.
+    class GatedClock final : public platform::clock::IClock
+    {
+    public:
+        explicit GatedClock(platform::clock::VirtualClock& inner) : m_inner(inner) {}
+        uint32_t NowMs() override { return m_inner.NowMs(); }
+        void SleepMs(uint32_t ms) override
+        {
+            if (++m_sleeps == 4) {
+                reached.set_value();
+                cancelled.wait_for(std::chrono::seconds(30));
+            }
+            m_inner.SleepMs(ms);
+        }
+
+        std::promise<void> reached;
+        std::shared_future<void> cancelled;
+
+    private:
+        platform::clock::VirtualClock& m_inner;
+        std::atomic<int> m_sleeps{0};
+    } gated(m_clock);
+    std::promise<void> cancel;
+    gated.cancelled = cancel.get_future().share();
+    std::future<void> reached = gated.reached.get_future();
+    platform::clock::ScopedClock scoped(gated);
+
+    QLRESULT abortResult = E_FAIL;
+    std::thread canceller([&] {
+        if (reached.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
+            abortResult = m_engine->AbortUpdate();
+        cancel.set_value();
+    });
+    ASSERT_EQ(m_engine->StartUpdate(), S_OK);
+    const QLRESULT waited = m_engine->WaitForUpdate(60000);
+    canceller.join();
+    ASSERT_EQ(waited, S_OK);
+
+    EXPECT_EQ(abortResult, S_OK);
+    EXPECT_EQ(Requests(), (std::vector<std::string>{kStatus, "21 01 0 64", kStatus, "21 01 1 64", kStatus, "21 06 0 0"}));
+    EXPECT_EQ(m_engine->GetUpdateState(false), Engine::Aborted);
+    EXPECT_EQ(m_engine->GetDeviceState(), Engine::InUpdateMode);
+    int failures = 0;
+    const std::vector<qltest::Posted> posted = recorder.Drain();
+    for (const qltest::Posted& item : posted) {
+        if (item.id != std::u16string(QL::NID_FIRMWARE_UPDATE_COMPLETED))
+            continue;
+        const auto data = QL::DynamicCast<QL::LFirmwareUpdateCompletedNotificationData>(item.data);
+        ASSERT_TRUE(data);
+        failures += data->GetSuccess() ? 0 : 1;
+    }
+    EXPECT_EQ(qltest::CountOf(posted, QL::NID_FIRMWARE_UPDATE_COMPLETED), 1);
+    EXPECT_EQ(failures, 1);
+}
+
 TEST_F(DownloadTest, RefusedWithoutAnUpdateUnderWayOrAFile)
 {
     Ready(SimUsbConfig(), 130);
@@ -295,7 +364,10 @@ TEST_F(DownloadTest, AnImageThatCannotBeUsedIsAFileAccessFailure)
         const char* name;
         uint64_t size;  // 0: the file is removed
     };
-    const Case cases[] = {{"65,536 blocks", 65536ull * 64}, {"empty", 1}, {"gone", 0}};
+    // Past 4 GB, a length cut to 32 bits would read as a 130-byte image; a
+    // sparse file takes no room on the disk.
+    const Case cases[] = {
+        {"65,536 blocks", 65536ull * 64}, {"empty", 1}, {"gone", 0}, {"beyond the file layer", (4ull << 30) + 130}};
     for (const Case& c : cases) {
         Ready(SimUsbConfig(), 64);
         const std::string path = m_folder / "image.bin";
@@ -306,6 +378,7 @@ TEST_F(DownloadTest, AnImageThatCannotBeUsedIsAFileAccessFailure)
         EXPECT_EQ(m_engine->PerformUpdate(), E_FAIL) << c.name;
         ExpectFailed(Engine::FileAccessFailure);
         EXPECT_TRUE(m_bus->GetTransfers().empty()) << c.name;
+        std::filesystem::remove(path);
     }
 }
 

@@ -28,6 +28,9 @@ TEST(ZellaryProgram, ASilentRunDownloadsTheSampleImageToAnOlderMixer)
     EXPECT_EQ(1, run.exitCode);
     for (const std::string& line :
          {std::string("found the device at port 1-2, firmware version 0.9.9"),
+          // The state line tells the version the mixer had when it was found,
+          // although the log reads it only after the download.
+          std::string("Zellary: device found, not in update mode, firmware version 0.9.9\n"),
           std::string("the device is in update mode"),
           "downloading " + std::to_string(size) + " bytes in " + std::to_string((size + 63) / 64) + " blocks",
           std::string("progress 100.0 %"), std::string("update completed successfully: update finished"),

@@ -30,11 +30,11 @@ public:
     // more than 65,535 blocks of this size; kBadRequest for size 0.
     QLRESULT SetBlockSize(uint16_t blockSize);
 
-    // The block's bytes into `buffer` and their count.
-    virtual QLRESULT GetBlock(uint16_t block, uint16_t bufferSize, uint8_t* buffer, uint16_t& count);
     // Word 0 the block number, word 1 the byte count (little-endian), then
     // the bytes; needs the block size + 4 bytes.
     virtual QLRESULT GetBlockWithHeader(uint16_t block, uint16_t bufferSize, uint16_t* buffer);
+    // The block's bytes into `buffer` and their count.
+    virtual QLRESULT GetBlock(uint16_t block, uint16_t bufferSize, uint8_t* buffer, uint16_t& count);
 
     uint32_t GetFileLength() const { return m_fileLength; }
     uint32_t GetDataLength() const { return m_dataLength; }
