@@ -246,7 +246,10 @@ TEST_F(HeadlessLog, ATransferThatOutlastsTheSilentWaitIsAbortedAtTheEnd)
     Install({UpdateModeMixer()});
     const std::vector<uint8_t> file = SysExStream(128 * 20);
     const std::string path = folder.Write("fw.syx", file);
-    LUpdateProcessor::SetSilentUpdateWait(50);
+    // Long enough for five slices on a loaded machine (the slices' pauses
+    // pass at once on the gated clock, the wait is real time); the held
+    // pause then outlasts it.
+    LUpdateProcessor::SetSilentUpdateWait(1500);
     GatedClock gate(5);
     platform::clock::ScopedClock scope(gate);
     LHeadlessUpdater updater;

@@ -170,7 +170,16 @@ TEST(VornickProgram, ASecondRequestToEndEndsAtOnce)
 {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
-        const SignalledRun run = RunWithSignal("update,no-done=3", signal, "Vornick: progress ", true);
+        // The first request must find the transfer stuck behind the slice the
+        // mixer never takes; one that lands in the pause before it ends the
+        // run in order before the second can be sent, so such a run is tried
+        // again.
+        SignalledRun run;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            run = RunWithSignal("update,no-done=3", signal, "Vornick: progress ", true);
+            if (run.signalsSent == 2)
+                break;
+        }
         ASSERT_EQ(2, run.signalsSent) << run.output;
         ASSERT_TRUE(WIFEXITED(run.status)) << "ended by the signal itself\n" << run.output;
         EXPECT_EQ(128 + signal, WEXITSTATUS(run.status)) << run.output;
