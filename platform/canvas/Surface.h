@@ -112,6 +112,8 @@ public:
 private:
     Surface() = default;
     void SetSource(Argb colour);
+    // Colour and width for a stroke; lines are at least one pixel wide.
+    void SetPen(Argb colour, float lineWidth);
     void ApplyTranslation();
 
     cairo_surface_t* m_surface = nullptr;

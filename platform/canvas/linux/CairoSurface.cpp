@@ -171,6 +171,12 @@ void Surface::SetSource(Argb colour)
                           (colour >> 24) / 255.0);
 }
 
+void Surface::SetPen(Argb colour, float lineWidth)
+{
+    SetSource(colour);
+    cairo_set_line_width(m_cr, std::max(1.0f, lineWidth));
+}
+
 void Surface::Clear(Argb colour)
 {
     cairo_save(m_cr);
@@ -200,8 +206,7 @@ void Surface::StrokeRect(int x, int y, int width, int height, Argb colour, float
 {
     if (!std::isfinite(lineWidth))
         return;
-    SetSource(colour);
-    cairo_set_line_width(m_cr, std::max(1.0f, lineWidth));
+    SetPen(colour, lineWidth);
     const double x0 = Limit(x + kCentre), y0 = Limit(y + kCentre);
     const double x1 = Limit(static_cast<double>(x) + width + kCentre);
     const double y1 = Limit(static_cast<double>(y) + height + kCentre);
@@ -213,8 +218,7 @@ void Surface::DrawLine(float x1, float y1, float x2, float y2, Argb colour, floa
 {
     if (!std::isfinite(lineWidth))
         return;
-    SetSource(colour);
-    cairo_set_line_width(m_cr, std::max(1.0f, lineWidth));
+    SetPen(colour, lineWidth);
     cairo_move_to(m_cr, Limit(x1 + kCentre), Limit(y1 + kCentre));
     cairo_line_to(m_cr, Limit(x2 + kCentre), Limit(y2 + kCentre));
     cairo_stroke(m_cr);
@@ -245,8 +249,7 @@ void Surface::StrokePath(const Path& path, Argb colour, float lineWidth, float s
 {
     if (!std::isfinite(lineWidth) || !std::isfinite(scaleX) || !std::isfinite(scaleY))
         return;
-    SetSource(colour);
-    cairo_set_line_width(m_cr, std::max(1.0f, lineWidth));
+    SetPen(colour, lineWidth);
     AddPath(m_cr, path, scaleX, scaleY);
     cairo_stroke(m_cr);
 }
