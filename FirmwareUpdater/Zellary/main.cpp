@@ -1,24 +1,12 @@
 // Zellary, the USB updater, for now without its window: it runs the update
 // processor on its command line with the USB engine and logs what happens.
-// "-DEBUG_CONSOLE" shows the log on the console.
-#include "Vornick/CommandLine.h"
+// "-DEBUG_CONSOLE" shows the log on the console. A signal to end it aborts a
+// running download and ends it in order, as Vornick does.
+#include "Vornick/ProgramMain.h"
 #include "Zellary/HeadlessZellary.h"
-
-#include <ql/DebugConsoleOption.h>
-#include <ql/DebugOutput.h>
-
-#include <exception>
-#include <iostream>
 
 int main(int argc, char** argv)
 {
-    try {
-        const QL::WString commandLine = BuildCommandLine(argc, argv);
-        QL::ApplyDebugConsoleOption(QL::ParseDebugConsoleOption(commandLine.ToUTF8().c_str()), QL::LDebugOutput::Get());
-        LHeadlessZellary updater;
-        return updater.Run(commandLine);
-    } catch (const std::exception& error) {
-        std::cerr << "Zellary: " << error.what() << std::endl;
-        return LHeadlessUpdater::kExitStartupFailed;
-    }
+    return RunUpdaterProgram(argc, argv, "Zellary",
+                             [] { return std::unique_ptr<LHeadlessUpdater>(std::make_unique<LHeadlessZellary>()); });
 }

@@ -6,9 +6,7 @@
 
 #include <sys/wait.h>
 #include <csignal>
-#include <unistd.h>
 
-#include <array>
 #include <filesystem>
 #include <string>
 
@@ -73,51 +71,14 @@ TEST(VornickProgram, WithoutAMixerItSaysSo)
     }
 }
 
-// The program run against a switched mixer, with signals sent to it while it
-// runs.
-struct SignalledRun {
-    std::string output;
-    int status = 0;
-    int signalsSent = 0;
-};
+using qltest::SignalledRun;
 
-// Sends `signal` once the output holds `trigger` (and no "update finished"),
-// and, when `twice`, once more after the program has taken the first (it
-// says it was asked to end).
+// The program run against a switched mixer. Sends `signal` once the output
+// holds `trigger` (and no "update finished"), and, when `twice`, once more
+// after the program has taken the first.
 SignalledRun RunWithSignal(const char* mixer, int signal, const std::string& trigger, bool twice)
 {
-    SignalledRun run;
-    int out[2];
-    if (::pipe(out) != 0)
-        return run;
-    const pid_t child = ::fork();
-    if (child < 0)
-        return run;
-    if (child == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(out[1], 2);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::setenv("QL_SIMULATED_MIXER", mixer, 1);
-        ::execl(VORNICK_EXECUTABLE, "Vornick", "-SILENT", "-DEBUG_CONSOLE", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::array<char, 4096> buffer;
-    ssize_t got = 0;
-    while ((got = ::read(out[0], buffer.data(), buffer.size())) > 0) {
-        run.output.append(buffer.data(), static_cast<size_t>(got));
-        const bool due = run.signalsSent == 0
-                             ? Contains(run.output, trigger) && !Contains(run.output, "update finished")
-                             : twice && run.signalsSent == 1 && Contains(run.output, "asked to end");
-        if (due) {
-            ::kill(child, signal);
-            ++run.signalsSent;
-        }
-    }
-    ::close(out[0]);
-    ::waitpid(child, &run.status, 0);
-    return run;
+    return qltest::RunSilentWithSignal(VORNICK_EXECUTABLE, std::string("QL_SIMULATED_MIXER=") + mixer, signal, trigger, twice);
 }
 
 // Where a request to end finds the run.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <csignal>
+
 #include <filesystem>
 #include <string>
 
@@ -63,6 +66,68 @@ TEST(ZellaryProgram, AnUnreadableSimulatorSettingLeavesNoDevice)
     const Outcome run = RunZellary("QL_SIMULATED_USB_MIXER=warp-speed", "-DEBUG_CONSOLE");
     EXPECT_EQ(1, run.exitCode);
     EXPECT_TRUE(Contains(run.output, "cannot read the setting \"warp-speed\"")) << run.output;
+}
+
+qltest::SignalledRun RunWithSignal(const std::string& mixer, int signal, const std::string& trigger, bool twice)
+{
+    return qltest::RunSilentWithSignal(ZELLARY_EXECUTABLE, std::string("QL_SIMULATED_USB_MIXER=") + mixer, signal, trigger, twice);
+}
+
+// A request to end during the download: the block in progress completes, the
+// download is aborted (ABORT sent, the driver's own updates switched on
+// again inside the engine), the job thread is waited for and the run ends
+// normally with its summary. One that comes while the mixer is being switched
+// into update mode keeps the download from starting.
+TEST(ZellaryProgram, ARequestToEndStopsTheDownloadAndEndsInOrder)
+{
+    struct Case
+    {
+        int signal;
+        const char* mixer;
+        const char* trigger;
+        bool duringDownload;
+    };
+    const Case cases[] = {
+        {SIGINT, "update,transfer-ms=2", "Zellary: progress ", true},
+        {SIGTERM, "update,transfer-ms=2", "Zellary: progress ", true},
+        {SIGHUP, "update,transfer-ms=2", "Zellary: progress ", true},
+        {SIGINT, "release=0099,gap=300", "started, command line", false},
+        {SIGTERM, "release=0099,gap=300", "started, command line", false},
+        {SIGHUP, "release=0099,gap=300", "started, command line", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mixer) + ", signal " + std::to_string(c.signal));
+        const qltest::SignalledRun run = RunWithSignal(c.mixer, c.signal, c.trigger, false);
+        ASSERT_EQ(1, run.signalsSent) << run.output;
+        ASSERT_TRUE(WIFEXITED(run.status)) << "ended by the signal itself\n" << run.output;
+        EXPECT_EQ(1, static_cast<signed char>(WEXITSTATUS(run.status)));
+        EXPECT_TRUE(Contains(run.output, "Zellary: asked to end (signal " + std::to_string(c.signal) + ")")) << run.output;
+        EXPECT_FALSE(Contains(run.output, "update finished")) << run.output;
+        EXPECT_FALSE(Contains(run.output, "progress 100.0 %")) << run.output;
+        for (const char* line : {"Zellary: aborting the update", "LUpdateEngine: the download was cancelled",
+                                 "Zellary: update completed without success: update aborted after "})
+            EXPECT_EQ(c.duringDownload, Contains(run.output, line)) << line << "\n" << run.output;
+        EXPECT_EQ(!c.duringDownload, Contains(run.output, "the program is asked to end: the update is not started"))
+            << run.output;
+        EXPECT_EQ(c.duringDownload, Contains(run.output, "LUpdateEngine: downloading ")) << run.output;
+        // The summary of a run that ended in order.
+        EXPECT_TRUE(Contains(run.output, "Zellary: device: ")) << run.output;
+    }
+}
+
+// The user insists: a second request ends the program at once, with 128 and
+// the signal, while the first waits for the block the mixer is still taking.
+TEST(ZellaryProgram, ASecondRequestToEndEndsAtOnce)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const qltest::SignalledRun run = RunWithSignal("update,transfer-ms=2000", signal, "Zellary: progress ", true);
+        ASSERT_EQ(2, run.signalsSent) << run.output;
+        ASSERT_TRUE(WIFEXITED(run.status)) << "ended by the signal itself\n" << run.output;
+        EXPECT_EQ(128 + signal, WEXITSTATUS(run.status)) << run.output;
+        for (const char* line : {"LUpdateEngine: the download was cancelled", "Zellary: update completed", "Zellary: device:"})
+            EXPECT_FALSE(Contains(run.output, line)) << line << "\n" << run.output;
+    }
 }
 
 } // namespace
