@@ -147,9 +147,13 @@ TEST_F(DownloadTest, BringingTheDeviceToIdleFirst)
     const Case cases[] = {
         {2, {kStatus, "21 01 0 10"}, true},
         {10, {kStatus, "21 04 0 0", kStatus, "21 01 0 10"}, true},
-        // Clearing is for an error state only: a device in another state
-        // refuses it, and the download never starts.
-        {5, {kStatus, "21 04 0 0"}, false},
+        // Left in the middle of a download by an interrupted run: clearing
+        // is for the error state only, an abort brings it back.
+        {5, {kStatus, "21 06 0 0", kStatus, "21 01 0 10"}, true},
+        {3, {kStatus, "21 06 0 0", kStatus, "21 01 0 10"}, true},
+        // Waiting for the reset after its manifestation, it refuses the
+        // abort: the download never starts.
+        {8, {kStatus, "21 06 0 0"}, false},
     };
     for (const Case& c : cases) {
         SimUsbConfig config;

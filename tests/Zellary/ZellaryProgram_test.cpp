@@ -42,6 +42,19 @@ TEST(ZellaryProgram, ASilentRunDownloadsTheSampleImageToAnOlderMixer)
         EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
 }
 
+// A mixer that an interrupted run left in the middle of a download (or
+// with an error) is brought back to idle, and the first run completes.
+TEST(ZellaryProgram, AMixerLeftByAnInterruptedRunIsUpdatedAtTheFirstTry)
+{
+    for (const char* state : {"5", "10"}) {
+        const Outcome run = RunZellary(std::string("QL_SIMULATED_USB_MIXER=update,reboot-gap=100,dfu-state=") + state,
+                                       "-SILENT -DEBUG_CONSOLE");
+        EXPECT_EQ(1, run.exitCode);
+        EXPECT_TRUE(Contains(run.output, "update completed successfully: update finished")) << state << run.output;
+        EXPECT_FALSE(Contains(run.output, "cannot be made ready")) << state << run.output;
+    }
+}
+
 TEST(ZellaryProgram, AFailedDownloadIsReportedAsSuch)
 {
     const Outcome run = RunZellary("QL_SIMULATED_USB_MIXER=update,manifest-error", "-SILENT -DEBUG_CONSOLE");

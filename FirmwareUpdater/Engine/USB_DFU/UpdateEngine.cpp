@@ -27,6 +27,10 @@ constexpr uint32_t kAfterRequestMs = 250;
 constexpr uint32_t kAbsentPollMs = 500;
 constexpr int kAbsentPolls = 20;
 
+// The DFU states the download starts from.
+constexpr uint8_t kDfuIdle = 2;
+constexpr uint8_t kDfuError = 10;
+
 // The driver's property that restarts the device into update mode: its set
 // {55A8C0F3-67A0-4AF8-9C0D-EC86AE3F6789}, id 11, flags 2 (set).
 constexpr uint8_t kUpdateModeProperty[24] = {0xF3, 0xC0, 0xA8, 0x55, 0xA0, 0x67, 0xF8, 0x4A, 0x9C, 0x0D, 0xEC, 0x86,
@@ -417,8 +421,13 @@ QLRESULT LUpdateEngine::PerformUpdate()
     uint8_t state = 0;
     uint32_t waitMs = 0;
     bool idle = usb.DfuGetStatus(status, waitMs, state) == 0;
-    if (idle && state != 2)
-        idle = usb.DfuClearStatus() == 0 && usb.DfuGetStatus(status, waitMs, state) == 0 && state == 2;
+    if (idle && state != kDfuIdle) {
+        // Clearing the status is for the error state only; a device left in
+        // the middle of a download (an interrupted run) leaves it with an
+        // abort.
+        const int32_t sent = state == kDfuError ? usb.DfuClearStatus() : usb.DfuAbort();
+        idle = sent == 0 && usb.DfuGetStatus(status, waitMs, state) == 0 && state == kDfuIdle;
+    }
     if (!idle) {
         Log() << "LUpdateEngine: the device cannot be made ready for the download (state " << static_cast<int>(state)
               << ", error " << usb.GetLastError() << ")" << std::endl;

@@ -17,7 +17,8 @@
 //   dfu-at=L              comes back in update mode at another port
 //   two-mixers            a second, identical mixer at port 1-3
 // and for its update mode (a DFU 1.1 device):
-//   dfu-state=S           the DFU state it starts in (default 2, dfuIDLE)
+//   dfu-state=S           the DFU state it starts in (default 2, dfuIDLE), as
+//                         an interrupted download would leave it (5, say)
 //   busy=N                N busy replies (dfuDNBUSY) after each block (default 0)
 //   poll=MS               the poll time-out a busy reply asks for (default 0)
 //   busy-forever          stays busy after every block
