@@ -4,13 +4,18 @@
 
 #include "FifoGuard.h"
 #include "TempFolder.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -118,6 +123,98 @@ TEST(FileRegistry, AFailedWriteKeepsTheOldValueAndLeavesNoTemporaryFile)
     // Another hive is unaffected.
     const KeyName user{Hive::CurrentUser, "Software", false};
     EXPECT_EQ(registry.CreateKey(user), Status::Ok);
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+// Sets the process's umask for a scope.
+class ScopedUmask
+{
+public:
+    explicit ScopedUmask(mode_t mask) : m_saved(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_saved); }
+
+private:
+    mode_t m_saved;
+};
+
+// What an administrator writes into the machine's hive every user reads (the
+// driver's facts, the automatic-update switch); the user's own hive stays
+// private. The modes do not depend on the umask.
+TEST(FileRegistry, MachineValuesAreReadableByAllAndTheUsersStayPrivate)
+{
+    struct Case
+    {
+        Hive hive;
+        mode_t folderMode;
+        mode_t fileMode;
+    };
+    const ScopedUmask umask(077);
+    for (const Case& c : {Case{Hive::LocalMachine, 0755, 0644}, Case{Hive::CurrentUser, 0700, 0600}}) {
+        SCOPED_TRACE(static_cast<int>(c.hive));
+        qltest::TempFolder root;
+        root.OpenToEveryone();
+        const FileRegistry::Options options = FileRegistry::OptionsBelow(root.Path());
+        FileRegistry registry(options);
+        const KeyName key{c.hive, "Software\\Corvane\\Audio", false};
+        ASSERT_EQ(registry.CreateKey(key), Status::Ok);
+        ASSERT_EQ(registry.SetValue(key, "ProductCode", kTypeBinary, Bytes({1, 2})), Status::Ok);
+        // Written again: the new file gets the mode too.
+        ASSERT_EQ(registry.SetValue(key, "ProductCode", kTypeBinary, Bytes({3})), Status::Ok);
+        EXPECT_EQ(ModeOf(registry.KeyFolder(key) + "/" + FileRegistry::ValueFileName("ProductCode")), c.fileMode);
+        const fs::path hive = options.hiveFolders[static_cast<size_t>(c.hive)];
+        for (fs::path folder = registry.KeyFolder(key); folder != hive.parent_path(); folder = folder.parent_path())
+            EXPECT_EQ(ModeOf(folder), c.folderMode) << folder;
+
+        const int read = qltest::RunUnprivileged([&] {
+            uint32_t type = 0;
+            std::vector<uint8_t> data;
+            return FileRegistry(options).QueryValue(key, "ProductCode", type, data) == Status::Ok && data == Bytes({3})
+                       ? 0
+                       : 1;
+        });
+        if (read != qltest::kCannotDropRights)
+            EXPECT_EQ(read, c.hive == Hive::CurrentUser ? 1 : 0) << "another user's read";
+    }
+}
+
+// A writer killed in the middle of its write leaves its temporary file; the
+// next write of that value removes it, but never the file of a writer still
+// at work (it holds its lock), nor another value's.
+TEST(FileRegistry, TheNextWriteRemovesWhatAKilledWriterLeft)
+{
+    qltest::TempFolder root;
+    FileRegistry registry(FileRegistry::OptionsBelow(root.Path()));
+    ASSERT_EQ(registry.CreateKey(kKey), Status::Ok);
+    const std::string folder = registry.KeyFolder(kKey);
+    const std::string prefix = folder + "/" + FileRegistry::TemporaryPrefix("SuppressAutoUpdates");
+    const std::string killed[] = {prefix + "aB3dE9", prefix + "zzzzzz"};
+    const std::string live = prefix + "L1v3w5";
+    const std::string otherValue = folder + "/" + FileRegistry::TemporaryPrefix("ProductCode") + "q1w2e3";
+    for (const std::string& path : {killed[0], killed[1], live, otherValue})
+        std::ofstream(path) << "part of a value";
+    const int liveWriter = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(liveWriter, 0);
+    ASSERT_EQ(::flock(liveWriter, LOCK_EX), 0);
+
+    ASSERT_EQ(registry.SetValue(kKey, "SuppressAutoUpdates", kTypeBinary, Bytes({1})), Status::Ok);
+    for (const std::string& path : killed)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(otherValue));
+    // Its writer gone, the next write removes that one too.
+    ::close(liveWriter);
+    ASSERT_EQ(registry.SetValue(kKey, "SuppressAutoUpdates", kTypeBinary, Bytes({0})), Status::Ok);
+    EXPECT_FALSE(fs::exists(live));
+    EXPECT_EQ(CountFiles(folder), 2u);  // the value and the other value's leftover
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    ASSERT_EQ(registry.QueryValue(kKey, "SuppressAutoUpdates", type, data), Status::Ok);
+    EXPECT_EQ(data, Bytes({0}));
 }
 
 TEST(FileRegistry, TheRootVariableMovesEveryHive)

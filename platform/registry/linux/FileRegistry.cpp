@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,19 +57,100 @@ bool IsFolder(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// mkdir -p; 0 or the errno of the step that failed.
-int MakeFolders(const std::string& path)
+// The machine's hives are readable by every user (their values are written
+// by an administrator and read by everyone); the user's own hive is private.
+mode_t FolderMode(Hive hive)
+{
+    return hive == Hive::CurrentUser ? 0700 : 0755;
+}
+
+mode_t FileMode(Hive hive)
+{
+    return hive == Hive::CurrentUser ? 0600 : 0644;
+}
+
+// mkdir -p; 0 or the errno of the step that failed. The folders it makes
+// from `hiveFolder` down get `mode` whatever the umask says; those above it
+// are made as any folder is.
+int MakeFolders(const std::string& path, const std::string& hiveFolder, mode_t mode)
 {
     std::string::size_type at = 0;
     for (;;) {
         at = path.find('/', at + 1);
         const std::string part = path.substr(0, at);
-        if (!part.empty() && ::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-            return errno;
+        const bool inHive = part.size() >= hiveFolder.size();
+        if (!part.empty()) {
+            if (::mkdir(part.c_str(), inHive ? mode : 0755) == 0) {
+                if (inHive && ::chmod(part.c_str(), mode) != 0)
+                    return errno;
+            } else if (errno != EEXIST) {
+                return errno;
+            }
+        }
         if (at == std::string::npos)
             break;
     }
     return IsFolder(path) ? 0 : ENOTDIR;
+}
+
+bool IsSameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `path` still names the file open as `fd`.
+bool NamesFile(const std::string& path, int fd)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && IsSameFile(opened, named);
+}
+
+// A new temporary file `prefix` + 6 characters, locked for as long as it is
+// open: the lock tells a live writer's file from one a killed writer left.
+// -1 with errno set when none can be made.
+int CreateLockedTemporary(const std::string& prefix, std::string& path)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        path = prefix + "XXXXXX";
+        const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        // Between its making and its locking another writer may have taken
+        // it for a stale one and removed it: then make another.
+        if (::flock(fd, LOCK_EX) == 0 && NamesFile(path, fd))
+            return fd;
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+// Removes the temporary files of a value that no live writer holds: what a
+// writer killed in the middle of its write leaves behind.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        const std::string path = folder + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            NamesFile(path, fd))
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
 }
 
 bool WriteAll(int fd, const uint8_t* bytes, size_t size)
@@ -147,6 +230,11 @@ std::string FileRegistry::ValueFileName(const std::string& name)
     return file;
 }
 
+std::string FileRegistry::TemporaryPrefix(const std::string& name)
+{
+    return "." + ValueFileName(name) + "-";
+}
+
 Status FileRegistry::OpenKey(const KeyName& key)
 {
     const std::string folder = KeyFolder(key);
@@ -162,7 +250,8 @@ Status FileRegistry::CreateKey(const KeyName& key)
         return Status::Failed;
     if (const int injected = InjectedError(key.hive); injected != 0)
         return StatusFor(injected);
-    if (const int error = MakeFolders(folder); error != 0)
+    const std::string& hiveFolder = m_options.hiveFolders[static_cast<size_t>(key.hive)];
+    if (const int error = MakeFolders(folder, hiveFolder, FolderMode(key.hive)); error != 0)
         return StatusFor(error);
     // Opening for writing needs the right to write, as it does in the registry.
     return ::access(folder.c_str(), W_OK) == 0 ? Status::Ok : StatusFor(errno);
@@ -221,13 +310,15 @@ Status FileRegistry::SetValue(const KeyName& key, const std::string& name, uint3
         return Status::Failed;
     if (!IsFolder(folder))
         return Status::NotFound;
-    std::string temporary = folder + "/.tmp-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    const std::string prefix = TemporaryPrefix(name);
+    RemoveStaleTemporaries(folder, prefix);
+    std::string temporary;
+    const int fd = CreateLockedTemporary(folder + "/" + prefix, temporary);
     if (fd < 0)
         return StatusFor(errno);
     const uint8_t header[4] = {static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8),
                                static_cast<uint8_t>(type >> 16), static_cast<uint8_t>(type >> 24)};
-    bool written = WriteAll(fd, header, sizeof header) && WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+    bool written = ::fchmod(fd, FileMode(key.hive)) == 0 && WriteAll(fd, header, sizeof header) && WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
     int error = written ? 0 : errno;
     if (::close(fd) != 0 && written) {
         written = false;

@@ -5,7 +5,14 @@
 // byte outside [a-z0-9_-{}] written as %XX, so no name can climb out of its
 // hive. A value is written to a temporary file in its key's folder and
 // renamed over the old one: readers see the old value or the new one, never
-// part of one.
+// part of one. The writer holds a lock on its temporary file; one that no
+// live writer holds was left by a writer killed mid-write, and the next write
+// of that value removes it.
+//
+// The machine's hives (every hive but the user's) are readable by all: files
+// 0644, key folders 0755, as an administrator writes what every user reads.
+// The user's hive is private: 0600 and 0700. These modes hold whatever the
+// umask.
 //
 // Where the hives live: the per-user hive under $XDG_CONFIG_HOME (else
 // ~/.config), the others under a system folder; or all below the folder in
@@ -48,6 +55,8 @@ public:
     // The folder of a key and the file of a value; empty for a bad name.
     std::string KeyFolder(const KeyName& key) const;
     static std::string ValueFileName(const std::string& name);
+    // The name of a value's temporary files, without their 6 random characters.
+    static std::string TemporaryPrefix(const std::string& name);
 
 private:
     int InjectedError(Hive hive) const;
