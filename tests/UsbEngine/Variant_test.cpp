@@ -153,6 +153,25 @@ TEST(VariantEx, ShowsItselfAsText)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utf8(c.value.ToString()), c.text);
+
+    // Large numbers in full, as "%f" writes them.
+    struct Large
+    {
+        VariantEx value;
+        std::string text;
+    };
+    const Large large[] = {
+        {Make<double>(9, 1e100), "1" + std::string(100, '0') + ".000000"},
+        {Make<double>(9, -1e300), "-1" + std::string(300, '0') + ".000000"},
+        {Make<float>(8, 3.0e38f), "300000000549775575777803994281145270272.000000"},
+    };
+    for (const Large& c : large) {
+        const std::string text = Utf8(c.value.ToString());
+        // A double's 17 significant digits, then what "%f" makes of the rest.
+        EXPECT_EQ(text.size(), c.text.size()) << text;
+        EXPECT_EQ(text.substr(0, 16), c.text.substr(0, 16)) << text;
+        EXPECT_EQ(text.substr(text.size() - 7), ".000000") << text;
+    }
 }
 
 TEST(VariantEx, SharesAFrameworkStringsBufferAndCopiesSafely)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace QL {
 
@@ -35,6 +36,17 @@ int64_t TextToInt64(const char* text)
     if (negative)
         return magnitude == limit ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
     return static_cast<int64_t>(magnitude);
+}
+
+// "%f" of a double, however long: a large one has hundreds of digits.
+WString FixedText(double value)
+{
+    const int length = std::snprintf(nullptr, 0, "%f", value);
+    if (length <= 0)
+        return WString();
+    std::string text(static_cast<size_t>(length), '\0');
+    std::snprintf(text.data(), text.size() + 1, "%f", value);
+    return WString(text.c_str());
 }
 
 } // namespace
@@ -189,11 +201,9 @@ WString VariantEx::ToString() const
         std::snprintf(text, sizeof text, "%" PRIu32, Variant::ToUInt32());
         break;
     case TypeFloat:
-        std::snprintf(text, sizeof text, "%f", static_cast<double>(m_value.f));
-        break;
+        return FixedText(static_cast<double>(m_value.f));
     case TypeDouble:
-        std::snprintf(text, sizeof text, "%f", m_value.d);
-        break;
+        return FixedText(m_value.d);
     case TypeInt64:
         std::snprintf(text, sizeof text, "%" PRId64, m_value.i64);
         break;
