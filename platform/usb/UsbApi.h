@@ -9,7 +9,8 @@
 // Contract:
 // - EnumerateDevices lists what is present at the moment of the call. A
 //   property that cannot be read is an empty text.
-// - Open claims interface 0 of the device the path names; the connection
+// - Open claims interface 0 of the device the path names (the device at its
+//   location, refused unless it has the path's vendor and product); the connection
 //   releases it and closes the device when destroyed. A connection belongs to
 //   the thread that uses it (one at a time).
 // - ControlTransfer is synchronous: the byte count moved, or a negative error
@@ -74,6 +75,8 @@ public:
 std::string MakeDevicePath(const std::string& location, uint16_t vendorId, uint16_t productId);
 // The location a device path names; false for a path not made above.
 bool LocationOfDevicePath(const std::string& devicePath, std::string& location);
+// The vendor and product a device path names; false for a path not made above.
+bool IdsOfDevicePath(const std::string& devicePath, uint16_t& vendorId, uint16_t& productId);
 // "USB\VID_xxxx&PID_xxxx&REV_xxxx" (upper-case hexadecimal).
 std::string MakeHardwareId(uint16_t vendorId, uint16_t productId, uint16_t release);
 // Without a release: the device is still found, with version 0.0.0.

@@ -58,6 +58,25 @@ bool LocationOfDevicePath(const std::string& devicePath, std::string& location)
     return true;
 }
 
+bool IdsOfDevicePath(const std::string& devicePath, uint16_t& vendorId, uint16_t& productId)
+{
+    std::string location;
+    if (!LocationOfDevicePath(devicePath, location))
+        return false;
+    // "vid_xxxx&pid_xxxx" between the location's "#" and the next one.
+    const std::string::size_type start = 4 + location.size() + 1;
+    const std::string::size_type end = devicePath.find('#', start);
+    const std::string ids = devicePath.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const auto hex = [](const std::string& digits, uint16_t& value) {
+        if (digits.size() != 4 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return false;
+        value = static_cast<uint16_t>(std::strtoul(digits.c_str(), nullptr, 16));
+        return true;
+    };
+    return end != std::string::npos && ids.size() == 17 && ids.compare(0, 4, "vid_") == 0 &&
+           ids.compare(8, 5, "&pid_") == 0 && hex(ids.substr(4, 4), vendorId) && hex(ids.substr(13, 4), productId);
+}
+
 std::string MakeHardwareId(uint16_t vendorId, uint16_t productId, uint16_t release)
 {
     char text[64];

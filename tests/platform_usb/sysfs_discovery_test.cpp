@@ -132,6 +132,40 @@ TEST(SysfsDiscovery, OpeningADeviceThatIsNotThereFailsCleanly)
     EXPECT_EQ(api.Open("not a device path", error), nullptr);
 }
 
+// The device a path names is found again by its port, but opened only when
+// it is still the device the path names: a port holds whatever is plugged in
+// now, and nothing of another device is claimed.
+TEST(LinuxUsbOpen, TakesTheDeviceAtThePortOnlyWithThePathsIds)
+{
+    using Present = LinuxUsbApi::PresentDevice;
+    const std::vector<Present> present = {
+        {1, {2}, 0x2a4b, 0x8007},     // the mixer in its runtime identity
+        {1, {3, 1}, 0x2a4b, 0x9007},  // a mixer in update mode behind a hub
+        {2, {2}, 0x046d, 0xc52b},     // something else on another bus
+    };
+    struct Case
+    {
+        std::string path;
+        int index;
+    };
+    const Case cases[] = {
+        {platform::usb::MakeDevicePath("1-3.1", 0x2a4b, 0x9007), 1},
+        {platform::usb::MakeDevicePath("1-2", 0x2a4b, 0x8007), 0},
+        {platform::usb::MakeDevicePath("1-2", 0x2a4b, 0x9007), -1},  // the same port, another product
+        {platform::usb::MakeDevicePath("2-2", 0x2a4b, 0x9007), -1},  // another vendor there
+        {platform::usb::MakeDevicePath("1-3", 0x2a4b, 0x9007), -1},  // the hub's port, not the device's
+        {platform::usb::MakeDevicePath("1-4", 0x2a4b, 0x8007), -1},  // nothing there
+        {"usb:1-2#vid_2a4b#{a5dcbf10-6530-11d2-901f-00c04fb951ed}", -1},  // no product named
+        {"usb:1-2#vid_2a4b&pid_8007", -1},
+        {"usb:1-2#vid_2a4g&pid_8007#x", -1},
+    };
+    for (const Case& c : cases) {
+        int error = 1;
+        EXPECT_EQ(LinuxUsbApi::SelectDevice(c.path, present, error), c.index) << c.path;
+        EXPECT_EQ(error, c.index >= 0 ? 0 : platform::usb::kErrorNotFound) << c.path;
+    }
+}
+
 TEST(DevicePaths, CarryTheLocationBack)
 {
     std::string location;
@@ -139,6 +173,11 @@ TEST(DevicePaths, CarryTheLocationBack)
     EXPECT_EQ(location, "1-2.3");
     EXPECT_FALSE(platform::usb::LocationOfDevicePath("usb:#vid_0001", location));
     EXPECT_FALSE(platform::usb::LocationOfDevicePath("sim:1-2#x", location));
+    uint16_t vendor = 0;
+    uint16_t product = 0;
+    ASSERT_TRUE(platform::usb::IdsOfDevicePath(platform::usb::MakeDevicePath("1-2.3", 0xABCD, 0x9007), vendor, product));
+    EXPECT_EQ(vendor, 0xABCD);
+    EXPECT_EQ(product, 0x9007);
 }
 
 } // namespace

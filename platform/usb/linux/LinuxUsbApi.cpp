@@ -167,15 +167,32 @@ libusb_context* LinuxUsbApi::Context(int& error)
     return m_context;
 }
 
-std::unique_ptr<UsbConnection> LinuxUsbApi::Open(const std::string& devicePath, int& error)
+int LinuxUsbApi::SelectDevice(const std::string& devicePath, const std::vector<PresentDevice>& present, int& error)
 {
     error = kErrorNotFound;
     std::string location;
     int bus = 0;
     std::vector<int> ports;
-    if (!LocationOfDevicePath(devicePath, location) || !ParseLocation(location, bus, ports))
-        return nullptr;
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    if (!LocationOfDevicePath(devicePath, location) || !ParseLocation(location, bus, ports) ||
+        !IdsOfDevicePath(devicePath, vendorId, productId))
+        return -1;
+    for (size_t i = 0; i < present.size(); ++i) {
+        const PresentDevice& device = present[i];
+        if (device.bus != bus || device.ports != ports)
+            continue;
+        if (device.vendorId != vendorId || device.productId != productId)
+            return -1;  // another device in that port
+        error = 0;
+        return static_cast<int>(i);
+    }
+    return -1;
+}
 
+std::unique_ptr<UsbConnection> LinuxUsbApi::Open(const std::string& devicePath, int& error)
+{
+    error = kErrorNotFound;
     std::lock_guard<std::mutex> lock(m_lock);
     libusb_context* context = Context(error);
     if (context == nullptr)
@@ -186,17 +203,24 @@ std::unique_ptr<UsbConnection> LinuxUsbApi::Open(const std::string& devicePath, 
         error = static_cast<int>(count);
         return nullptr;
     }
-    libusb_device_handle* handle = nullptr;
-    error = kErrorNotFound;
+    std::vector<PresentDevice> present;
     for (ssize_t i = 0; i < count; ++i) {
+        PresentDevice device;
+        device.bus = libusb_get_bus_number(list[i]);
         uint8_t numbers[8];
         const int depth = libusb_get_port_numbers(list[i], numbers, sizeof numbers);
-        if (libusb_get_bus_number(list[i]) != bus || depth != static_cast<int>(ports.size()) ||
-            !std::equal(ports.begin(), ports.end(), numbers, [](int a, uint8_t b) { return a == b; }))
-            continue;
-        error = libusb_open(list[i], &handle);
-        break;
+        device.ports.assign(numbers, numbers + std::max(depth, 0));
+        libusb_device_descriptor descriptor{};
+        if (libusb_get_device_descriptor(list[i], &descriptor) == 0) {
+            device.vendorId = descriptor.idVendor;
+            device.productId = descriptor.idProduct;
+        }
+        present.push_back(device);
     }
+    libusb_device_handle* handle = nullptr;
+    const int index = SelectDevice(devicePath, present, error);
+    if (index >= 0)
+        error = libusb_open(list[index], &handle);
     libusb_free_device_list(list, 1);
     if (handle == nullptr)
         return nullptr;
