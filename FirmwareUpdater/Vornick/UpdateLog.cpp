@@ -19,6 +19,8 @@ namespace {
 const char16_t* const kLoggedIds[] = {QL::NID_DEVICE_STATE_CHANGE, QL::NID_FIRMWARE_FILE_STATE_CHANGE,
                                       QL::NID_FIRMWARE_UPDATE_PROGRESS, QL::NID_FIRMWARE_UPDATE_COMPLETED};
 
+const char kRestartingText[] = "the device is restarting after the update";
+
 bool Is(const QL::RCPtr<QL::LNotification>& notification, const char16_t* idText)
 {
     return notification->GetId() == QL::LNotification::InternId(idText);
@@ -186,14 +188,19 @@ std::string LUpdateLog::DeviceDescription()
     const QL::RCPtr<Engine> engine = CurrentEngine();
     if (!engine)
         return "no engine";
-    std::string text = DeviceStateText(engine->GetDeviceState());
-    if (engine->GetDeviceState() == Engine::CannotBeUpdated) {
+    const int32_t state = engine->GetDeviceState();
+    // Gone after a finished transfer: it restarts with what it was sent.
+    if (state == Engine::CannotBeUpdated && engine->GetUpdateState(false) == Engine::Finished)
+        return kRestartingText;
+    std::string text = DeviceStateText(state);
+    if (state == Engine::CannotBeUpdated) {
         Engine::FailureReason reason = Engine::NoReason;
         engine->GetDeviceErrorReason(engine->GetSelectedDeviceIndex(), reason);
         text += " (" + FailureReasonText(reason) + ")";
     }
     QL::WString version;
-    if (QL::Succeeded(engine->GetDeviceFirmwareVersionString(version)))
+    // A device in update mode has no version to tell.
+    if (QL::Succeeded(engine->GetDeviceFirmwareVersionString(version)) && !version.IsEmpty())
         text += ", firmware version " + QL::ToUTF8String(version);
     return text;
 }
@@ -224,7 +231,11 @@ void LUpdateLog::OnDeviceStateChange(const QL::LDeviceStateChangeNotificationDat
     const int32_t newState = change.GetNewState();
     const int32_t oldState = change.GetOldState();
     const bool oldStateKnown = oldState == m_knownDeviceState;
+    const bool wasRestarting = m_restarting;
     m_knownDeviceState = newState;
+    m_restarting = false;
+    if (!m_lostAtTheEnd.empty())
+        ReportLostAtTheEnd(false);
     if (newState == Engine::Updating) {
         m_loggedTenth = -1;
         m_lastProgress = 0.0;
@@ -237,14 +248,30 @@ void LUpdateLog::OnDeviceStateChange(const QL::LDeviceStateChangeNotificationDat
     }
     std::string text = DeviceStateText(newState);
     if (oldStateKnown)
-        text += " (was " + DeviceStateText(oldState) + ")";
+        text += " (was " + (wasRestarting ? std::string(kRestartingText) : DeviceStateText(oldState)) + ")";
     // The reason and version the engine recorded with the change: the
     // notification is drained later, when the device may have moved on.
     if (newState == Engine::CannotBeUpdated)
         text += ": " + FailureReasonText(change.GetFailureReason());
-    if ((newState == Engine::NotInUpdateMode || newState == Engine::InUpdateMode) && change.HasDeviceVersion())
+    if ((newState == Engine::NotInUpdateMode || newState == Engine::InUpdateMode) && change.HasDeviceVersion() &&
+        !change.GetDeviceVersion().IsEmpty())
         text += ", firmware version " + QL::ToUTF8String(change.GetDeviceVersion());
+    // A device gone at the end of a transfer has failed it, or is
+    // restarting after it: the completion that follows tells which.
+    if (newState == Engine::CannotBeUpdated && oldState == Engine::Updating) {
+        m_lostAtTheEnd = text;
+        return;
+    }
     QL::LDebugOutput::Get().Narrow() << m_prefix << text << std::endl;
+}
+
+void LUpdateLog::ReportLostAtTheEnd(bool finished)
+{
+    m_restarting = finished;
+    QL::LDebugOutput::Get().Narrow() << m_prefix
+                                     << (finished ? std::string(kRestartingText) + " (was updating)" : m_lostAtTheEnd)
+                                     << std::endl;
+    m_lostAtTheEnd.clear();
 }
 
 void LUpdateLog::OnFileStateChange(int32_t newState)
@@ -282,6 +309,8 @@ void LUpdateLog::OnCompleted(bool success)
     m_completionLogged = true;
     const QL::RCPtr<Engine> engine = CurrentEngine();
     const int32_t updateState = engine ? engine->GetUpdateState(false) : Engine::Idle;
+    if (!m_lostAtTheEnd.empty())
+        ReportLostAtTheEnd(success && updateState == Engine::Finished);
     std::string text = UpdateStateText(updateState);
     if (updateState == Engine::Failed)
         text += ": " + DeviceDescription();
@@ -296,6 +325,8 @@ void LUpdateLog::OnCompleted(bool success)
 
 void LUpdateLog::LogSummary()
 {
+    if (!m_lostAtTheEnd.empty())
+        ReportLostAtTheEnd(false);
     const QL::RCPtr<Engine> engine = CurrentEngine();
     if (!engine)
         return;

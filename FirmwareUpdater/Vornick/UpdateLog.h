@@ -70,4 +70,12 @@ private:
     double m_lastProgress = 0.0;
     // An aborted update reports its completion twice; one line is enough.
     bool m_completionLogged = false;
+    // A device lost at the end of an update: a failed transfer, or a device
+    // restarting after a good one. Its line waits for the completion, which
+    // tells which.
+    std::string m_lostAtTheEnd;
+    // The device was last heard of restarting after a finished transfer.
+    bool m_restarting = false;
+    // Writes the held line as what the completion says it was.
+    void ReportLostAtTheEnd(bool finished);
 };

@@ -36,10 +36,29 @@ TEST(ZellaryProgram, ASilentRunDownloadsTheSampleImageToAnOlderMixer)
           std::string("Zellary: device found, not in update mode, firmware version 0.9.9\n"),
           std::string("the device is in update mode"),
           "downloading " + std::to_string(size) + " bytes in " + std::to_string((size + 63) / 64) + " blocks",
-          std::string("progress 100.0 %"), std::string("update completed successfully: update finished"),
+          std::string("progress 100.0 %"),
+          // Gone for a moment after the download: restarting, not failing.
+          std::string("Zellary: the device is restarting after the update (was updating)\n"
+                      "Zellary: update completed successfully: update finished\n"),
+          std::string("Zellary: device found, not in update mode (was the device is restarting after the update), "
+                      "firmware version 1.0.0\n"),
           std::string("device: device found, not in update mode, firmware version 1.0.0; "),
           std::string("update wanted: no; update finished: the device restarted with the new version")})
         EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
+    EXPECT_FALSE(Contains(run.output, "cannot")) << run.output;
+}
+
+// A mixer in update mode has no version to tell.
+TEST(ZellaryProgram, AMixerInUpdateModeShowsNoEmptyVersion)
+{
+    const Outcome run = RunZellary("QL_SIMULATED_USB_MIXER=update,reboot-gap=100", "-SILENT -DEBUG_CONSOLE");
+    EXPECT_EQ(1, run.exitCode);
+    for (const char* line :
+         {"Zellary: device found in update mode\n", "Zellary: the device is restarting after the update (was updating)\n",
+          "Zellary: update completed successfully: update finished\n"})
+        EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
+    for (const char* line : {"firmware version \n", "firmware version ;", "cannot"})
+        EXPECT_FALSE(Contains(run.output, line)) << line << "\n" << run.output;
 }
 
 // A mixer that an interrupted run left in the middle of a download (or
@@ -60,6 +79,10 @@ TEST(ZellaryProgram, AFailedDownloadIsReportedAsSuch)
     const Outcome run = RunZellary("QL_SIMULATED_USB_MIXER=update,manifest-error", "-SILENT -DEBUG_CONSOLE");
     EXPECT_EQ(1, run.exitCode);
     EXPECT_TRUE(Contains(run.output, "the device refused the image")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "Zellary: the device cannot be updated (was updating): the device cannot be "
+                                     "opened or written\n"))
+        << run.output;
+    EXPECT_FALSE(Contains(run.output, "restarting")) << run.output;
     EXPECT_TRUE(Contains(run.output, "update completed without success: update failed")) << run.output;
     EXPECT_FALSE(Contains(run.output, "progress 100.0 %")) << run.output;
 }
