@@ -128,6 +128,9 @@ TEST_F(DiscoveryTest, ScanFindsTheMixerInEitherIdentity)
         {"runtime", [](SimUsbConfig&) {}, Engine::NotInUpdateMode, "1.0.0", "1-2"},
         {"update mode", [](SimUsbConfig& c) { c.mixers[0].startInUpdateMode = true; }, Engine::InUpdateMode, "", "1-2"},
         {"release 0", [](SimUsbConfig& c) { c.mixers[0].release = 0; }, Engine::NotInUpdateMode, "", "1-2"},
+        // A hardware id without its release still names the mixer.
+        {"no release", [](SimUsbConfig& c) { c.mixers[0].releaseInHardwareId = false; }, Engine::NotInUpdateMode, "",
+         "1-2"},
         {"driver on the parent only", [](SimUsbConfig& c) { c.mixers[0].audioOnParentOnly = true; },
          Engine::NotInUpdateMode, "1.0.0", "1-2"},
         {"driver serves another device", [](SimUsbConfig& c) { c.mixers[0].driverBound = false; },

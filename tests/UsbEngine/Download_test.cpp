@@ -183,7 +183,8 @@ TEST_F(DownloadTest, ABusyDeviceIsGivenTheTimeItAsksFor)
         uint32_t poll;
         uint32_t wait;
     };
-    const Case cases[] = {{100, 120}, {1, 1}, {0, 0}, {7, 8}, {0xFFFFFF, WinUsbDevice::kMaxPollWaitMs}};
+    // 1.2 times the poll time-out, rounded to the nearest: 3.6 gives 4.
+    const Case cases[] = {{100, 120}, {1, 1}, {0, 0}, {3, 4}, {7, 8}, {0xFFFFFF, WinUsbDevice::kMaxPollWaitMs}};
     for (const Case& c : cases) {
         SimUsbConfig config;
         config.mixers[0].busyReplies = 1;
@@ -221,14 +222,15 @@ TEST_F(DownloadTest, EveryFailureEndsInDeviceAccess)
     {
         const char* name;
         void (*configure)(platform::usb::SimMixerConfig&);
-        size_t blocksTaken;
+        size_t bytesTaken;
     };
     const Case cases[] = {
-        {"stall", [](platform::usb::SimMixerConfig& m) { m.stallBlock = 1; }, 1},
-        {"disconnect", [](platform::usb::SimMixerConfig& m) { m.disconnectBlock = 1; }, 1},
-        {"error status", [](platform::usb::SimMixerConfig& m) { m.errorBlock = 1; }, 2},
-        {"short status reply", [](platform::usb::SimMixerConfig& m) { m.shortReplyBlock = 1; }, 2},
-        {"image does not verify", [](platform::usb::SimMixerConfig& m) { m.manifestError = true; }, 3},
+        {"stall", [](platform::usb::SimMixerConfig& m) { m.stallBlock = 1; }, 64},
+        {"disconnect", [](platform::usb::SimMixerConfig& m) { m.disconnectBlock = 1; }, 64},
+        {"error status", [](platform::usb::SimMixerConfig& m) { m.errorBlock = 1; }, 128},
+        {"short status reply", [](platform::usb::SimMixerConfig& m) { m.shortReplyBlock = 1; }, 128},
+        {"block taken in part", [](platform::usb::SimMixerConfig& m) { m.partialBlock = 1; }, 96},
+        {"image does not verify", [](platform::usb::SimMixerConfig& m) { m.manifestError = true; }, 130},
     };
     for (const Case& c : cases) {
         SimUsbConfig config;
@@ -238,7 +240,7 @@ TEST_F(DownloadTest, EveryFailureEndsInDeviceAccess)
         m_engine->SetPostingEnabled(true);
         EXPECT_EQ(m_engine->PerformUpdate(), E_FAIL) << c.name;
         ExpectFailed(Engine::DeviceAccessFailure);
-        EXPECT_EQ(m_bus->GetReceivedImage(0).size(), std::min<size_t>(c.blocksTaken * 64, 130)) << c.name;
+        EXPECT_EQ(m_bus->GetReceivedImage(0).size(), c.bytesTaken) << c.name;
         // Never reported done, never restarted.
         const std::vector<double> progress = Progress(recorder.Drain());
         EXPECT_TRUE(progress.empty() || progress.back() < 1.0) << c.name;

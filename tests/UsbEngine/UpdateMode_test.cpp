@@ -7,6 +7,7 @@
 #include "TempFolder.h"
 
 #include <platform/audiodriver/linux/NoAudioDriver.h>
+#include <platform/debug/sim/CaptureSink.h>
 #include <platform/registry/linux/FileRegistry.h>
 #include <platform/usb/linux/LinuxUsbApi.h>
 
@@ -39,6 +40,36 @@ TEST(DriverVersion, OneDotZeroDotThreeOrLater)
     for (const Case& c : cases)
         EXPECT_EQ(Engine::IsDriverVersionText(QL::WString(c.text)), c.sufficient) << Utf8(QL::WString(c.text));
 }
+
+// The test's registry, noting at each write how many update-mode requests
+// the mixers had had by then.
+class RequestCountingRegistry final : public platform::registry::RegistryApi
+{
+public:
+    using Status = platform::registry::Status;
+
+    RequestCountingRegistry(std::shared_ptr<platform::registry::RegistryApi> inner, std::shared_ptr<SimUsbBus> bus)
+        : m_inner(std::move(inner)), m_bus(std::move(bus))
+    {
+    }
+    Status OpenKey(const KeyName& key) override { return m_inner->OpenKey(key); }
+    Status CreateKey(const KeyName& key) override { return m_inner->CreateKey(key); }
+    Status QueryValue(const KeyName& key, const std::string& name, uint32_t& type, std::vector<uint8_t>& data) override
+    {
+        return m_inner->QueryValue(key, name, type, data);
+    }
+    Status SetValue(const KeyName& key, const std::string& name, uint32_t type, const std::vector<uint8_t>& data) override
+    {
+        requestsBefore.push_back(m_bus->GetUpdateModeRequests().size());
+        return m_inner->SetValue(key, name, type, data);
+    }
+
+    std::vector<size_t> requestsBefore;
+
+private:
+    std::shared_ptr<platform::registry::RegistryApi> m_inner;
+    std::shared_ptr<SimUsbBus> m_bus;
+};
 
 class UpdateModeTest : public usbtest::UsbEngineTest
 {
@@ -144,6 +175,8 @@ TEST_F(UpdateModeTest, EntersUpdateModeAfterTheRequestsTheMixerIgnores)
     config.mixers[0].ignoredRequests = 3;
     config.mixers[0].switchGapMs = 1500;
     Ready(config);
+    const auto counting = std::make_shared<RequestCountingRegistry>(m_registry, m_bus);
+    platform::registry::ScopedRegistry scopedCounting(counting);
     EXPECT_EQ(m_engine->EnterUpdateMode(), S_OK);
     EXPECT_EQ(m_engine->GetDeviceState(), Engine::InUpdateMode);
     // Three ignored requests with 250 ms each; the fourth, 250 ms, then
@@ -157,6 +190,7 @@ TEST_F(UpdateModeTest, EntersUpdateModeAfterTheRequestsTheMixerIgnores)
     EXPECT_EQ(requests[0].payload, (std::vector<uint8_t>{0x00, 0x00, 0xD0, 0x07}));
     // Every request switched the driver's own updates off first.
     EXPECT_EQ(SuppressWrites(), std::vector<std::vector<uint8_t>>(4, kOn));
+    EXPECT_EQ(counting->requestsBefore, (std::vector<size_t>{0, 1, 2, 3}));
     const Engine::DeviceDefinitionEx found = Found();
     EXPECT_TRUE(found.inUpdateMode);
     EXPECT_EQ(Utf8(found.location), "1-2");
@@ -233,11 +267,32 @@ TEST_F(UpdateModeTest, OnlyFromTheRuntimeIdentity)
     EXPECT_EQ(m_clock.NowMs(), 0u);
 }
 
+// Only a mixer found in its runtime identity is asked to switch: in every
+// other state the request is refused before anything is written or sent.
+TEST_F(UpdateModeTest, RefusedInEveryOtherState)
+{
+    for (const Engine::DeviceState state : {Engine::DevicesAvailableNoneSelected, Engine::CannotBeUpdated,
+                                            Engine::TransitioningToUpdateMode, Engine::Updating}) {
+        Ready();
+        m_engine->SetDeviceState(state);
+        EXPECT_EQ(m_engine->EnterUpdateMode(), E_FAIL) << state;
+        EXPECT_EQ(m_engine->GetDeviceState(), state);
+        EXPECT_TRUE(m_bus->GetUpdateModeRequests().empty()) << state;
+        EXPECT_TRUE(SuppressWrites().empty()) << state;
+        EXPECT_EQ(m_clock.NowMs(), 0u) << state;
+    }
+}
+
 TEST_F(UpdateModeTest, ARefusedRegistryWriteIsLoggedAndTheSwitchGoesOn)
 {
     Ready();
     m_registry->RefuseWrites(Hive::LocalMachine);
+    platform::debug::CaptureSink capture;
     EXPECT_NO_THROW(EXPECT_EQ(Engine::PlatformSpecificMemberData::SuppressAutomaticFirmwareUpdates(true), S_OK));
+    std::string log;
+    for (const auto& piece : capture.Take())
+        log += piece.text;
+    EXPECT_EQ(log, "LUpdateEngine: the driver's automatic updates could not be switched off (registry write refused)\n");
     EXPECT_EQ(m_engine->EnterUpdateMode(), S_OK);
     EXPECT_TRUE(SuppressWrites().empty());
     EXPECT_EQ(m_engine->GetDeviceState(), Engine::InUpdateMode);

@@ -4,13 +4,12 @@
 
 #include "Engine/USB_DFU/UpdateEngine.h"
 
+#include "SimulatedUsbMixer.h"
 #include "TempFolder.h"
 
 #include <ql/NotificationCenterManager.h>
 
 #include <platform/clock/sim/VirtualClock.h>
-#include <platform/registry/sim/MemoryRegistry.h>
-#include <platform/usb/sim/SimUsbBus.h>
 
 #include <gtest/gtest.h>
 
@@ -52,12 +51,7 @@ TEST(ZellaryProcessor, ASilentRunUpdatesAnOlderMixer)
     platform::clock::ScopedClock scopedClock(clock);
     platform::usb::SimUsbConfig config;
     config.mixers[0].release = 0x0099;
-    const auto bus = std::make_shared<platform::usb::SimUsbBus>(config);
-    const auto registry = std::make_shared<platform::registry::MemoryRegistry>();
-    bus->InstallDriverFacts(*registry);
-    platform::usb::ScopedUsbApi usb(bus);
-    platform::audiodriver::ScopedAudioDriver driver(bus);
-    platform::registry::ScopedRegistry scopedRegistry(registry);
+    zellary_test::SimulatedUsbMixer mixer(config);
     qltest::TempFolder folder;
     const std::string image = folder.Write("image.bin", std::vector<uint8_t>(200, 0x5A));
 
@@ -66,7 +60,7 @@ TEST(ZellaryProcessor, ASilentRunUpdatesAnOlderMixer)
     EXPECT_EQ(processor->Initialize(commandLine), QL::QLRESULT_QUIT_QUIETLY);
     const QL::RCPtr<LUpdateEngineInterface> engine = processor->GetEngine();
     EXPECT_EQ(engine->GetUpdateState(false), LUpdateEngineInterface::Finished);
-    EXPECT_EQ(bus->GetReceivedImage(0), std::vector<uint8_t>(200, 0x5A));
+    EXPECT_EQ(mixer.Bus().GetReceivedImage(0), std::vector<uint8_t>(200, 0x5A));
     EXPECT_EQ(engine->GetUpdateModeEntryKind(), 4);
     QL::WString version;
     EXPECT_EQ(engine->GetFirmwareVersionString(version), S_OK);

@@ -16,13 +16,14 @@ TEST(SimUsbConfig, ReadsEverySetting)
     SimUsbConfig config;
     std::string error;
     ASSERT_TRUE(ParseSimUsbConfig("update,release=1203,location=2-1.3,driver-version=1.0.2,unbound,audio-on-parent,"
-                                  "ignore=3,never-switch,refuse,vanish,gap=20,dfu-at=2-4,two-mixers",
+                                  "ignore=3,never-switch,refuse,vanish,gap=20,dfu-at=2-4,two-mixers,no-release",
                                   config, error))
         << error;
     ASSERT_EQ(config.mixers.size(), 2u);
     const SimMixerConfig& mixer = config.mixers[0];
     EXPECT_TRUE(mixer.startInUpdateMode);
     EXPECT_EQ(mixer.release, 0x1203);
+    EXPECT_FALSE(mixer.releaseInHardwareId);
     EXPECT_EQ(mixer.location, "2-1.3");
     EXPECT_EQ(config.driver.displayVersion, "1.0.2");
     EXPECT_FALSE(mixer.driverBound);
@@ -264,7 +265,7 @@ TEST_F(SimDfuTest, ReadsTheUpdateModeSettings)
     std::string error;
     ASSERT_TRUE(ParseSimUsbConfig("dfu-state=10,busy=2,poll=150,busy-forever,stall-block=4,error-block=5,short-block=6,"
                                   "disconnect-block=7,manifest-error,comes-back=old,new-release=0200,reboot-gap=90,"
-                                  "transfer-ms=1",
+                                  "transfer-ms=1,partial-block=8",
                                   config, error))
         << error;
     const SimMixerConfig& m = config.mixers[0];
@@ -276,6 +277,7 @@ TEST_F(SimDfuTest, ReadsTheUpdateModeSettings)
     EXPECT_EQ(m.errorBlock, 5);
     EXPECT_EQ(m.shortReplyBlock, 6);
     EXPECT_EQ(m.disconnectBlock, 7);
+    EXPECT_EQ(m.partialBlock, 8);
     EXPECT_EQ(m.afterReset, SimMixerConfig::AfterReset::OldRelease);
     EXPECT_EQ(m.newRelease, 0x0200);
     EXPECT_EQ(m.rebootGapMs, 90u);

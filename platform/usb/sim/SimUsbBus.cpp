@@ -93,7 +93,8 @@ bool SimUsbBus::EnumerateDevices(std::vector<DeviceRecord>& out)
         const uint16_t product = update ? mixer.config.updateProductId : mixer.config.runtimeProductId;
         DeviceRecord record;
         record.devicePath = MakeDevicePath(mixer.location, mixer.config.vendorId, product);
-        record.hardwareId = MakeHardwareId(mixer.config.vendorId, product, mixer.release);
+        record.hardwareId = mixer.config.releaseInHardwareId ? MakeHardwareId(mixer.config.vendorId, product, mixer.release)
+                                                             : MakeHardwareId(mixer.config.vendorId, product);
         record.location = mixer.location;
         record.parentLocation = mixer.config.parentLocation;
         out.push_back(record);
@@ -173,13 +174,14 @@ int SimUsbBus::DfuRequest(Mixer& mixer, const SetupPacket& setup, uint8_t* data)
         if (block == config.stallBlock || (mixer.dfuState != kDfuIdle && mixer.dfuState != kDfuDownloadIdle) ||
             data == nullptr)
             return stall();
-        mixer.image.insert(mixer.image.end(), data, data + setup.length);
+        const uint16_t taken = block == config.partialBlock ? setup.length / 2 : setup.length;
+        mixer.image.insert(mixer.image.end(), data, data + taken);
         ++mixer.blocks;
         mixer.dfuState = kDfuDownloadSync;
         mixer.busyLeft = config.busyReplies;
         mixer.errorPending = block == config.errorBlock;
         mixer.shortPending = block == config.shortReplyBlock;
-        return setup.length;
+        return taken;
     }
     if (setup.requestType == 0xA1 && setup.request == 0x03) {  // GETSTATUS
         if (setup.length < 6 || data == nullptr)

@@ -57,6 +57,8 @@ bool ParseSimUsbConfig(const std::string& text, SimUsbConfig& config, std::strin
             mixer.startInUpdateMode = true;
         } else if (key == "release" && value.size() == 4 && ParseNumber(value, 16, 0xFFFF, number)) {
             mixer.release = static_cast<uint16_t>(number);
+        } else if (key == "no-release" && !hasValue) {
+            mixer.releaseInHardwareId = false;
         } else if (key == "location" && IsLocation(value)) {
             mixer.location = value;
         } else if (key == "no-driver" && !hasValue) {
@@ -93,6 +95,8 @@ bool ParseSimUsbConfig(const std::string& text, SimUsbConfig& config, std::strin
             mixer.errorBlock = static_cast<int64_t>(number);
         } else if (key == "short-block" && ParseNumber(value, 10, 0xFFFFFFFF, number)) {
             mixer.shortReplyBlock = static_cast<int64_t>(number);
+        } else if (key == "partial-block" && ParseNumber(value, 10, 0xFFFFFFFF, number)) {
+            mixer.partialBlock = static_cast<int64_t>(number);
         } else if (key == "disconnect-block" && ParseNumber(value, 10, 0xFFFFFFFF, number)) {
             mixer.disconnectBlock = static_cast<int64_t>(number);
         } else if (key == "manifest-error" && !hasValue) {

@@ -4,6 +4,7 @@
 // of settings for the (first) mixer and the driver:
 //   runtime | update      the identity it starts in (default runtime)
 //   release=XXXX          its release number, four hex digits (default 0100)
+//   no-release            its hardware id carries no release ("REV_") part
 //   location=L            its port (default 1-2)
 //   no-driver             the maker's driver is not installed
 //   driver-version=V      the installed driver's version (default 1.0.3)
@@ -25,6 +26,7 @@
 //   stall-block=N         stalls the download of block N (from 0)
 //   error-block=N         reports an error status after block N
 //   short-block=N         answers the status request after block N with 3 bytes
+//   partial-block=N       takes only the first half of block N's bytes
 //   disconnect-block=N    leaves the bus at the download of block N
 //   manifest-error        the firmware it received does not verify
 //   comes-back=new|old|never   after the reset request: back in its runtime
@@ -49,6 +51,7 @@ struct SimMixerConfig
     uint16_t runtimeProductId = 0x8007;
     uint16_t updateProductId = 0x9007;
     uint16_t release = 0x0100;
+    bool releaseInHardwareId = true;
     std::string location = "1-2";
     std::string parentLocation = "usb1";
     bool startInUpdateMode = false;
@@ -75,6 +78,7 @@ struct SimMixerConfig
     int64_t stallBlock = -1;
     int64_t errorBlock = -1;
     int64_t shortReplyBlock = -1;
+    int64_t partialBlock = -1;
     int64_t disconnectBlock = -1;
     bool manifestError = false;
     AfterReset afterReset = AfterReset::NewRelease;

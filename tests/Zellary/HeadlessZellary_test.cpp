@@ -1,0 +1,56 @@
+// Zellary's headless run in this process against the simulated mixer: after
+// a finished download it waits, as the window does, up to 20 looks 500 ms
+// apart for the mixer to come back, on the virtual clock.
+#include "Zellary/HeadlessZellary.h"
+
+#include "SimulatedUsbMixer.h"
+#include "TempFolder.h"
+
+#include <platform/clock/sim/VirtualClock.h>
+#include <platform/debug/sim/CaptureSink.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct RestartCase
+{
+    uint32_t rebootGapMs;
+    bool back;
+};
+
+TEST(HeadlessZellary, WaitsTenSecondsForTheMixerToRestart)
+{
+    // Back at the last look, or just too late for it.
+    for (const RestartCase c : {RestartCase{500, true}, RestartCase{10000, true}, RestartCase{10001, false}}) {
+        SCOPED_TRACE(c.rebootGapMs);
+        platform::clock::VirtualClock clock;
+        platform::clock::ScopedClock scopedClock(clock);
+        platform::usb::SimUsbConfig config;
+        config.mixers[0].startInUpdateMode = true;
+        config.mixers[0].rebootGapMs = c.rebootGapMs;
+        zellary_test::SimulatedUsbMixer mixer(config);
+        qltest::TempFolder folder;
+        const std::string image = folder.Write("image.bin", std::vector<uint8_t>(100, 0x5A));
+        platform::debug::CaptureSink capture;
+
+        LHeadlessZellary updater;
+        EXPECT_EQ(updater.Run(QL::WString(("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + image).c_str())),
+                  LHeadlessUpdater::kExitNormal);
+        std::string log;
+        for (const auto& piece : capture.Take())
+            log += piece.text;
+        ASSERT_NE(log.find("Zellary: waiting for the device to restart\n"), std::string::npos) << log;
+        // The looks stop as soon as the mixer is back, after at most 20.
+        const uint32_t looks = c.back ? (c.rebootGapMs + 499) / 500 : 20;
+        EXPECT_EQ(clock.NowMs(), looks * 500u) << log;
+        EXPECT_EQ(log.find("Zellary: the device did not come back\n") != std::string::npos, !c.back) << log;
+        const char* outcome = c.back ? "update finished: the device restarted with the new version\n"
+                                     : "update sent; the device has not restarted yet";
+        EXPECT_NE(log.find(outcome), std::string::npos) << log;
+    }
+}
+
+} // namespace
