@@ -230,10 +230,11 @@ TEST_F(GlyphRendererTest, BoundsAreTheUnionOfGlyphBoxesAndTheOrigin)
     renderer->EndText();
 }
 
-TEST_F(GlyphRendererTest, SeventeenthFontDropsTheLeastRecentlyUsedAtlas)
+TEST_F(GlyphRendererTest, OneFontMoreThanTheCacheHoldsDropsTheLeastRecentlyUsedAtlas)
 {
+    constexpr int kKept = static_cast<int>(QL::LGLGlyphRenderer::FontCacheSize);
     std::vector<QL::ConstRCPtr<QL::LFont>> fonts;
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i <= kKept; ++i)
         fonts.push_back(Font(10.0f + static_cast<float>(i), u"Cache Test"));
     renderer->BeginText(fonts[0], QL::LGlyphProcessor::flagsMeasure);
     Info q = GlyphInfo(u'q', 0, 4, 4);
@@ -241,14 +242,14 @@ TEST_F(GlyphRendererTest, SeventeenthFontDropsTheLeastRecentlyUsedAtlas)
     renderer->ProcessGlyph(q);
     const Atlas* firstAtlas = renderer->GetCurrentAtlas().Get();
     renderer->EndText();
-    for (int i = 1; i < 16; ++i) {
+    for (int i = 1; i < kKept; ++i) {
         renderer->BeginText(fonts[i], QL::LGlyphProcessor::flagsMeasure);
         renderer->EndText();
     }
     renderer->BeginText(fonts[0], QL::LGlyphProcessor::flagsMeasure);
-    EXPECT_EQ(renderer->GetCurrentAtlas().Get(), firstAtlas) << "16 fonts fit";
+    EXPECT_EQ(renderer->GetCurrentAtlas().Get(), firstAtlas) << "as many fonts as the cache holds fit";
     renderer->EndText();
-    for (int i = 1; i < 17; ++i) {
+    for (int i = 1; i <= kKept; ++i) {
         renderer->BeginText(fonts[i], QL::LGlyphProcessor::flagsMeasure);
         renderer->EndText();
     }

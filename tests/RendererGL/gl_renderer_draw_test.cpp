@@ -6,6 +6,7 @@
 #include "GLTestBitmaps.h"
 
 #include <ql/Font.h>
+#include <ql/GLGlyphRenderer.h>
 
 #include <new>
 #include <stdexcept>
@@ -288,6 +289,62 @@ TEST_F(GLRendererTest, TextIsDrawnInItsColourBelowItsPosition)
     const QL::RectF measured = renderer->MeasureText(QL::WString(u"HH"), font);
     EXPECT_GT(measured.width, 15.0f);
     EXPECT_EQ(renderer->MeasureText(QL::WString(u"HH"), nullptr), (QL::RectF{0, 0, 0, 0})) << "no font";
+}
+
+// Measuring after a wide text: what cannot be measured, or has nothing to
+// measure, gives an all-zero box, never the previous text's.
+TEST_F(GLRendererTest, TextsWithoutGlyphsToWalkMeasureAsAnEmptyBox)
+{
+    const auto wide = QL::LFont::Create(QL::WString(u"DejaVu Sans"), 12.0f, 0);
+    struct Case
+    {
+        const char16_t* text;
+        float size;
+    };
+    for (const Case& c : {Case{u"i", 0.0f}, Case{u"i", -3.0f}, Case{u"", 12.0f}}) {
+        ASSERT_GT(renderer->MeasureText(QL::WString(u"WWWWWWWWWW"), wide).width, 100.0f);
+        const auto font = QL::LFont::Create(QL::WString(u"DejaVu Sans"), c.size, 0);
+        EXPECT_EQ(renderer->MeasureText(QL::WString(c.text), font), (QL::RectF{0, 0, 0, 0}))
+            << "\"" << QL::WString(c.text).ToUTF8().c_str() << "\" at " << c.size;
+    }
+}
+
+// Texture names alive in the renderer's context (names are small numbers).
+int LiveTextures()
+{
+    int live = 0;
+    for (GLuint name = 1; name < 512; ++name)
+        live += glIsTexture(name) ? 1 : 0;
+    return live;
+}
+
+// Atlases pushed out of the cache by measuring between frames (no context
+// current) leave no texture behind once the next frame draws text.
+TEST_F(GLRendererTest, AtlasesDroppedWhileMeasuringLeaveNoTextures)
+{
+    auto* glyphs = dynamic_cast<QL::LGLGlyphRenderer*>(renderer->GetFontRenderer()->GetSecondProcessor().Get());
+    ASSERT_NE(glyphs, nullptr);
+    auto font = [](int i) { return QL::LFont::Create(QL::WString(u"DejaVu Sans"), 8.0f + 0.5f * i, 0); };
+    constexpr int kDrawn = 4;
+    Frame([&] {
+        for (int i = 0; i < kDrawn; ++i)
+            renderer->DrawText(QL::WString(u"Ag"), font(i), {2, 2}, C(kRed));
+    });
+    for (int i = kDrawn; i < kDrawn + static_cast<int>(QL::LGLGlyphRenderer::FontCacheSize); ++i)
+        renderer->MeasureText(QL::WString(u"Ag"), font(i));
+    EXPECT_EQ(glyphs->GetRetiredTextureCount(), static_cast<size_t>(kDrawn)) << "the drawn fonts' atlases went";
+    int held = 0, live = 0;
+    Frame([&] {
+        renderer->DrawText(QL::WString(u"Ag"), font(kDrawn), {2, 2}, C(kRed));
+        live = LiveTextures();
+        const auto& cache = glyphs->GetFontCache();
+        for (uint32_t i = 0; i < cache.GetCapacity(); ++i)
+            if (const auto& atlas = cache.GetEntry(i).object)
+                held += atlas->GetName() != QL::LGLTexture::NoName && glIsTexture(atlas->GetName()) ? 1 : 0;
+    });
+    EXPECT_EQ(glyphs->GetRetiredTextureCount(), 0u);
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(live, held) << "every texture alive belongs to an atlas in the cache";
 }
 
 TEST_F(GLRendererTest, NestedOffscreenFrameFlushesAndRestoresTheOuterViewport)
