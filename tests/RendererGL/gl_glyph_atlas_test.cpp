@@ -71,6 +71,22 @@ TEST(GlyphAtlas, GlyphsFillRowsLeftToRightAndStartNewRowsAtColumn512)
     EXPECT_EQ(*pixels->GetPixelAddress(13, 21), 0);
 }
 
+// A cell that would end exactly at column 512 starts a new row; one ending
+// a column before stays in the row.
+TEST(GlyphAtlas, ACellReachingColumn512StartsANewRow)
+{
+    for (const auto [width, newRow] : {std::pair{12, true}, std::pair{11, false}}) {
+        auto atlas = MakeAtlas(12.0f);
+        Glyph wide{};  // a 500 wide cell, 10 high with its border: the cursor at column 500
+        ASSERT_TRUE(atlas->PlaceGlyph(wide, Bitmap(498, 8).Get(), false));
+        ASSERT_EQ(atlas->GetRowX(), 500);
+        const int32_t rowHeight = atlas->GetRowHeight();
+        ASSERT_TRUE(atlas->Reserve(width, 10));
+        EXPECT_EQ(atlas->GetRowX(), newRow ? 0 : 500) << width;
+        EXPECT_EQ(atlas->GetRowY(), newRow ? rowHeight : 0) << width;
+    }
+}
+
 TEST(GlyphAtlas, RowAfterATallGlyphStartsBelowIt)
 {
     auto atlas = MakeAtlas(12.0f);

@@ -465,6 +465,35 @@ TEST_F(GLRendererTest, SeventeenFontsAFrameKeepTheirAtlases)
     EXPECT_EQ(atlases(), first);
 }
 
+// Outlines and lines put ink on their edges and nowhere else.
+TEST_F(GLRendererTest, RectangleOutlinesAndLinesInkOnlyTheirEdges)
+{
+    Frame([&] {
+        renderer->DrawRect({10, 10, 20, 10}, C(kRed), 1.0f);
+        renderer->DrawLine({5.0f, 40.0f}, {50.0f, 40.0f}, C(kGreen), 1.0f);
+    });
+    auto inked = [&](int x, int y, uint32_t colour) {
+        // A smoothed one-pixel edge covers the rows (or columns) around it,
+        // partly: ink of the colour's channels only.
+        for (int dy = -1; dy <= 0; ++dy)
+            for (int dx = -1; dx <= 0; ++dx) {
+                const uint32_t p = Px(x + dx, y + dy);
+                if (p >> 24 != 0 && (p & ~colour & 0x00FFFFFFu) == 0)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(inked(20, 10, kRed)) << "top edge";
+    EXPECT_TRUE(inked(20, 20, kRed)) << "bottom edge";
+    EXPECT_TRUE(inked(10, 15, kRed)) << "left edge";
+    EXPECT_TRUE(inked(30, 15, kRed)) << "right edge";
+    EXPECT_EQ(Px(20, 15), 0u) << "an outline leaves the inside alone";
+    EXPECT_TRUE(inked(25, 40, kGreen));
+    EXPECT_TRUE(inked(45, 40, kGreen));
+    EXPECT_EQ(Px(25, 30), 0u);
+    EXPECT_EQ(Px(55, 40), 0u) << "the line stops at its end";
+}
+
 TEST_F(GLRendererTest, NestedOffscreenFrameFlushesAndRestoresTheOuterViewport)
 {
     QL::RCPtr<QL::LRenderContextInfo> offscreen;
