@@ -112,6 +112,49 @@ void GDIFullFrame(benchmark::State& state)
 }
 BENCHMARK(GDIFullFrame)->Unit(benchmark::kMicrosecond);
 
+// A 1 x 1 picture tiled over 1000 x 1000: only the tiles in the window
+// (640 x 480 quads) are drawn, not a million.
+void GLTinyTilesFrame(benchmark::State& state)
+{
+    platform::window::HeadlessWindow window{kWidth, kHeight};
+    Scene scene(QL::LRenderer::Create(0, {0, 0, kWidth, kHeight}, platform::window::ToHandle(&window)), 1);
+    const QL::RCPtr<QL::LBitmap> dot = MakeBitmap(1, 1, BackgroundPixel);
+    auto frame = [&] {
+        scene.renderer->RenderStart(scene.context);
+        scene.renderer->SetClipRect({0, 0, kWidth, kHeight});
+        scene.renderer->DrawBitmap(dot, {0, 0, 1000, 1000}, QL::ResizeType_Tile);
+        scene.renderer->RenderFinish(scene.context);
+        glFinish();
+    };
+    frame();
+    for (auto _ : state)
+        frame();
+}
+BENCHMARK(GLTinyTilesFrame)->Unit(benchmark::kMillisecond);
+
+// Seventeen fonts in one frame: every atlas stays cached between frames.
+void GLSeventeenFontsFrame(benchmark::State& state)
+{
+    platform::window::HeadlessWindow window{kWidth, kHeight};
+    Scene scene(QL::LRenderer::Create(0, {0, 0, kWidth, kHeight}, platform::window::ToHandle(&window)), 1);
+    std::vector<QL::ConstRCPtr<QL::LFont>> fonts;
+    for (int i = 0; i < 17; ++i)
+        fonts.push_back(QL::LFont::Create(QL::WString(u"DejaVu Sans"), 8.0f + static_cast<float>(i), 0));
+    auto frame = [&] {
+        scene.renderer->RenderStart(scene.context);
+        scene.renderer->SetClipRect({0, 0, kWidth, kHeight});
+        for (size_t i = 0; i < fonts.size(); ++i)
+            scene.renderer->DrawText(scene.labels[i % scene.labels.size()], fonts[i],
+                                     {10, 10 + 25 * static_cast<int32_t>(i)}, QL::Color::FromARGB(0xFF000000));
+        scene.renderer->RenderFinish(scene.context);
+        glFinish();
+    };
+    frame();
+    for (auto _ : state)
+        frame();
+}
+BENCHMARK(GLSeventeenFontsFrame)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
