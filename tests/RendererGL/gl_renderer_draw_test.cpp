@@ -410,9 +410,9 @@ TEST_F(GLRendererTest, BitmapsNearTheIntegerLimitsAreDrawnWithoutOverflow)
     SUCCEED();
 }
 
-// A picture wider than the largest texture is reduced to fit, and drawn
+// A picture wider or taller than the largest texture is reduced to fit, and drawn
 // with each of its parts where it belongs.
-TEST_F(GLRendererTest, PicturesWiderThanTheLargestTextureKeepTheirProportions)
+TEST_F(GLRendererTest, PicturesBeyondTheLargestTextureSideKeepTheirProportions)
 {
     auto halves = MakeBitmap(20000, 4, [](int x, int) { return x < 10000 ? kRed : kBlue; });
     Frame([&] { renderer->DrawBitmap(halves, {0, 0, 64, 4}, QL::ResizeType_Stretch); });
@@ -426,6 +426,12 @@ TEST_F(GLRendererTest, PicturesWiderThanTheLargestTextureKeepTheirProportions)
     EXPECT_GE(blue, 31);
     EXPECT_EQ(Px(0, 1), kRed);
     EXPECT_EQ(Px(63, 1), kBlue) << "the right end shows the right end";
+    auto tall = MakeBitmap(3, 20000, [](int, int y) { return y < 10000 ? kRed : kBlue; });
+    Frame([&] { renderer->DrawBitmap(tall, {10, 0, 3, 40}, QL::ResizeType_Stretch); });
+    EXPECT_EQ(Px(11, 0), kRed);
+    EXPECT_EQ(Px(11, 18), kRed);
+    EXPECT_EQ(Px(11, 21), kBlue);
+    EXPECT_EQ(Px(11, 39), kBlue) << "the bottom shows the bottom";
 }
 
 TEST_F(GLRendererTest, PixelsWrittenInPlaceAfterADrawAreShownByTheNextOne)
