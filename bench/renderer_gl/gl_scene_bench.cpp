@@ -11,6 +11,7 @@
 #include <ql/Font.h>
 #include <ql/GDIRenderer.h>
 #include <ql/GLRenderer.h>
+#include <ql/Polyline.h>
 
 #include <platform/window/sim/HeadlessWindow.h>
 
@@ -111,6 +112,96 @@ void GDIFullFrame(benchmark::State& state)
     benchmark::DoNotOptimize(scene.window.GetPixel(1, 1));
 }
 BENCHMARK(GDIFullFrame)->Unit(benchmark::kMicrosecond);
+
+// A 1 x 1 picture tiled over 1000 x 1000: only the tiles in the window
+// (640 x 480 quads) are drawn, not a million.
+void GLTinyTilesFrame(benchmark::State& state)
+{
+    platform::window::HeadlessWindow window{kWidth, kHeight};
+    Scene scene(QL::LRenderer::Create(0, {0, 0, kWidth, kHeight}, platform::window::ToHandle(&window)), 1);
+    const QL::RCPtr<QL::LBitmap> dot = MakeBitmap(1, 1, BackgroundPixel);
+    auto frame = [&] {
+        scene.renderer->RenderStart(scene.context);
+        scene.renderer->SetClipRect({0, 0, kWidth, kHeight});
+        scene.renderer->DrawBitmap(dot, {0, 0, 1000, 1000}, QL::ResizeType_Tile);
+        scene.renderer->RenderFinish(scene.context);
+        glFinish();
+    };
+    frame();
+    for (auto _ : state)
+        frame();
+}
+BENCHMARK(GLTinyTilesFrame)->Unit(benchmark::kMillisecond);
+
+// Seventeen fonts in one frame: every atlas stays cached between frames.
+void GLSeventeenFontsFrame(benchmark::State& state)
+{
+    platform::window::HeadlessWindow window{kWidth, kHeight};
+    Scene scene(QL::LRenderer::Create(0, {0, 0, kWidth, kHeight}, platform::window::ToHandle(&window)), 1);
+    std::vector<QL::ConstRCPtr<QL::LFont>> fonts;
+    for (int i = 0; i < 17; ++i)
+        fonts.push_back(QL::LFont::Create(QL::WString(u"DejaVu Sans"), 8.0f + static_cast<float>(i), 0));
+    auto frame = [&] {
+        scene.renderer->RenderStart(scene.context);
+        scene.renderer->SetClipRect({0, 0, kWidth, kHeight});
+        for (size_t i = 0; i < fonts.size(); ++i)
+            scene.renderer->DrawText(scene.labels[i % scene.labels.size()], fonts[i],
+                                     {10, 10 + 25 * static_cast<int32_t>(i)}, QL::Color::FromARGB(0xFF000000));
+        scene.renderer->RenderFinish(scene.context);
+        glFinish();
+    };
+    frame();
+    for (auto _ : state)
+        frame();
+}
+BENCHMARK(GLSeventeenFontsFrame)->Unit(benchmark::kMillisecond);
+
+// A self-crossing outline of state.range(0) points scattered over the
+// window, filled without caching (each frame fills it anew).
+QL::PolylineF Scribble(int64_t points)
+{
+    QL::PolylineF outline;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<float>((seed >> 8) % 10000) / 10000.0f;
+    };
+    for (int64_t i = 0; i < points; ++i)
+        outline.AddItem({next() * kWidth, next() * kHeight});
+    return outline;
+}
+
+void FillScribble(benchmark::State& state, int32_t kind)
+{
+    platform::window::HeadlessWindow window{kWidth, kHeight};
+    Scene scene(QL::LRenderer::Create(kind, {0, 0, kWidth, kHeight}, platform::window::ToHandle(&window)),
+                kind == 0 ? 1 : 0);
+    const QL::PolylineF outline = Scribble(state.range(0));
+    auto frame = [&] {
+        scene.context->dirtyRegion.Clear();
+        scene.context->dirtyRegion.AddRect(0, 0, kWidth, kHeight);
+        scene.renderer->RenderStart(scene.context);
+        scene.renderer->SetClipRect({0, 0, kWidth, kHeight});
+        scene.renderer->FillPolygon(outline, QL::Color::FromARGB(0xFF2080E0), {0, 0}, {1, 1}, false);
+        scene.renderer->RenderFinish(scene.context);
+        if (kind == 0)
+            glFinish();
+    };
+    for (auto _ : state)
+        frame();
+}
+
+void GLFillSelfCrossing(benchmark::State& state)
+{
+    FillScribble(state, 0);
+}
+BENCHMARK(GLFillSelfCrossing)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void GDIFillSelfCrossing(benchmark::State& state)
+{
+    FillScribble(state, 1);
+}
+BENCHMARK(GDIFillSelfCrossing)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <ql/Font.h>
 #include <ql/Format.h>
 #include <ql/FrameworkApp.h>
+#include <ql/GDIRenderer.h>
 #include <ql/Notification.h>
 #include <ql/NotificationCenter.h>
 #include <ql/NotificationCenterManager.h>
@@ -429,7 +430,12 @@ ConstRCPtr<LMeasurementRenderer> LFrameworkApp::GetMeasurementRenderer() const
     if (!m_rootWindows.empty())
         if (const RCPtr<LRenderer>& renderer = m_rootWindows[0]->GetRenderer())
             return ConstRCPtr<LMeasurementRenderer>(renderer);
-    return IApplicationServices::GetMeasurementRenderer();
+    // Text is laid out before the first window exists (skins, the splash):
+    // a renderer of the kind the programs draw with measures it meanwhile.
+    // Made on first use and never destroyed, so no exit order can free it
+    // under a caller.
+    static const RCPtr<LGDIRenderer>* const processRenderer = new RCPtr<LGDIRenderer>(LGDIRenderer::Create());
+    return ConstRCPtr<LMeasurementRenderer>(*processRenderer);
 }
 
 QLRESULT LFrameworkApp::GetKeyState(uint32_t virtualKey, bool& down, bool& toggled) const

@@ -243,11 +243,18 @@ intptr_t OSWindow::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lPara
     // The object lives until the outermost dispatch into it has returned.
     ++m_dispatchDepth;
     intptr_t result = 0;
-    for (const OSWindowHandlers::Entry& entry : OSWindowHandlers::kTable)
-        if (entry.message == message) {
-            result = entry.handler(*this, wParam, lParam);
-            break;
-        }
+    try {
+        for (const OSWindowHandlers::Entry& entry : OSWindowHandlers::kTable)
+            if (entry.message == message) {
+                result = entry.handler(*this, wParam, lParam);
+                break;
+            }
+    } catch (...) {
+        // A failed handler still ends its dispatch, or the window is never freed.
+        if (--m_dispatchDepth == 0 && m_deletePending)
+            delete this;
+        throw;
+    }
     if (--m_dispatchDepth == 0 && m_deletePending)
         delete this;
     return result;
@@ -338,7 +345,13 @@ intptr_t OSWindow::OnPaint()
     // Copied: the renderer empties the context's region when it presents.
     RectRegion region;
     region.Append(whole ? m_context->dirtyRegion : dirty);
-    m_root->Paint(region);
+    try {
+        m_root->Paint(region);
+    } catch (...) {
+        // A context left started would make every later frame fail.
+        m_renderer->RenderFinish(m_context);
+        throw;
+    }
     m_renderer->RenderFinish(m_context);
     return 0;
 }

@@ -599,7 +599,17 @@ void LRootWindow::Paint(const RectRegion& region)
     const RectD clip{left, top, std::max(0.0, right - left), std::max(0.0, bottom - top)};
     m_renderer->PushClipRect(RectD{0, 0, static_cast<double>(client.x), static_cast<double>(client.y)}, clip, nullptr,
                              false);
-    PaintTree(m_rootControl, region, 0);
+    try {
+        PaintTree(m_rootControl, region, 0);
+    } catch (...) {
+        // States left saved would make every later paint look nested.
+        while (LRenderContextInfo* current = m_renderer->GetCurrentContext()) {
+            if (current->savedStates.empty())
+                break;
+            m_renderer->PopState();
+        }
+        throw;
+    }
     m_renderer->PopState();
 }
 

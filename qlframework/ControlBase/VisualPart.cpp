@@ -98,21 +98,29 @@ ConstRCPtr<LBitmap> LVisualPart::FadedBitmap(float opacity) const
 {
     if (m_faded && m_fadedOpacity == opacity)
         return m_faded;
-    RCPtr<LBitmap> copy = m_bitmap->Clone();
-    if (!copy || !copy->IsValid())
-        return m_bitmap;
+    // One copy, written again for each new opacity: the renderers see its
+    // pixels change and rebuild what they keep of it in one place, instead
+    // of keeping a copy for every opacity a fade went through.
+    if (!m_faded) {
+        RCPtr<LBitmap> copy = m_bitmap->Clone();
+        if (!copy || !copy->IsValid())
+            return m_bitmap;
+        m_faded = copy;
+    }
     {
-        ConstRCPtr<LBitmapData> lock(new LBitmapData(ConstRCPtr<LBitmap>(copy), LBitmap::LockRead | LBitmap::LockWrite));
-        LBitmapData& data = const_cast<LBitmapData&>(*lock.Get());
-        for (int32_t y = 0; y < data.GetHeight(); ++y) {
-            uint32_t* pixel = data.GetPixelAddress(0, y);
-            for (int32_t x = 0; x < data.GetWidth(); ++x, ++pixel) {
+        const RCPtr<LBitmapData> from(new LBitmapData(m_bitmap, LBitmap::LockRead));
+        const RCPtr<LBitmapData> to(new LBitmapData(ConstRCPtr<LBitmap>(m_faded), LBitmap::LockRead | LBitmap::LockWrite));
+        for (int32_t y = 0; y < from->GetHeight(); ++y) {
+            const uint32_t* pixel = from->GetPixelAddress(0, y);
+            uint32_t* out = to->GetPixelAddress(from->GetOffsetX(), from->GetOffsetY() + y);
+            if (!pixel || !out)
+                continue;
+            for (int32_t x = 0; x < from->GetWidth(); ++x, ++pixel, ++out) {
                 const uint32_t alpha = static_cast<uint32_t>(std::lround(((*pixel >> 24) & 0xFFu) * opacity));
-                *pixel = (*pixel & 0x00FFFFFFu) | (std::min(alpha, 255u) << 24);
+                *out = (*pixel & 0x00FFFFFFu) | (std::min(alpha, 255u) << 24);
             }
         }
     }
-    m_faded = copy;
     m_fadedOpacity = opacity;
     return m_faded;
 }

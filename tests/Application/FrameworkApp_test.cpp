@@ -6,6 +6,8 @@
 #include "ControlHarness.h"
 #include "TextHelpers.h"
 
+#include <ql/Font.h>
+#include <ql/FontText.h>
 #include <ql/FrameworkApp.h>
 #include <ql/InputParams.h>
 #include <ql/KeyCode.h>
@@ -510,6 +512,20 @@ TEST_F(FrameworkAppTest, ThePlacementGoesToTheProfileUnderTheRegistryKey)
               platform::registry::Status::Ok);
     EXPECT_FALSE(frameworkApp->GetProfileBinary(WString(u"Updater"), WString(u"Other"), read));
     EXPECT_TRUE(read.empty());
+}
+
+TEST_F(FrameworkAppTest, TextLaidOutBeforeAnyRootWindowIsMeasured)
+{
+    const QL::ConstRCPtr<QL::LMeasurementRenderer> measurer = QL::GetApplicationServices().GetMeasurementRenderer();
+    ASSERT_TRUE(measurer) << "a process-wide renderer serves while there is no root window";
+    EXPECT_EQ(QL::GetApplicationServices().GetMeasurementRenderer().Get(), measurer.Get()) << "one for the process";
+    QL::LFontText text(QL::WString(u"Loading"), QL::LFont::Create(QL::WString(u"DejaVu Sans"), 9.0f, 0));
+    text.SetBoxSize(100, 20);
+    ASSERT_EQ(text.GetLineCount(), 1u);
+    const QL::RectF line = text.GetLineRect(0);
+    EXPECT_GT(line.width, 20.0f);
+    EXPECT_GT(line.height, 8.0f);
+    EXPECT_LT(line.x, 50.0f);
 }
 
 TEST_F(FrameworkAppTest, FontsMeasureWithTheFirstRootWindowsRenderer)

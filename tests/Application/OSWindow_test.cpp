@@ -3,6 +3,7 @@
 // deletion.
 #include "ControlHarness.h"
 
+#include <stdexcept>
 #include <ql/Notification.h>
 #include <ql/NotificationCenter.h>
 #include <ql/NotificationCenterManager.h>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -365,6 +367,31 @@ TEST_F(OSWindowInputTest, PaintsTheDirtyRegionOrTheWholeClientArea)
               (std::vector<int32_t>{10, 12, 5, 6}));
     EXPECT_EQ((std::vector<int32_t>{g_painted[1].x, g_painted[1].y, g_painted[1].width, g_painted[1].height}),
               (std::vector<int32_t>{0, 0, 120, 80}));
+}
+
+// A control's drawing that fails half-way, with a state of its own still saved.
+QLRESULT ThrowMidDraw(QL::LControl&, QL::LRenderer& renderer, const QL::RectRegion&, std::vector<RCPtr<QL::LControl>>&,
+                      int32_t)
+{
+    renderer.PushState();
+    throw std::runtime_error("drawing failed");
+}
+
+TEST_F(OSWindowInputTest, APaintThatThrowsLeavesTheNextPaintWhole)
+{
+    Pump();
+    auto previous = QL::LRootWindow::SetDrawFunction(&ThrowMidDraw);
+    window->GetRootWindow()->InvalidateRect(10, 12, 5, 6);
+    EXPECT_THROW(Pump(), std::runtime_error);
+    QL::LRootWindow::SetDrawFunction(&RecordRegion);
+    g_painted.clear();
+    window->GetRootWindow()->InvalidateRect(20, 22, 7, 8);
+    EXPECT_NO_THROW(Pump()) << "the failed frame's context was finished";
+    QL::LRootWindow::SetDrawFunction(previous);
+    ASSERT_EQ(g_painted.size(), 1u) << "painted now, not put off as a nested paint";
+    EXPECT_EQ((std::vector<int32_t>{g_painted[0].x, g_painted[0].y, g_painted[0].width, g_painted[0].height}),
+              (std::vector<int32_t>{20, 22, 7, 8}));
+    EXPECT_TRUE(window->GetRootWindow()->GetRenderer()->GetCurrentContext() == nullptr);
 }
 
 // A drag keeps the top-left corner and moves the far edges to the size the

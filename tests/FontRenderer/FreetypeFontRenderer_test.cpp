@@ -212,6 +212,10 @@ TEST_F(FreetypeRenderer, MissingFamilyAndDefaultDrawNothingWithoutThrowing)
 
 TEST_F(FreetypeRenderer, NoFontMeasuresAnEmptyBox)
 {
+    // A size without a face, after a text that was measured: no stale box.
+    EXPECT_GT(m_renderer->MeasureText(QL::WString(u"WWWW"), LFont::Create(u"DejaVu Sans", 12.0f, 0)).width, 40.0f);
+    EXPECT_EQ(m_renderer->MeasureText(QL::WString(u"i"), LFont::Create(u"DejaVu Sans", 0.0f, 0)),
+              (QL::RectF{0, 0, 0, 0}));
     // After a real measure, so that its bounds cannot pass for the answer.
     EXPECT_GT(m_renderer->MeasureText(QL::WString(u"text"), LFont::Create(u"DejaVu Sans", 12.0f, 0)).width, 0.0f);
     EXPECT_EQ(m_renderer->MeasureText(QL::WString(u"text"), nullptr), (QL::RectF{0, 0, 0, 0}));

@@ -257,6 +257,12 @@ TEST(ImageDecode, DamagedOrForeignDataGivesNoImage)
     ASSERT_TRUE(EncodeJpeg(*source, 90, jpeg));
     std::vector<unsigned char> badCrc = png;
     badCrc[png.size() - 20] ^= 0x55;  // inside the image data
+    // Cut inside the scan of a larger picture, then closed with an end marker
+    // as if nothing were missing.
+    std::vector<unsigned char> closedEarly;
+    ASSERT_TRUE(EncodeJpeg(*Pattern(64, 64), 90, closedEarly));
+    closedEarly.resize(closedEarly.size() - closedEarly.size() / 4);
+    closedEarly.insert(closedEarly.end(), {0xFF, 0xD9});
 
     struct Case {
         const char* what;
@@ -274,6 +280,7 @@ TEST(ImageDecode, DamagedOrForeignDataGivesNoImage)
         {"PNG header of a picture too wide and no data", HeaderOnlyPng(70000, 1)},
         {"JPEG start only", {jpeg.begin(), jpeg.begin() + 3}},
         {"JPEG cut in half", {jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2)}},
+        {"JPEG cut short with an end marker", closedEarly},
         {"GIF", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'}},
         {"BMP", {'B', 'M', 0x3A, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0}},
         {"text", {'h', 'e', 'l', 'l', 'o'}},

@@ -263,10 +263,21 @@ TEST(RectRegion, IntersectsRectAt)
         {{0, 0, nan, 5}, 0, 0, false},
         {{0, 0, 5, 5}, nan, 0, false},
         {{5, 5, 0, 5}, 0, 0, false},
+        {{2, 2, 5, 5}, -5, -5, true},   // (-3, -3) to (2, 2): the part from (0, 0) meets
+        {{2, 2, 1, 1}, -5, -5, false},  // wholly left of and above (0, 0)
     };
     for (const Case& c : cases)
         EXPECT_EQ(region.IntersectsRectAt(c.rect, c.ox, c.oy), c.expected)
             << c.rect.x << "," << c.rect.y << "," << c.rect.width << "," << c.rect.height << " at " << c.ox;
+}
+
+// Nothing left of or above (0, 0) counts, even where the region has rectangles.
+TEST(RectRegion, IntersectsRectAtNeverLooksAboveOrLeftOfTheOrigin)
+{
+    const RectRegion region = RegionOf({{-20, -20, -10, -10}, {-20, 5, -10, 8}});
+    EXPECT_FALSE(region.IntersectsRectAt({-15, -15, 2, 2}, 0, 0));
+    EXPECT_FALSE(region.IntersectsRectAt({5, 5, 2, 2}, -20, -20));
+    EXPECT_FALSE(region.IntersectsRectAt({-18, 0, 4, 6}, 0, 0)) << "the part right of x = 0 is empty";
 }
 
 TEST(RectRegion, AddRectFromDoublesSnapsAndSaturates)

@@ -232,6 +232,7 @@ TEST_F(FontTextTest, UnwrappedWidthIsTheWidestParagraphRoundedUp)
         {u"", 0, 0},
         {u"abcd", 0.5f, 41},  // a box starting right of the baseline start adds its x
         {u"abcd", 0.005f, 40},  // 40.005 + 0.99 stays below 41
+        {u"abcd", 0.2f, 41},    // 40.2 + 0.99 passes 41 (a half would not)
     };
     for (const Case& c : cases) {
         renderer->bearing = c.bearing;

@@ -71,6 +71,22 @@ TEST(GlyphAtlas, GlyphsFillRowsLeftToRightAndStartNewRowsAtColumn512)
     EXPECT_EQ(*pixels->GetPixelAddress(13, 21), 0);
 }
 
+// A cell that would end exactly at column 512 starts a new row; one ending
+// a column before stays in the row.
+TEST(GlyphAtlas, ACellReachingColumn512StartsANewRow)
+{
+    for (const auto [width, newRow] : {std::pair{12, true}, std::pair{11, false}}) {
+        auto atlas = MakeAtlas(12.0f);
+        Glyph wide{};  // a 500 wide cell, 10 high with its border: the cursor at column 500
+        ASSERT_TRUE(atlas->PlaceGlyph(wide, Bitmap(498, 8).Get(), false));
+        ASSERT_EQ(atlas->GetRowX(), 500);
+        const int32_t rowHeight = atlas->GetRowHeight();
+        ASSERT_TRUE(atlas->Reserve(width, 10));
+        EXPECT_EQ(atlas->GetRowX(), newRow ? 0 : 500) << width;
+        EXPECT_EQ(atlas->GetRowY(), newRow ? rowHeight : 0) << width;
+    }
+}
+
 TEST(GlyphAtlas, RowAfterATallGlyphStartsBelowIt)
 {
     auto atlas = MakeAtlas(12.0f);
@@ -230,10 +246,11 @@ TEST_F(GlyphRendererTest, BoundsAreTheUnionOfGlyphBoxesAndTheOrigin)
     renderer->EndText();
 }
 
-TEST_F(GlyphRendererTest, SeventeenthFontDropsTheLeastRecentlyUsedAtlas)
+TEST_F(GlyphRendererTest, OneFontMoreThanTheCacheHoldsDropsTheLeastRecentlyUsedAtlas)
 {
+    constexpr int kKept = static_cast<int>(QL::LGLGlyphRenderer::FontCacheSize);
     std::vector<QL::ConstRCPtr<QL::LFont>> fonts;
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i <= kKept; ++i)
         fonts.push_back(Font(10.0f + static_cast<float>(i), u"Cache Test"));
     renderer->BeginText(fonts[0], QL::LGlyphProcessor::flagsMeasure);
     Info q = GlyphInfo(u'q', 0, 4, 4);
@@ -241,14 +258,14 @@ TEST_F(GlyphRendererTest, SeventeenthFontDropsTheLeastRecentlyUsedAtlas)
     renderer->ProcessGlyph(q);
     const Atlas* firstAtlas = renderer->GetCurrentAtlas().Get();
     renderer->EndText();
-    for (int i = 1; i < 16; ++i) {
+    for (int i = 1; i < kKept; ++i) {
         renderer->BeginText(fonts[i], QL::LGlyphProcessor::flagsMeasure);
         renderer->EndText();
     }
     renderer->BeginText(fonts[0], QL::LGlyphProcessor::flagsMeasure);
-    EXPECT_EQ(renderer->GetCurrentAtlas().Get(), firstAtlas) << "16 fonts fit";
+    EXPECT_EQ(renderer->GetCurrentAtlas().Get(), firstAtlas) << "as many fonts as the cache holds fit";
     renderer->EndText();
-    for (int i = 1; i < 17; ++i) {
+    for (int i = 1; i <= kKept; ++i) {
         renderer->BeginText(fonts[i], QL::LGlyphProcessor::flagsMeasure);
         renderer->EndText();
     }

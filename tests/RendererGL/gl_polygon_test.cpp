@@ -55,6 +55,80 @@ TEST_F(GLPolygonTest, CrossingEdgesFillBothLobes)
     EXPECT_EQ(Px(30, 28), 0u) << "below the crossing";
 }
 
+// Whether the point lies inside the outline by the odd rule: a ray to the
+// right crosses its edges an odd number of times.
+bool InsideByOddRule(const QL::PolylineF& outline, double x, double y)
+{
+    bool inside = false;
+    const uint32_t n = outline.GetCount();
+    for (uint32_t i = 0; i < n; ++i) {
+        const auto& a = outline.GetData()[i];
+        const auto& b = outline.GetData()[(i + 1) % n];
+        if ((a.y <= y) != (b.y <= y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y))
+            inside = !inside;
+    }
+    return inside;
+}
+
+// Whether an edge passes within `tolerance` of the point along its row.
+bool NearAnEdge(const QL::PolylineF& outline, double x, double y, double tolerance)
+{
+    const uint32_t n = outline.GetCount();
+    for (uint32_t i = 0; i < n; ++i) {
+        const auto& a = outline.GetData()[i];
+        const auto& b = outline.GetData()[(i + 1) % n];
+        if ((a.y <= y) != (b.y <= y) && std::fabs(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y) - x) < tolerance)
+            return true;
+    }
+    return false;
+}
+
+// Outlines whose edges cross, long and short, at two drawing scales: every
+// pixel whose centre lies inside by the odd rule is filled, no other.
+TEST_F(GLPolygonTest, CrossingOutlinesFillExactlyTheirOddRegions)
+{
+    QL::PolylineF scribble;  // 400 points anywhere in the target: edges cross everywhere
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<float>((seed >> 8) % 10000) / 10000.0f;
+    };
+    for (int i = 0; i < 400; ++i)
+        scribble.AddItem({1.0f + next() * (kWidth - 2), 1.0f + next() * (kHeight - 2)});
+    // A five-pointed star: its middle is covered twice, so it stays empty.
+    QL::PolylineF star;
+    for (int i = 0; i < 5; ++i) {
+        const double angle = -M_PI / 2 + i * 4 * M_PI / 5;
+        star.AddItem({static_cast<float>(32 + 20 * std::cos(angle)), static_cast<float>(24 + 20 * std::sin(angle))});
+    }
+    struct Case
+    {
+        const char* what;
+        const QL::PolylineF& outline;
+        double scale;
+    };
+    for (const Case& c : {Case{"scribble", scribble, 1.0}, Case{"star", star, 1.0}, Case{"half-size star", star, 0.5}}) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glPushMatrix();
+        glTranslated(3, 2, 0);
+        glScaled(c.scale, c.scale, 1);
+        QL::CGLPolygon().Fill(c.outline);
+        glPopMatrix();
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool inside = InsideByOddRule(c.outline, (x + 0.5 - 3) / c.scale, (y + 0.5 - 2) / c.scale);
+                const double lx = (x + 0.5 - 3) / c.scale, ly = (y + 0.5 - 2) / c.scale;
+                // The rasteriser snaps vertices to 1/256 pixel: a centre that
+                // close to an edge may fall either way.
+                if (Px(x, y) != (inside ? 0xFFFF0000u : 0u) && !NearAnEdge(c.outline, lx, ly, 0.01 / c.scale))
+                    ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << c.what;
+    }
+    EXPECT_EQ(Px(32 + 3, 24 + 2), 0u) << "the star's middle";
+}
+
 TEST_F(GLPolygonTest, FillIsRecordedIntoADisplayList)
 {
     const auto square = Shape({{5, 5}, {15, 5}, {15, 15}, {5, 15}});

@@ -6,6 +6,7 @@
 #include "GLTestBitmaps.h"
 
 #include <ql/Font.h>
+#include <ql/GLGlyphRenderer.h>
 
 #include <new>
 #include <stdexcept>
@@ -288,6 +289,215 @@ TEST_F(GLRendererTest, TextIsDrawnInItsColourBelowItsPosition)
     const QL::RectF measured = renderer->MeasureText(QL::WString(u"HH"), font);
     EXPECT_GT(measured.width, 15.0f);
     EXPECT_EQ(renderer->MeasureText(QL::WString(u"HH"), nullptr), (QL::RectF{0, 0, 0, 0})) << "no font";
+}
+
+// Measuring after a wide text: what cannot be measured, or has nothing to
+// measure, gives an all-zero box, never the previous text's.
+TEST_F(GLRendererTest, TextsWithoutGlyphsToWalkMeasureAsAnEmptyBox)
+{
+    const auto wide = QL::LFont::Create(QL::WString(u"DejaVu Sans"), 12.0f, 0);
+    struct Case
+    {
+        const char16_t* text;
+        float size;
+    };
+    for (const Case& c : {Case{u"i", 0.0f}, Case{u"i", -3.0f}, Case{u"", 12.0f}}) {
+        ASSERT_GT(renderer->MeasureText(QL::WString(u"WWWWWWWWWW"), wide).width, 100.0f);
+        const auto font = QL::LFont::Create(QL::WString(u"DejaVu Sans"), c.size, 0);
+        EXPECT_EQ(renderer->MeasureText(QL::WString(c.text), font), (QL::RectF{0, 0, 0, 0}))
+            << "\"" << QL::WString(c.text).ToUTF8().c_str() << "\" at " << c.size;
+    }
+}
+
+// Texture names alive in the renderer's context (names are small numbers).
+int LiveTextures()
+{
+    int live = 0;
+    for (GLuint name = 1; name < 512; ++name)
+        live += glIsTexture(name) ? 1 : 0;
+    return live;
+}
+
+// Atlases pushed out of the cache by measuring between frames (no context
+// current) leave no texture behind once the next frame draws text.
+TEST_F(GLRendererTest, AtlasesDroppedWhileMeasuringLeaveNoTextures)
+{
+    auto* glyphs = dynamic_cast<QL::LGLGlyphRenderer*>(renderer->GetFontRenderer()->GetSecondProcessor().Get());
+    ASSERT_NE(glyphs, nullptr);
+    auto font = [](int i) { return QL::LFont::Create(QL::WString(u"DejaVu Sans"), 8.0f + 0.5f * i, 0); };
+    constexpr int kDrawn = 4;
+    Frame([&] {
+        for (int i = 0; i < kDrawn; ++i)
+            renderer->DrawText(QL::WString(u"Ag"), font(i), {2, 2}, C(kRed));
+    });
+    for (int i = kDrawn; i < kDrawn + static_cast<int>(QL::LGLGlyphRenderer::FontCacheSize); ++i)
+        renderer->MeasureText(QL::WString(u"Ag"), font(i));
+    EXPECT_EQ(glyphs->GetRetiredTextureCount(), static_cast<size_t>(kDrawn)) << "the drawn fonts' atlases went";
+    int held = 0, live = 0;
+    Frame([&] {
+        renderer->DrawText(QL::WString(u"Ag"), font(kDrawn), {2, 2}, C(kRed));
+        live = LiveTextures();
+        const auto& cache = glyphs->GetFontCache();
+        for (uint32_t i = 0; i < cache.GetCapacity(); ++i)
+            if (const auto& atlas = cache.GetEntry(i).object)
+                held += atlas->GetName() != QL::LGLTexture::NoName && glIsTexture(atlas->GetName()) ? 1 : 0;
+    });
+    EXPECT_EQ(glyphs->GetRetiredTextureCount(), 0u);
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(live, held) << "every texture alive belongs to an atlas in the cache";
+}
+
+// The texture the renderer keeps for a bitmap's image.
+const QL::LGLTexture* TextureOf(const QL::LGLRenderer& renderer, const QL::LBitmap* bitmap)
+{
+    const auto* entry = renderer.GetTextureCache().FindEntry(QL::LGLRenderer::TextureKeyOf(bitmap));
+    return entry ? entry->object.Get() : nullptr;
+}
+
+// Tiles are drawn where they can be seen: inside the clip rectangle and the
+// viewport, however large the destination.
+TEST_F(GLRendererTest, OnlyVisibleTilesAreDrawn)
+{
+    auto dot = MakeBitmap(1, 1, [](int, int) { return kGreen; });
+    auto tile = MakeBitmap(4, 4, Pattern);
+    struct Case
+    {
+        const QL::RCPtr<QL::LBitmap>& bitmap;
+        QL::RectD clip;
+        QL::RectL rect;
+        uint64_t quads;
+    };
+    const Case cases[] = {
+        {dot, {20, 10, 10, 5}, {0, 0, 1000, 1000}, 50},           // the clip's pixels only
+        {dot, {0, 0, kWidth, kHeight}, {0, 0, 1000, 1000}, 64 * 48}, // cut at the viewport
+        {tile, {10, 10, 9, 2}, {-2, 0, 1000, 1000}, 3},           // the tiles at x = 10, 14 and 18, y = 8
+        {tile, {0, 0, kWidth, kHeight}, {70, 0, 8, 8}, 0},        // wholly outside the viewport
+    };
+    for (const Case& c : cases) {
+        uint64_t before = 0;
+        Frame([&] {
+            renderer->DrawBitmap(c.bitmap, {0, 0, 1, 1}, QL::ResizeType_Stretch);  // make the texture
+            before = TextureOf(*renderer, c.bitmap.Get())->GetQuadsDrawn();
+            renderer->SetClipRect(c.clip);
+            renderer->DrawBitmap(c.bitmap, c.rect, QL::ResizeType_Tile);
+        });
+        EXPECT_EQ(TextureOf(*renderer, c.bitmap.Get())->GetQuadsDrawn() - before, c.quads)
+            << c.clip.x << "," << c.clip.y << " " << c.rect.x;
+    }
+    // What is drawn still lines up with the tiles of the whole rectangle.
+    Frame([&] {
+        renderer->SetClipRect({10, 10, 9, 2});
+        renderer->DrawBitmap(tile, {-2, 0, 1000, 1000}, QL::ResizeType_Tile);
+    });
+    EXPECT_EQ(Px(10, 10), Pattern(0, 2));
+    EXPECT_EQ(Px(18, 11), Pattern(0, 3));
+    EXPECT_EQ(Px(9, 10), 0u);
+}
+
+// Rectangles and sub-bitmaps near the integer limits are placed without
+// overflowing (the sanitizer stops on an overflow).
+TEST_F(GLRendererTest, BitmapsNearTheIntegerLimitsAreDrawnWithoutOverflow)
+{
+    auto bitmap = MakeBitmap(8, 8, Pattern);
+    auto far = bitmap->CreateSubBitmap(INT32_MAX - 5, INT32_MAX - 5, 20, 20);
+    Frame([&] {
+        for (int32_t type : {QL::ResizeType_Stretch, QL::ResizeType_Tile, QL::ResizeType_Center}) {
+            renderer->DrawBitmap(bitmap, {20, 0, INT32_MAX - 5, 4}, type);
+            renderer->DrawBitmap(bitmap, {INT32_MIN + 1, INT32_MIN + 1, INT32_MAX, INT32_MAX}, type);
+            renderer->DrawBitmap(far, {0, 0, 10, 10}, type);
+        }
+    });
+    SUCCEED();
+}
+
+// A picture wider or taller than the largest texture is reduced to fit, and drawn
+// with each of its parts where it belongs.
+TEST_F(GLRendererTest, PicturesBeyondTheLargestTextureSideKeepTheirProportions)
+{
+    auto halves = MakeBitmap(20000, 4, [](int x, int) { return x < 10000 ? kRed : kBlue; });
+    Frame([&] { renderer->DrawBitmap(halves, {0, 0, 64, 4}, QL::ResizeType_Stretch); });
+    int red = 0, blue = 0;
+    for (int x = 0; x < 64; ++x) {
+        const uint32_t p = Px(x, 1);
+        red += p == kRed ? 1 : 0;
+        blue += p == kBlue ? 1 : 0;
+    }
+    EXPECT_GE(red, 31);
+    EXPECT_GE(blue, 31);
+    EXPECT_EQ(Px(0, 1), kRed);
+    EXPECT_EQ(Px(63, 1), kBlue) << "the right end shows the right end";
+    auto tall = MakeBitmap(3, 20000, [](int, int y) { return y < 10000 ? kRed : kBlue; });
+    Frame([&] { renderer->DrawBitmap(tall, {10, 0, 3, 40}, QL::ResizeType_Stretch); });
+    EXPECT_EQ(Px(11, 0), kRed);
+    EXPECT_EQ(Px(11, 18), kRed);
+    EXPECT_EQ(Px(11, 21), kBlue);
+    EXPECT_EQ(Px(11, 39), kBlue) << "the bottom shows the bottom";
+}
+
+TEST_F(GLRendererTest, PixelsWrittenInPlaceAfterADrawAreShownByTheNextOne)
+{
+    auto bitmap = MakeBitmap(4, 4, Pattern);
+    for (uint32_t colour : {kRed, kBlue, kGreen}) {
+        QL::RCPtr<QL::LBitmapData>(new QL::LBitmapData(bitmap, QL::LBitmap::LockWrite))->GetPixelAddress(1, 1)[0] =
+            colour;
+        Frame([&] { renderer->DrawBitmap(bitmap, {0, 0, 4, 4}, QL::ResizeType_Stretch); });
+        EXPECT_EQ(Px(1, 1), colour);
+        EXPECT_EQ(Px(3, 3), Pattern(3, 3));
+    }
+}
+
+// Drawing more fonts in a frame than the old cache of 16 held: the next
+// frame finds every atlas it made.
+TEST_F(GLRendererTest, SeventeenFontsAFrameKeepTheirAtlases)
+{
+    auto* glyphs = dynamic_cast<QL::LGLGlyphRenderer*>(renderer->GetFontRenderer()->GetSecondProcessor().Get());
+    ASSERT_NE(glyphs, nullptr);
+    std::vector<QL::ConstRCPtr<QL::LFont>> fonts;
+    for (int i = 0; i < 17; ++i)
+        fonts.push_back(QL::LFont::Create(QL::WString(u"DejaVu Sans"), 8.0f + 0.5f * i, 0));
+    auto atlases = [&] {
+        std::vector<const void*> made;
+        Frame([&] {
+            for (const auto& font : fonts) {
+                renderer->DrawText(QL::WString(u"Ag"), font, {2, 2}, C(kRed));
+                glyphs->BeginText(font, QL::LGlyphProcessor::flagsMeasure);
+                made.push_back(glyphs->GetCurrentAtlas().Get());
+                glyphs->EndText();
+            }
+        });
+        return made;
+    };
+    const std::vector<const void*> first = atlases();
+    EXPECT_EQ(atlases(), first);
+}
+
+// Outlines and lines put ink on their edges and nowhere else.
+TEST_F(GLRendererTest, RectangleOutlinesAndLinesInkOnlyTheirEdges)
+{
+    Frame([&] {
+        renderer->DrawRect({10, 10, 20, 10}, C(kRed), 1.0f);
+        renderer->DrawLine({5.0f, 40.0f}, {50.0f, 40.0f}, C(kGreen), 1.0f);
+    });
+    auto inked = [&](int x, int y, uint32_t colour) {
+        // A smoothed one-pixel edge covers the rows (or columns) around it,
+        // partly: ink of the colour's channels only.
+        for (int dy = -1; dy <= 0; ++dy)
+            for (int dx = -1; dx <= 0; ++dx) {
+                const uint32_t p = Px(x + dx, y + dy);
+                if (p >> 24 != 0 && (p & ~colour & 0x00FFFFFFu) == 0)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(inked(20, 10, kRed)) << "top edge";
+    EXPECT_TRUE(inked(20, 20, kRed)) << "bottom edge";
+    EXPECT_TRUE(inked(10, 15, kRed)) << "left edge";
+    EXPECT_TRUE(inked(30, 15, kRed)) << "right edge";
+    EXPECT_EQ(Px(20, 15), 0u) << "an outline leaves the inside alone";
+    EXPECT_TRUE(inked(25, 40, kGreen));
+    EXPECT_TRUE(inked(45, 40, kGreen));
+    EXPECT_EQ(Px(25, 30), 0u);
+    EXPECT_EQ(Px(55, 40), 0u) << "the line stops at its end";
 }
 
 TEST_F(GLRendererTest, NestedOffscreenFrameFlushesAndRestoresTheOuterViewport)

@@ -2,6 +2,7 @@
 // pixel by pixel. Fills, bitmaps and polygon interiors agree exactly; edges
 // may differ where OpenGL smooths lines (a stated tolerance), and text is
 // compared by where its ink lies, since the two rasterise glyphs differently.
+// A second scene is drawn translated and clipped, and must agree exactly.
 // Bitmaps are drawn at their own size: OpenGL filters a stretched bitmap
 // linearly (blending the clamped border in at its edges) where GDI+ samples
 // the nearest pixel, and OpenGL draws the last tile whole where GDI+ cuts it
@@ -12,7 +13,9 @@
 #include <ql/Font.h>
 #include <ql/GDIRenderer.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -39,11 +42,36 @@ void DrawScene(QL::LRenderer& r, const QL::ConstRCPtr<QL::LBitmap>& bitmap, bool
                    C(0xFF000000));
 }
 
+// Fills, a bitmap and a polygon under a translation and inside a clip
+// rectangle that cuts all three.
+void DrawClippedScene(QL::LRenderer& r, const QL::ConstRCPtr<QL::LBitmap>& bitmap)
+{
+    r.SetClipRect({0, 0, 64, 48});
+    r.FillRect({0, 0, 64, 48}, C(0xFFF0F0F0), true);
+    r.PushClipRect({0, 0, 64, 48}, {0, 0, 64, 48}, nullptr, true);  // a paint's first state, as the root window's
+    r.PushTranslation({3, 2});
+    // The clip (7, 5) to (32, 22) there: in the window (10, 7) to (35, 24),
+    // with the origin at (10, 7).
+    r.PushClipRect({7, 5, 40, 30}, {2, 2, 30, 20}, nullptr, true);
+    r.FillRect({-5, -5, 20, 10}, C(0xFF2060C0), true);
+    r.DrawBitmap(bitmap, {20, 10, 8, 8}, QL::ResizeType_Stretch);
+    r.DrawBitmap(bitmap, {-6, 12, 16, 16}, QL::ResizeType_Tile);
+    // Edges along the pixel grid: the two sample slanted edges half a pixel apart.
+    QL::PolylineF notched;
+    for (QL::PointT<float> p : {QL::PointT<float>{12, -3}, {40, -3}, {40, 30}, {30, 30}, {30, 6}, {12, 6}})
+        notched.AddItem(p);
+    r.FillPolygon(notched, C(0xFF008000), {0, 0}, {1, 1}, false);
+    r.PopState();
+    r.FillRect({40, 30, 6, 6}, C(0xFF800080), true);  // after the pop: translated only
+    r.PopState();
+    r.PopState();
+}
+
 class GLvsGDITest : public GLRendererTest
 {
 protected:
     // The GDI+ renderer's pixels (0xAARRGGBB) of the same scene.
-    std::vector<uint32_t> DrawGdi(const QL::ConstRCPtr<QL::LBitmap>& bitmap, bool withText)
+    std::vector<uint32_t> DrawGdi(const std::function<void(QL::LRenderer&)>& scene)
     {
         platform::window::HeadlessWindow gdiWindow(kWidth, kHeight);
         auto gdi = QL::LGDIRenderer::Create(platform::window::ToHandle(&gdiWindow));
@@ -53,7 +81,7 @@ protected:
                   S_OK);
         gdiContext->dirtyRegion.AddRect(0, 0, kWidth, kHeight);
         gdi->RenderStart(gdiContext);
-        DrawScene(*gdi, bitmap, withText);
+        scene(*gdi);
         gdi->RenderFinish(gdiContext);
         const platform::canvas::Surface& front =
             *dynamic_cast<QL::LGDIRenderContextInfo&>(*gdiContext).GetFrontGraphics();
@@ -66,6 +94,15 @@ protected:
     // Colour channels only: OpenGL blends the stored alpha with the colour's
     // own factor (a translucent fill leaves it below opaque), and a window
     // shows only the colour.
+    // Whether the pixel's centre lies within a pixel of the outline
+    // (32, 24, 24, 16)'s path.
+    static bool TouchesOutline(int x, int y)
+    {
+        const double cx = x + 0.5, cy = y + 0.5;
+        const bool vertical = (std::fabs(cx - 32) <= 1 || std::fabs(cx - 56) <= 1) && cy >= 23 && cy <= 41;
+        const bool horizontal = (std::fabs(cy - 24) <= 1 || std::fabs(cy - 40) <= 1) && cx >= 31 && cx <= 57;
+        return vertical || horizontal;
+    }
     static int ChannelDifference(uint32_t a, uint32_t b)
     {
         int worst = 0;
@@ -79,12 +116,12 @@ TEST_F(GLvsGDITest, SceneAgreesWithinTheTolerance)
 {
     auto bitmap = MakeBitmap(8, 8, Pattern);
     Frame([&] { DrawScene(*renderer, bitmap, false); });
-    const std::vector<uint32_t> gdi = DrawGdi(bitmap, false);
+    const std::vector<uint32_t> gdi = DrawGdi([&](QL::LRenderer& r) { DrawScene(r, bitmap, false); });
     // Tolerance: every pixel within 2 levels per channel, except along the
     // outline: OpenGL smooths lines, so a 1-pixel line on whole coordinates
-    // covers two half-lit pixels where GDI+ lights one. Those differ, all
-    // within 3 pixels of the outline's path and at most two per pixel of
-    // its length (80) plus its corners.
+    // covers the two half-lit pixels beside it where GDI+ lights one. Those
+    // differ, each with its centre within a pixel of the outline's path, at
+    // most two per pixel of its length (80).
     int off = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
@@ -92,10 +129,9 @@ TEST_F(GLvsGDITest, SceneAgreesWithinTheTolerance)
             if (ChannelDifference(pixels[i], gdi[i]) <= 2)
                 continue;
             ++off;
-            const bool nearOutline = x >= 29 && x <= 59 && y >= 21 && y <= 43 && !(x >= 35 && x <= 53 && y >= 27 && y <= 37);
-            EXPECT_TRUE(nearOutline) << x << "," << y << std::hex << " gl " << pixels[i] << " gdi " << gdi[i];
+            EXPECT_TRUE(TouchesOutline(x, y)) << x << "," << y << std::hex << " gl " << pixels[i] << " gdi " << gdi[i];
         }
-    EXPECT_LE(off, 2 * 80 + 8);
+    EXPECT_LE(off, 2 * 80);
     // Spot checks: a blend, a stretched and a tiled bitmap pixel, the L.
     EXPECT_EQ(Px(8, 7) & 0xFFFFFF, gdi[7 * kWidth + 8] & 0xFFFFFF);
     EXPECT_EQ(Px(31, 3), Pattern(1, 1)) << std::hex << Px(30, 2) << " " << Px(31, 3) << " " << gdi[3 * kWidth + 31];
@@ -104,11 +140,35 @@ TEST_F(GLvsGDITest, SceneAgreesWithinTheTolerance)
     EXPECT_EQ(gdi[30 * kWidth + 20], 0xFFF0F0F0u);
 }
 
+TEST_F(GLvsGDITest, TranslatedAndClippedSceneAgreesExactly)
+{
+    auto bitmap = MakeBitmap(8, 8, Pattern);
+    Frame([&] { DrawClippedScene(*renderer, bitmap); });
+    const std::vector<uint32_t> gdi = DrawGdi([&](QL::LRenderer& r) { DrawClippedScene(r, bitmap); });
+    int off = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const size_t i = static_cast<size_t>(y) * kWidth + x;
+            if (ChannelDifference(pixels[i], gdi[i]) > 2 && ++off <= 10)
+                ADD_FAILURE() << x << "," << y << std::hex << " gl " << pixels[i] << " gdi " << gdi[i];
+        }
+    EXPECT_EQ(off, 0);
+    // The fill stops at the clip's edges, the bitmap at (20, 10) from the
+    // origin is cut at its right edge, and the last fill is only translated.
+    EXPECT_EQ(Px(10, 7), 0xFF2060C0u);
+    EXPECT_EQ(Px(9, 7), 0xFFF0F0F0u);
+    EXPECT_EQ(Px(10, 6), 0xFFF0F0F0u);
+    EXPECT_EQ(Px(30, 17), Pattern(0, 0));
+    EXPECT_EQ(Px(34, 17), Pattern(4, 0));
+    EXPECT_EQ(Px(35, 17), 0xFFF0F0F0u);
+    EXPECT_EQ(Px(43, 32), 0xFF800080u);
+}
+
 TEST_F(GLvsGDITest, TextInkLiesInTheSamePlace)
 {
     auto bitmap = MakeBitmap(8, 8, Pattern);
     Frame([&] { DrawScene(*renderer, bitmap, true); });
-    const std::vector<uint32_t> gdi = DrawGdi(bitmap, true);
+    const std::vector<uint32_t> gdi = DrawGdi([&](QL::LRenderer& r) { DrawScene(r, bitmap, true); });
     auto inkBox = [](const std::vector<uint32_t>& p) {
         int left = kWidth, top = kHeight, right = -1, bottom = -1;
         for (int y = 25; y < 40; ++y)

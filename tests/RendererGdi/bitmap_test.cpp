@@ -4,6 +4,8 @@
 #include "GdiFixture.h"
 
 #include <ql/Bitmap.h>
+#include <ql/VisualPart.h>
+#include <ql/VisualPartDescriptor.h>
 
 #include <functional>
 #include <stdexcept>
@@ -227,6 +229,104 @@ TEST_F(GdiBitmapTest, PurgeDropsBitmapsUnusedForTwoPeriods)
     frame(false);
     EXPECT_FALSE(renderer->IsBitmapCached(once, 5, 5));
     EXPECT_TRUE(renderer->IsBitmapCached(often, 4, 4));
+    EXPECT_EQ(renderer->GetCachedBitmapCount(), 1u);
+}
+
+TEST_F(GdiBitmapTest, APurgedBitmapIsNoLongerHeldByTheCache)
+{
+    auto kept = MakeBitmap(4, 4, Pattern);
+    auto dropped = MakeBitmap(640, 480, Pattern);
+    auto frame = [&](bool both) {
+        BeginWhole();
+        renderer->DrawBitmap(kept, {0, 0, 4, 4}, 0);
+        if (both)
+            renderer->DrawBitmap(dropped, {10, 0, 5, 5}, 0);
+        End();
+    };
+    frame(true);
+    EXPECT_GT(dropped->GetRefCount(), 1) << "the pre-scaled copy holds its bitmap";
+    time.now += 300001;
+    frame(false);
+    time.now += 300001;
+    frame(false);
+    EXPECT_FALSE(renderer->IsBitmapCached(dropped, 5, 5));
+    EXPECT_EQ(dropped->GetRefCount(), 1) << "only the test holds the purged bitmap";
+    EXPECT_EQ(kept->GetRefCount(), 2);
+}
+
+TEST_F(GdiBitmapTest, PixelsWrittenInPlaceAfterADrawAreShownByTheNextOne)
+{
+    auto bitmap = MakeBitmap(4, 4, Pattern);
+    for (const auto [size, resize] : {std::pair{4, 0}, std::pair{8, 0}, std::pair{8, 1}}) {
+        auto frame = [&] {
+            BeginWhole();
+            ClearFront();
+            renderer->DrawBitmap(bitmap, {0, 0, size, size}, resize);
+            End();
+        };
+        QL::RCPtr<QL::LBitmapData>(new QL::LBitmapData(bitmap, QL::LBitmap::LockWrite))->GetPixelAddress(0, 0)[0] =
+            kRed;
+        frame();
+        EXPECT_EQ(Px(0, 0), kRed) << size << " " << resize;
+        QL::RCPtr<QL::LBitmapData>(new QL::LBitmapData(bitmap, QL::LBitmap::LockWrite))->GetPixelAddress(0, 0)[0] =
+            kBlue;
+        frame();
+        EXPECT_EQ(Px(0, 0), kBlue) << size << " " << resize;
+        EXPECT_EQ(Px(size - 1, size - 1), Pattern(3, 3)) << size << " " << resize;
+    }
+}
+
+// Pictures wider or taller than the canvas takes (up to 65535 on a side)
+// are drawn in every resize type, never cached as nothing.
+TEST_F(GdiBitmapTest, PicturesLargerThanTheCanvasTakesAreDrawn)
+{
+    struct Case
+    {
+        int w, h;
+        QL::RectL rect;
+        int32_t resize;
+        // What the rectangle shows at its left and right ends, top row.
+        uint32_t left, right;
+    };
+    auto halves = [](int w, int h) {
+        return MakeBitmap(w, h, [w, h](int x, int y) { return (w > h ? x < w / 2 : y < h / 2) ? kRed : kBlue; });
+    };
+    const Case cases[] = {
+        {20000, 4, {0, 0, 64, 4}, 0, kRed, kBlue},     // stretched: each half to its half
+        {4, 20000, {0, 0, 4, 40}, 0, kRed, kRed},      // tall: the top half in the top rows
+        {20000, 4, {0, 0, 64, 4}, 1, kRed, kRed},      // tiled: the first 64 columns
+        {20000, 4, {0, 0, 64, 4}, 2, kRed, kBlue},     // centred: the middle 64 columns
+    };
+    for (const Case& c : cases) {
+        auto bitmap = halves(c.w, c.h);
+        BeginWhole();
+        ClearFront();
+        renderer->DrawBitmap(bitmap, c.rect, c.resize);
+        End();
+        EXPECT_EQ(Px(0, 0), c.left) << c.w << "x" << c.h << " type " << c.resize;
+        EXPECT_EQ(Px(c.rect.width - 1, 0), c.right) << c.w << "x" << c.h << " type " << c.resize;
+        EXPECT_EQ(Px(0, c.rect.height - 1), c.h > c.w ? kBlue : c.left) << c.w << "x" << c.h;
+        if (c.resize == 0 && c.w > c.h) {
+            EXPECT_EQ(Px(31, 0), kRed);
+            EXPECT_EQ(Px(32, 0), kBlue) << "the halves meet in the middle";
+        }
+    }
+}
+
+// A fade draws a part at one opacity after another: the renderer keeps one
+// pre-scaled copy of it, showing the latest opacity.
+TEST_F(GdiBitmapTest, AFadingPartKeepsOnePrescaledCopy)
+{
+    const auto part = QL::LVisualPart::CreateFromBitmap(MakeBitmap(4, 4, [](int, int) { return kRed; }),
+                                                        QL::LVisualPartDescriptor::ResizeStretch);
+    for (const float opacity : {0.9f, 0.7f, 0.5f, 0.3f}) {
+        BeginWhole();
+        ClearFront();
+        renderer->GetCurrentContext()->state.opacity = opacity;
+        EXPECT_EQ(part->Draw(renderer, {4, 4}), S_OK);
+        End();
+        EXPECT_NEAR(static_cast<double>(Px(1, 1) >> 24), 255.0 * opacity, 1.0) << opacity;
+    }
     EXPECT_EQ(renderer->GetCachedBitmapCount(), 1u);
 }
 

@@ -32,11 +32,28 @@ struct Context
     std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 
+// Warnings after which the library goes on with pixels it made up (grey
+// rows, a resynchronised scan): the picture is damaged.
+bool IsCorruptData(int code)
+{
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void OnMessage(j_common_ptr info, int level)
 {
-    // A picture cut short is damaged, though the library would only warn and
-    // fill the rest with grey. Other warnings are kept quiet.
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+    // The library would only warn about damaged data. Other warnings (an
+    // unknown revision, a stray ICC marker) leave the pixels sound and are
+    // kept quiet.
+    if (level < 0 && IsCorruptData(info->err->msg_code))
         OnError(info);
 }
 

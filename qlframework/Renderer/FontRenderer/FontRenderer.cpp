@@ -18,7 +18,10 @@ RectT<float> LFontRenderer::MeasureText(const WString& text, const ConstRCPtr<LF
 {
     if (!font)
         return RectT<float>{};
-    RenderText(text, font, m_secondProcessor, 0, 0.0f, LGlyphProcessor::flagsMeasure);
+    // A text of which no character was walked found no size for its font:
+    // the processor's bounds are still the previous text's.
+    if (RenderText(text, font, m_secondProcessor, 0, 0.0f, LGlyphProcessor::flagsMeasure) == 0 && !text.IsEmpty())
+        return RectT<float>{};
     const RectT<float> bounds = GetTextBounds();  // left, top, right, bottom
     const float ascent = static_cast<float>(font->GetAscent());
     const float descent = static_cast<float>(font->GetDescent());

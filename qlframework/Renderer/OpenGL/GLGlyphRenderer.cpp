@@ -126,6 +126,30 @@ LGLGlyphRenderer::LGLGlyphRenderer() = default;
 LGLGlyphRenderer::~LGLGlyphRenderer()
 {
     m_current = nullptr;
+    DeleteRetiredTextures();
+}
+
+void LGLGlyphRenderer::DeleteRetiredTextures()
+{
+    for (GLuint name : m_retired)
+        if (name != LGLTexture::NoName && glIsTexture(name))
+            glDeleteTextures(1, &name);
+    m_retired.clear();
+}
+
+RCPtr<LGLGlyphRenderer::LCachedFont>& LGLGlyphRenderer::AtlasSlot(int32_t key)
+{
+    if (m_fontCache.FindEntry(key) || m_fontCache.GetKeyCount() < m_fontCache.GetCapacity())
+        return m_fontCache.GetCachedObject(key);
+    // Full: one atlas is about to be released, wherever the context is.
+    std::vector<RCPtr<LCachedFont>> before(m_fontCache.GetCapacity());
+    for (uint32_t i = 0; i < m_fontCache.GetCapacity(); ++i)
+        before[i] = m_fontCache.GetEntry(i).object;
+    RCPtr<LCachedFont>& slot = m_fontCache.GetCachedObject(key);
+    for (uint32_t i = 0; i < m_fontCache.GetCapacity(); ++i)
+        if (before[i] && m_fontCache.GetEntry(i).object.Get() != before[i].Get())
+            m_retired.push_back(before[i]->ReleaseName());
+    return slot;
 }
 
 void LGLGlyphRenderer::BeginText(const ConstRCPtr<LFont>& font, int32_t flags)
@@ -135,10 +159,13 @@ void LGLGlyphRenderer::BeginText(const ConstRCPtr<LFont>& font, int32_t flags)
     m_current = nullptr;
     if (!font)
         return;
-    RCPtr<LCachedFont>& entry = m_fontCache.GetCachedObject(LFont::GetUniqueID(font));
+    RCPtr<LCachedFont>& entry = AtlasSlot(LFont::GetUniqueID(font));
     if (!entry)
         entry = RCPtr<LCachedFont>(new LCachedFont(font));
     m_current = entry;
+    // Drawing and uploading happen with the renderer's context current.
+    if (flags & (flagUpload | flagDraw))
+        DeleteRetiredTextures();
     if (flags & flagUpload)
         m_current->UploadAtlas();
 }

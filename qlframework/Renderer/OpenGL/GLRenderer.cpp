@@ -289,7 +289,9 @@ QLRESULT LGLRenderer::GetFontMetrics(const ConstRCPtr<LFont>& font, int32_t* hei
 
 RectF LGLRenderer::MeasureText(const WString& text, const ConstRCPtr<LFont>& font) const
 {
-    if (!m_fontRenderer)
+    // An empty text has no box at all (the font renderer's would reach the
+    // font's ascent and descent).
+    if (!m_fontRenderer || text.IsEmpty())
         return RectF{};
     return const_cast<LFontRenderer&>(*m_fontRenderer).MeasureText(text, font);
 }

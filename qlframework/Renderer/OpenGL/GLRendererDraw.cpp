@@ -3,7 +3,10 @@
 #include <ql/Bitmap.h>
 #include <ql/Exception.h>
 
+#include <platform/image/Image.h>
+
 #include <algorithm>
+#include <cmath>
 
 namespace QL {
 
@@ -256,45 +259,63 @@ void LGLRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectL& rec
     if (!bitmap)
         ThrowException(ExceptionKind::FailedResult, ResultToString(E_INVALIDARG), "QL::LGLRenderer::DrawBitmap",
                        kSourceText, 1102);
-    if (!GetCurrentContext())
+    LRenderContextInfo* context = GetCurrentContext();
+    if (!context)
         return;
     const RectL& source = bitmap->GetRect();
+    const platform::image::Image* image = bitmap->GetImage();
     RCPtr<LGLTexture>& entry = m_textureCache.GetCachedObject(TextureKeyOf(bitmap.Get()));
-    if (!entry || entry->GetName() == LGLTexture::NoName || !glIsTexture(entry->GetName())) {
+    // Pixels written in place since the upload are loaded again.
+    if (!entry || entry->GetName() == LGLTexture::NoName || !glIsTexture(entry->GetName()) ||
+        (image && entry->GetGeneration() != image->GetGeneration())) {
         RCPtr<LGLTexture> texture(new LGLTexture);
         texture->CreateFromBitmap(bitmap);
         entry = texture;
     }
     const RCPtr<LGLTexture> texture = entry;
     glColor4f(1, 1, 1, 1);
-    if (source.width == rect.width && source.height == rect.height)
+    // Sums of rectangles near the integer limits are taken in 64 bits.
+    const int64_t sx = source.x, sy = source.y, sw = source.width, sh = source.height;
+    const int64_t rx = rect.x, ry = rect.y, rw = rect.width, rh = rect.height;
+    const auto f = [](int64_t v) { return static_cast<float>(v); };
+    if (sw == rw && sh == rh)
         resizeType = ResizeType_Stretch;
-    const RectT<float> from{static_cast<float>(source.x), static_cast<float>(source.y),
-                            static_cast<float>(source.x + source.width), static_cast<float>(source.y + source.height)};
+    const RectT<float> from{f(sx), f(sy), f(sx + sw), f(sy + sh)};
     switch (resizeType) {
     case ResizeType_Stretch:
-        texture->DrawRect(from, RectT<float>{static_cast<float>(rect.x), static_cast<float>(rect.y),
-                                             static_cast<float>(rect.x + rect.width),
-                                             static_cast<float>(rect.y + rect.height)});
+        texture->DrawRect(from, RectT<float>{f(rx), f(ry), f(rx + rw), f(ry + rh)});
         break;
     case ResizeType_Tile: {
         // An empty source would never advance the tiles.
-        if (rect.width <= 0 || rect.height <= 0 || source.width <= 0 || source.height <= 0)
+        if (rw <= 0 || rh <= 0 || sw <= 0 || sh <= 0)
             break;
-        const int64_t right = int64_t{rect.x} + rect.width;
-        const int64_t bottom = int64_t{rect.y} + rect.height;
-        for (int64_t tx = rect.x; tx < right; tx += source.width)
-            for (int64_t ty = rect.y; ty < bottom; ty += source.height)
-                texture->DrawRect(from, RectT<float>{static_cast<float>(tx), static_cast<float>(ty),
-                                                     static_cast<float>(tx + source.width),
-                                                     static_cast<float>(ty + source.height)});
+        // Only the tiles that reach into the clip rectangle and the viewport.
+        const PointD& origin = context->state.origin;
+        const RectD& clip = context->state.clip;
+        const double left = std::max({clip.x, -origin.x, static_cast<double>(rx)});
+        const double top = std::max({clip.y, -origin.y, static_cast<double>(ry)});
+        const double right = std::min({clip.x + clip.width, context->viewport.width - origin.x,
+                                       static_cast<double>(rx + rw)});
+        const double bottom = std::min({clip.y + clip.height, context->viewport.height - origin.y,
+                                        static_cast<double>(ry + rh)});
+        if (!(right > left) || !(bottom > top))
+            break;
+        const auto first = [](double edge, int64_t start, int64_t step) {
+            return static_cast<int64_t>(std::floor((edge - static_cast<double>(start)) / static_cast<double>(step)));
+        };
+        const auto last = [](double edge, int64_t start, int64_t step) {
+            return static_cast<int64_t>(std::ceil((edge - static_cast<double>(start)) / static_cast<double>(step)));
+        };
+        const int64_t column = first(left, rx, sw), row = first(top, ry, sh);
+        texture->DrawTiles(from, static_cast<double>(rx + column * sw), static_cast<double>(ry + row * sh),
+                           static_cast<double>(sw), static_cast<double>(sh), last(right, rx, sw) - column,
+                           last(bottom, ry, sh) - row);
         break;
     }
     case ResizeType_Center: {
-        const float x = static_cast<float>(rect.x + (rect.width - source.width) / 2);
-        const float y = static_cast<float>(rect.y + (rect.height - source.height) / 2);
-        texture->DrawRect(from, RectT<float>{x, y, x + static_cast<float>(source.width),
-                                             y + static_cast<float>(source.height)});
+        const float x = f(rx + (rw - sw) / 2);
+        const float y = f(ry + (rh - sh) / 2);
+        texture->DrawRect(from, RectT<float>{x, y, x + f(sw), y + f(sh)});
         break;
     }
     default:

@@ -208,6 +208,7 @@ void LGLTexture::CreateFromBitmap(const ConstRCPtr<LBitmap>& bitmap)
     platform::image::Image* image = bitmap ? bitmap->GetImage() : nullptr;
     if (!image)
         return;
+    m_generation = image->GetGeneration();
     SGLPixelImage pixels;
     pixels.Wrap(image->GetPixels(), image->GetStride(), 4, image->GetWidth(), image->GetHeight(), GL_BGRA_EXT,
                 GL_UNSIGNED_BYTE);
@@ -264,6 +265,8 @@ void LGLTexture::Upload(SGLPixelImage& image, GLenum internalFormat, uint32_t fl
 
     m_imageWidth = static_cast<float>(image.width);
     m_imageHeight = static_cast<float>(image.height);
+    m_sourceWidth = m_imageWidth;
+    m_sourceHeight = m_imageHeight;
     m_scaledWidth = m_imageWidth / scale;
     m_scaledHeight = m_imageHeight / scale;
     m_textureWidth = static_cast<float>(RoundToPowerOfTwo(image.width));
@@ -304,12 +307,37 @@ void LGLTexture::Upload(SGLPixelImage& image, GLenum internalFormat, uint32_t fl
         image.Upload(m_target, internalFormat, mipmaps);
 }
 
+GLuint LGLTexture::ReleaseName() noexcept
+{
+    const GLuint name = m_name;
+    m_name = NoName;
+    return name;
+}
+
+bool LGLTexture::TexelScale(float& sx, float& sy) const
+{
+    if (m_textureWidth <= 0 || m_textureHeight <= 0 || m_imageWidth <= 0 || m_imageHeight <= 0 ||
+        m_sourceWidth <= 0 || m_sourceHeight <= 0)
+        return false;
+    // A resampled image keeps the source's coordinates: source pixels are
+    // taken to the image's, then to the texture's.
+    sx = (m_imageWidth / m_sourceWidth) / m_textureWidth;
+    sy = (m_imageHeight / m_sourceHeight) / m_textureHeight;
+    return true;
+}
+
 void LGLTexture::DrawRect(const RectT<float>& source, const RectT<float>& destination) const
 {
-    if (m_textureWidth <= 0 || m_textureHeight <= 0 || m_imageWidth <= 0 || m_imageHeight <= 0)
+    DrawTiles(source, destination.x, destination.y, static_cast<double>(destination.width) - destination.x,
+              static_cast<double>(destination.height) - destination.y, 1, 1);
+}
+
+void LGLTexture::DrawTiles(const RectT<float>& source, double x, double y, double stepX, double stepY,
+                           int64_t columns, int64_t rows) const
+{
+    float sx = 0, sy = 0;
+    if (columns <= 0 || rows <= 0 || !TexelScale(sx, sy))
         return;
-    const float sx = (1.0f / m_imageWidth) * (m_imageWidth / m_textureWidth);
-    const float sy = (1.0f / m_imageHeight) * (m_imageHeight / m_textureHeight);
     // Fields hold left, top, right, bottom.
     const float u0 = source.x * sx;
     const float v0 = source.y * sy;
@@ -318,16 +346,25 @@ void LGLTexture::DrawRect(const RectT<float>& source, const RectT<float>& destin
     glEnable(m_target);
     glBindTexture(m_target, m_name);
     glBegin(GL_QUADS);
-    glTexCoord2f(u0, v0);
-    glVertex2f(destination.x, destination.y);
-    glTexCoord2f(u0, v1);
-    glVertex2f(destination.x, destination.height);
-    glTexCoord2f(u1, v1);
-    glVertex2f(destination.width, destination.height);
-    glTexCoord2f(u1, v0);
-    glVertex2f(destination.width, destination.y);
+    for (int64_t row = 0; row < rows; ++row) {
+        const auto top = static_cast<float>(y + static_cast<double>(row) * stepY);
+        const auto bottom = static_cast<float>(y + static_cast<double>(row + 1) * stepY);
+        for (int64_t column = 0; column < columns; ++column) {
+            const auto left = static_cast<float>(x + static_cast<double>(column) * stepX);
+            const auto right = static_cast<float>(x + static_cast<double>(column + 1) * stepX);
+            glTexCoord2f(u0, v0);
+            glVertex2f(left, top);
+            glTexCoord2f(u0, v1);
+            glVertex2f(left, bottom);
+            glTexCoord2f(u1, v1);
+            glVertex2f(right, bottom);
+            glTexCoord2f(u1, v0);
+            glVertex2f(right, top);
+        }
+    }
     glEnd();
     glDisable(m_target);
+    m_quadsDrawn += static_cast<uint64_t>(columns) * static_cast<uint64_t>(rows);
 }
 
 } // namespace QL

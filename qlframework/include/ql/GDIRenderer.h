@@ -30,35 +30,47 @@ class LGDIRenderer : public LRenderer
 {
 public:
     // The key of one pre-scaled bitmap: the bitmap and the destination size.
+    // The key holds no reference: the pre-scaled copy holds its bitmap, so a
+    // purge that drops the copy lets the bitmap go while the key stays. The
+    // address cannot be taken by another bitmap while a copy holds it, and a
+    // key found without a copy is built afresh.
     template <int HashBits>
     struct CashableBitmapDescriptor
     {
-        ConstRCPtr<LBitmap> bitmap;
+        const LBitmap* bitmap = nullptr;
+        uintptr_t image = 0;  // ImageKeyOf(bitmap), taken while the bitmap lives
         int32_t width = 0;
         int32_t height = 0;
 
-        // Bits 4 to 11 of the address of the image the bitmap draws from.
-        static uint32_t GetHashBits(const CashableBitmapDescriptor& key)
+        CashableBitmapDescriptor() = default;
+        CashableBitmapDescriptor(const LBitmap* b, int32_t w, int32_t h)
+            : bitmap(b), image(ImageKeyOf(b)), width(w), height(h)
         {
-            return GetBits<HashBits, 4>(ImageKeyOf(key.bitmap.Get()));
         }
+        // Bits 4 to 11 of the address of the image the bitmap draws from.
+        static uint32_t GetHashBits(const CashableBitmapDescriptor& key) { return GetBits<HashBits, 4>(key.image); }
         friend bool operator==(const CashableBitmapDescriptor& a, const CashableBitmapDescriptor& b)
         {
-            return a.bitmap.Get() == b.bitmap.Get() && a.width == b.width && a.height == b.height;
+            return a.bitmap == b.bitmap && a.image == b.image && a.width == b.width && a.height == b.height;
         }
     };
     using BitmapKey = CashableBitmapDescriptor<8>;
 
-    // One pre-scaled bitmap, ready to be drawn at its size.
+    // One pre-scaled bitmap, ready to be drawn at its size, made from the
+    // pixels its image had at one generation.
     class LCachedBitmap : public virtual LRefCountedObject
     {
     public:
-        explicit LCachedBitmap(std::unique_ptr<platform::canvas::Surface> surface);
+        LCachedBitmap(std::unique_ptr<platform::canvas::Surface> surface, const ConstRCPtr<LBitmap>& bitmap,
+                      uint32_t generation);
         ~LCachedBitmap() override;
         const platform::canvas::Surface& GetSurface() const { return *m_surface; }
+        uint32_t GetGeneration() const noexcept { return m_generation; }
 
     private:
         std::unique_ptr<platform::canvas::Surface> m_surface;
+        ConstRCPtr<LBitmap> m_bitmap;
+        uint32_t m_generation;
     };
 
     // One polyline's shape (alternate fill rule).

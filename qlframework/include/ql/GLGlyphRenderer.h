@@ -11,7 +11,9 @@
 // below that limit) is measured but not drawn.
 //
 // Atlases hold GL textures: drawing, uploading and destroying them need the
-// renderer's context current. UI thread only.
+// renderer's context current. Measuring needs none, so an atlas pushed out
+// of the cache by a measurement leaves its texture to be deleted at the next
+// drawing or upload (or with the glyph renderer). UI thread only.
 #include <ql/GLTexture.h>
 #include <ql/GlyphProcessor.h>
 #include <ql/HashedList.h>
@@ -19,6 +21,7 @@
 #include <ql/PurgableObjectCache.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace QL {
 
@@ -28,7 +31,9 @@ class LGLGlyphRenderer : public LGlyphProcessor
 {
 public:
     static constexpr int32_t AtlasWidth = 512;
-    static constexpr uint32_t FontCacheSize = 16;
+    // Atlases kept: more than a window's frame uses, so that drawing many
+    // fonts a frame does not rebuild every atlas every frame.
+    static constexpr uint32_t FontCacheSize = 64;
 
     // The atlas of one font.
     class LCachedFont : public LGLTexture
@@ -91,9 +96,17 @@ public:
 
     const FontCache& GetFontCache() const noexcept { return m_fontCache; }
     const RCPtr<LCachedFont>& GetCurrentAtlas() const noexcept { return m_current; }
+    // Textures of atlases that lost their slot, waiting for a current context.
+    size_t GetRetiredTextureCount() const noexcept { return m_retired.size(); }
 
 private:
+    // The slot of the font's atlas; an atlas it takes over from gives up its
+    // texture to the retired list (no context need be current when measuring).
+    RCPtr<LCachedFont>& AtlasSlot(int32_t key);
+    void DeleteRetiredTextures();
+
     FontCache m_fontCache{FontCacheSize};
+    std::vector<GLuint> m_retired;
     RCPtr<LCachedFont> m_current;
     SCachedGlyph m_glyph;
     float m_left = 0;

@@ -73,13 +73,18 @@ public:
     ~LGLTexture() override;
 
     // The whole image of the bitmap's root (not only its rectangle) as RGBA8;
-    // the bitmap is kept as the source.
+    // the bitmap is kept as the source, with its image's generation.
     void CreateFromBitmap(const ConstRCPtr<LBitmap>& bitmap);
     void Upload(SGLPixelImage& image, GLenum internalFormat, uint32_t flags, float scale);
     // One quad: the source rectangle (left, top, right, bottom as the x, y,
-    // width and height fields, in image pixels) to the destination (the
-    // same form, in drawing coordinates). The current colour modulates it.
+    // width and height fields, in pixels of the image given to Upload, even
+    // when it was resampled to fit) to the destination (the same form, in
+    // drawing coordinates). The current colour modulates it.
     void DrawRect(const RectT<float>& source, const RectT<float>& destination) const;
+    // The source rectangle as columns x rows quads, each step x step big,
+    // the first with its top left corner at (x, y); one batch of quads.
+    void DrawTiles(const RectT<float>& source, double x, double y, double stepX, double stepY, int64_t columns,
+                   int64_t rows) const;
 
     // The smallest power of two at least n, at most MaxSide; 0 for n <= 0.
     static int32_t RoundToPowerOfTwo(int32_t n);
@@ -93,8 +98,18 @@ public:
     float GetScaledWidth() const noexcept { return m_scaledWidth; }
     float GetScaledHeight() const noexcept { return m_scaledHeight; }
     const ConstRCPtr<LBitmap>& GetSourceBitmap() const noexcept { return m_sourceBitmap; }
+    // The source image's generation when its pixels were loaded.
+    uint32_t GetGeneration() const noexcept { return m_generation; }
+    // Quads drawn with the texture so far (for inspection).
+    uint64_t GetQuadsDrawn() const noexcept { return m_quadsDrawn; }
+    // Gives up the texture name without deleting it (NoName when there is
+    // none), for a caller that deletes it later under the right context.
+    GLuint ReleaseName() noexcept;
 
 private:
+    // Texture coordinates per source pixel.
+    bool TexelScale(float& sx, float& sy) const;
+
     // Halves the texture's size until the driver can hold it; the factor
     // by which it was shrunk.
     int32_t FitTest(GLenum internalFormat, GLenum format, GLenum type);
@@ -107,6 +122,11 @@ private:
     float m_imageHeight = 0;
     float m_scaledWidth = 0;
     float m_scaledHeight = 0;
+    // The size of the image given to Upload, before any resampling.
+    float m_sourceWidth = 0;
+    float m_sourceHeight = 0;
+    uint32_t m_generation = 0;
+    mutable uint64_t m_quadsDrawn = 0;
     ConstRCPtr<LBitmap> m_sourceBitmap;
 };
 

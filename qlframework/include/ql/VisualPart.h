@@ -65,7 +65,8 @@ protected:
 private:
     // Logs the reason once per part.
     void ReportOnce(const char* what) const;
-    // The bitmap with its alpha multiplied by the opacity (one cached copy).
+    // The bitmap with its alpha multiplied by the opacity (one copy, rewritten
+    // in place for a new opacity).
     ConstRCPtr<LBitmap> FadedBitmap(float opacity) const;
 
     WString m_name;
@@ -78,7 +79,7 @@ private:
     ConstRCPtr<LBitmap> m_mask;
     mutable bool m_reported = false;
     mutable float m_fadedOpacity = -1.0f;
-    mutable ConstRCPtr<LBitmap> m_faded;
+    mutable RCPtr<LBitmap> m_faded;
 };
 
 // The descriptor's part, built on the first call and cached in the
