@@ -4,6 +4,7 @@
 #include <ql/Button.h>
 #include <ql/FrameworkApp.h>
 #include <ql/Label.h>
+#include <ql/LevelMeter.h>
 #include <ql/Panel.h>
 #include <ql/ProgressBar.h>
 #include <ql/Scrollbar.h>
@@ -20,6 +21,7 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {116, LLabel::kClassName, &CreateControlOfType<LLabel>},
         {119, LPanel::kClassName, &CreateControlOfType<LPanel>},
         {120, LToolTip::kClassName, &CreateControlOfType<LToolTip>},
+        {129, LLevelMeter::kClassName, &CreateControlOfType<LLevelMeter>},
         {130, LProgressBar::kClassName, &CreateControlOfType<LProgressBar>},
     };
     return types;

@@ -144,6 +144,8 @@ public:
     // controls whose label may be clipped show the label instead.
     virtual WString GetToolTipText() const { return m_toolTipText; }
     bool GetUseParentToolTip() const noexcept { return m_useParentToolTip; }
+    // A part of a composite control shows the composite's tool tip.
+    void SetUseParentToolTip(bool use) noexcept { m_useParentToolTip = use; }
     bool GetWantsTab() const noexcept { return m_wantsTab; }
     const LKeyBindingMap& GetLocalHotKeys() const noexcept { return m_localHotKeys; }
 
