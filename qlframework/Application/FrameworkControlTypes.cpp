@@ -2,12 +2,14 @@
 // application's start-up in this order. Each control adds its row here (its
 // class name, its create function and the line number its failure reports).
 #include <ql/Button.h>
+#include <ql/FileDropper.h>
 #include <ql/FrameworkApp.h>
 #include <ql/Label.h>
 #include <ql/LevelMeter.h>
 #include <ql/Panel.h>
 #include <ql/ProgressBar.h>
 #include <ql/Scrollbar.h>
+#include <ql/StatusBar.h>
 #include <ql/ToolTip.h>
 
 namespace QL {
@@ -21,6 +23,8 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {116, LLabel::kClassName, &CreateControlOfType<LLabel>},
         {119, LPanel::kClassName, &CreateControlOfType<LPanel>},
         {120, LToolTip::kClassName, &CreateControlOfType<LToolTip>},
+        {125, LFileDropper::kClassName, &CreateControlOfType<LFileDropper>},
+        {126, LStatusBar::kClassName, &CreateControlOfType<LStatusBar>},
         {129, LLevelMeter::kClassName, &CreateControlOfType<LLevelMeter>},
         {130, LProgressBar::kClassName, &CreateControlOfType<LProgressBar>},
     };

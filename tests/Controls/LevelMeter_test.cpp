@@ -3,6 +3,7 @@
 // through the window, values set from outside, and skins without the
 // overlay, the clip light or the upper peak marker.
 #include "ControlsTestSupport.h"
+#include "PlacedControls.h"
 
 #include <ql/Button.h>
 #include <ql/LevelMeter.h>
@@ -14,31 +15,26 @@
 namespace controls_test {
 namespace {
 
-#define SOLID(cls, name, look, x, y, w, h)                                                                 \
-    "<SubControl Class=\"" cls "\" Name=\"" name "\" XPositionAbs=\"" x "\" YPositionAbs=\"" y            \
-    "\" XSizeToControl=\"Self\" XSizeAbs=\"" w "\" YSizeToControl=\"Self\" YSizeAbs=\"" h "\"><Skin Name=\"" look \
-    "\" LookList=\"" look "\"/>"
-
 // A horizontal meter 100 x 30 (the bar in the top 20 pixels, the clip light
 // below its left end), a vertical one 20 x 80, a meter with nothing but its
 // look and one whose peak marker lacks its upper end.
 const char* const kMeters = "<SubControl Class=\"Test.Probe\" Name=\"top\"><Skin Name=\"grey\" LookList=\"grey\"/>"
-    SOLID("Framework.LevelMeter", "meter", "dark", "10", "10", "100", "30")
-      SOLID("Framework.Panel", "activeOverlay", "green", "0", "0", "0", "20") "</SubControl>"
-      SOLID("Framework.Panel", "peakLo", "white", "0", "0", "2", "20") "</SubControl>"
-      SOLID("Framework.Panel", "peakHi", "white", "98", "0", "2", "20") "</SubControl>"
+    PLACED_OPEN("Framework.LevelMeter", "meter", "dark", "10", "10", "100", "30")
+      PLACED("Framework.Panel", "activeOverlay", "green", "0", "0", "0", "20")
+      PLACED("Framework.Panel", "peakLo", "white", "0", "0", "2", "20")
+      PLACED("Framework.Panel", "peakHi", "white", "98", "0", "2", "20")
       "<SubControl Class=\"Framework.Panel\" Name=\"lights\"><Skin Name=\"grey\" LookList=\"grey\"/>"
-        SOLID("Framework.Button", "clipButton", "button", "0", "20", "10", "10") "</SubControl>"
+        PLACED("Framework.Button", "clipButton", "button", "0", "20", "10", "10")
       "</SubControl>"
     "</SubControl>"
-    SOLID("Framework.LevelMeter", "vertical", "dark", "150", "10", "20", "80")
-      SOLID("Framework.Panel", "activeOverlay", "black", "0", "0", "20", "0") "</SubControl>"
-      SOLID("Framework.Panel", "peakLo", "white", "0", "78", "20", "2") "</SubControl>"
-      SOLID("Framework.Panel", "peakHi", "white", "0", "0", "20", "2") "</SubControl>"
+    PLACED_OPEN("Framework.LevelMeter", "vertical", "dark", "150", "10", "20", "80")
+      PLACED("Framework.Panel", "activeOverlay", "black", "0", "0", "20", "0")
+      PLACED("Framework.Panel", "peakLo", "white", "0", "78", "20", "2")
+      PLACED("Framework.Panel", "peakHi", "white", "0", "0", "20", "2")
     "</SubControl>"
-    SOLID("Framework.LevelMeter", "bare", "dark", "10", "100", "100", "20") "</SubControl>"
-    SOLID("Framework.LevelMeter", "halfPeak", "dark", "10", "130", "100", "20")
-      SOLID("Framework.Panel", "peakLo", "white", "0", "0", "2", "20") "</SubControl>"
+    PLACED("Framework.LevelMeter", "bare", "dark", "10", "100", "100", "20")
+    PLACED_OPEN("Framework.LevelMeter", "halfPeak", "dark", "10", "130", "100", "20")
+      PLACED("Framework.Panel", "peakLo", "white", "0", "0", "2", "20")
     "</SubControl>"
     "</SubControl>";
 

@@ -1,0 +1,104 @@
+// The status bar: texts shown at once or posted and shown at the next idle
+// pass (only the latest of several), posts from another thread, the default
+// text from the skin, and the repaint a text shown at once asks for.
+#include "ControlsTestSupport.h"
+
+#include <ql/Label.h>
+#include <ql/StatusBar.h>
+
+#include <thread>
+
+namespace controls_test {
+namespace {
+
+const char* const kStatus = R"(
+<SubControl Class="Test.Probe" Name="top"><Skin Name="grey" LookList="grey"/>
+  <SubControl Class="Framework.StatusBar" Name="status" XPositionAbs="0" YPositionAbs="270" XSizeToControl="Self"
+              XSizeAbs="400" YSizeToControl="Self" YSizeAbs="30"><Skin Name="dark" LookList="dark"/>
+    <CreateParamList><CreateParam ID="NOT_FOCUSABLE">false</CreateParam></CreateParamList>
+    <SubControl Class="Framework.Label" Name="label1" XPositionAbs="4" YPositionAbs="4" XSizeToControl="Self"
+                XSizeAbs="392" YSizeToControl="Self" YSizeAbs="22"><Skin Name="label" LookList="label"/></SubControl>
+  </SubControl>
+  <SubControl Class="Framework.StatusBar" Name="unlabelled"><Skin Name="dark" LookList="dark"/></SubControl>
+</SubControl>)";
+
+class StatusBarTest : public ControlsTest
+{
+protected:
+    void SetUp() override
+    {
+        Build(kStatus, {{"Framework.StatusBar|label1", {{"LABEL", "Ready"}}}});
+        bar = Find<QL::LStatusBar>("status");
+        ASSERT_TRUE(bar);
+    }
+    std::string Shown() const { return U8(bar->GetShownText()); }
+
+    RCPtr<QL::LStatusBar> bar;
+};
+
+TEST_F(StatusBarTest, ShowsTheSkinTextAndNeverTakesTheFocus)
+{
+    EXPECT_EQ(Shown(), "Ready");
+    EXPECT_EQ(U8(bar->GetText()), "Ready");
+    EXPECT_EQ(U8(Find("label1")->GetText()), "Ready");
+    EXPECT_TRUE(bar->IsNotFocusable()) << "whatever the create parameters say";
+}
+
+TEST_F(StatusBarTest, OfTextsPostedBeforeAnIdlePassOnlyTheLastShows)
+{
+    EXPECT_EQ(bar->PostText(W("one")), S_OK);
+    EXPECT_EQ(bar->PostText(W("two")), S_OK);
+    EXPECT_EQ(bar->PostText(W("three")), S_OK);
+    EXPECT_EQ(Shown(), "Ready") << "nothing before the idle pass";
+    services.ClearInvalidated();
+    input.Idle(33);
+    EXPECT_EQ(Shown(), "three");
+    int32_t labelRepaints = 0;
+    for (const QL::RectL& r : services.GetInvalidated())
+        labelRepaints += (r.x == 4 && r.y == 274 && r.width == 392 && r.height == 22) ? 1 : 0;
+    EXPECT_EQ(labelRepaints, 1) << "the earlier texts never reach the label";
+    input.Idle(33);
+    EXPECT_EQ(Shown(), "three");
+    EXPECT_EQ(U8(bar->GetText()), "Ready") << "the default text stays the skin's";
+}
+
+TEST_F(StatusBarTest, ATextShownAtOnceComesAfterWhatWasPostedAndStays)
+{
+    bar->PostText(W("posted"));
+    services.ClearInvalidated();
+    EXPECT_EQ(bar->SetTextNow(W("now")), S_OK);
+    EXPECT_EQ(Shown(), "now");
+    input.Idle(33);
+    EXPECT_EQ(Shown(), "now") << "the posted text was applied first, not after";
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    services.GetClientRect(x, y, w, h);
+    bool whole = false;
+    for (const QL::RectL& r : services.GetInvalidated())
+        whole = whole || (r.x == 0 && r.y == 0 && r.width == w && r.height == h);
+    EXPECT_TRUE(whole) << "the whole window is repainted at once";
+}
+
+TEST_F(StatusBarTest, TextsPostedFromAnotherThreadShowAtTheNextIdlePass)
+{
+    std::thread poster([bar = bar] {
+        for (int i = 0; i < 50; ++i)
+            bar->PostText(QL::WString(u"from the thread ") + QL::WString::FromFixedPoint(i, 0));
+    });
+    poster.join();
+    input.Idle(33);
+    EXPECT_EQ(Shown(), "from the thread 49");
+}
+
+TEST_F(StatusBarTest, ABarWithoutItsLabelTakesTextsAndShowsNothing)
+{
+    const RCPtr<QL::LStatusBar> unlabelled = Find<QL::LStatusBar>("unlabelled");
+    ASSERT_TRUE(unlabelled);
+    EXPECT_EQ(unlabelled->PostText(W("posted")), S_OK);
+    EXPECT_EQ(unlabelled->SetTextNow(W("now")), S_OK);
+    input.Idle(33);
+    EXPECT_EQ(U8(unlabelled->GetShownText()), "");
+    EXPECT_EQ(U8(unlabelled->GetText()), "");
+}
+
+} // namespace
+} // namespace controls_test
