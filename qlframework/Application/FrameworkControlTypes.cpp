@@ -9,6 +9,7 @@
 #include <ql/Panel.h>
 #include <ql/ProgressBar.h>
 #include <ql/Scrollbar.h>
+#include <ql/Splitter.h>
 #include <ql/StatusBar.h>
 #include <ql/ToolTip.h>
 
@@ -25,6 +26,8 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {120, LToolTip::kClassName, &CreateControlOfType<LToolTip>},
         {125, LFileDropper::kClassName, &CreateControlOfType<LFileDropper>},
         {126, LStatusBar::kClassName, &CreateControlOfType<LStatusBar>},
+        {127, LSplitterH::kClassName, &CreateControlOfType<LSplitterH>},
+        {128, LSplitterV::kClassName, &CreateControlOfType<LSplitterV>},
         {129, LLevelMeter::kClassName, &CreateControlOfType<LLevelMeter>},
         {130, LProgressBar::kClassName, &CreateControlOfType<LProgressBar>},
     };
