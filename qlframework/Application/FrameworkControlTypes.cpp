@@ -11,6 +11,7 @@
 #include <ql/Scrollbar.h>
 #include <ql/Splitter.h>
 #include <ql/StatusBar.h>
+#include <ql/TabControl.h>
 #include <ql/ToolTip.h>
 
 namespace QL {
@@ -21,6 +22,7 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {93, LButton::kClassName, &CreateControlOfType<LButton>},
         {105, LScrollbar::kClassName, &CreateControlOfType<LScrollbar>},
         {106, LPanel::kScrollChannelClassName, &CreateControlOfType<LPanel>},
+        {115, LTabControl::kClassName, &CreateControlOfType<LTabControl>},
         {116, LLabel::kClassName, &CreateControlOfType<LLabel>},
         {119, LPanel::kClassName, &CreateControlOfType<LPanel>},
         {120, LToolTip::kClassName, &CreateControlOfType<LToolTip>},
