@@ -2,7 +2,8 @@
 // One settings file in memory: sections of keys and values, kept in file
 // order, with the comments between them.
 //
-// The text form (UTF-8, LF line ends):
+// The text form (UTF-8, written with LF line ends; CR and CRLF line ends and
+// a leading byte-order mark are read as well):
 //     ; <product> settings <version>
 //     TopKey=value
 //     [Section/Sub]
