@@ -13,6 +13,8 @@
 // \t, and are quoted when they begin or end with a blank or begin with a
 // quote. A key path "A/B/C" names key "C" of section "A/B"; a path without
 // "/" names a key of the top (unnamed) section.
+#include "IniFileManagerApi.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,7 +25,7 @@
 namespace inifile {
 
 // The largest settings file read or written.
-inline constexpr size_t kMaxFileBytes = 4u << 20;
+inline constexpr size_t kMaxFileBytes = INIFILE_MAX_FILE_BYTES;
 // The most items an array may be given.
 inline constexpr int32_t kMaxArrayCount = 65536;
 

@@ -18,6 +18,10 @@
 #define INIFILE_E_OUTOFMEMORY static_cast<int32_t>(0x8007000Eu)
 #define INIFILE_BUFFER_TOO_SMALL (-2)
 
+// The largest settings file read or written. Every key and value stored is
+// shorter, so the `needed` of a stored text never exceeds it.
+#define INIFILE_MAX_FILE_BYTES (4u << 20)
+
 extern "C" {
 
 using IniOpenIniFileFn = int32_t (*)(const char* path, const char* version, const char* productName,
