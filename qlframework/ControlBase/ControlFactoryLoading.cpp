@@ -280,6 +280,7 @@ QLRESULT LControlFactory::LoadSkinDocument(const void* data, size_t size)
     m_stringMode = false;
     m_inCreateParam = false;
     m_inColorizers = m_inParts = m_inLooks = m_inSkins = false;
+    m_openSkinsRead.clear();
     m_currentDescriptor = nullptr;
     m_currentLook = nullptr;
     m_currentLookList = nullptr;

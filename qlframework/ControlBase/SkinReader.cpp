@@ -144,7 +144,7 @@ void LControlFactory::StartSkinElement(const WString& name, const XMLAttributes&
     if (name == u"Skins") {
         m_inSkins = true;
     } else if (name == u"Skin") {
-        ReadSkin(a);
+        m_openSkinsRead.push_back(ReadSkin(a));
     } else if (name == u"FontLocale") {
         if (const WString* lcid = Find(a, u"LCID")) {
             m_fontLocale = ReadInteger(*lcid);
@@ -189,11 +189,11 @@ void LControlFactory::StartSkinElement(const WString& name, const XMLAttributes&
     }
 }
 
-void LControlFactory::ReadSkin(const XMLAttributes& a)
+bool LControlFactory::ReadSkin(const XMLAttributes& a)
 {
     const WString* skinName = Find(a, u"Name");
     if (!skinName)
-        return;
+        return false;
     RCPtr<LSkinDescriptor> skin(new LSkinDescriptor(*skinName));
     if (!m_currentDescriptor) {
         RCPtr<LControlDescriptor> root(new LControlDescriptor(WString(u"Application"), m_applicationName, nullptr));
@@ -216,6 +216,7 @@ void LControlFactory::ReadSkin(const XMLAttributes& a)
             skin->LookList = FindLookList(*listName);
     }
     m_currentDescriptor->SetSkin(skin);
+    return true;
 }
 
 void LControlFactory::ReadFontTranslation(const XMLAttributes& a)
@@ -521,7 +522,10 @@ void LControlFactory::EndSkinElement(const WString& name)
             m_currentDescriptor = RCPtr<LControlDescriptor>(m_currentDescriptor->Parent);
         }
     } else if (name == u"Skin") {
-        if (m_currentDescriptor && m_currentDescriptor == GetCurrentSkinRoot())
+        const bool wasRead = m_openSkinsRead.empty() || m_openSkinsRead.back();
+        if (!m_openSkinsRead.empty())
+            m_openSkinsRead.pop_back();
+        if (wasRead && m_currentDescriptor && m_currentDescriptor == GetCurrentSkinRoot())
             m_currentDescriptor = nullptr;
     } else if (name == u"Skins") {
         m_inSkins = false;

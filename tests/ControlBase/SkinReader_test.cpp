@@ -535,6 +535,32 @@ TEST(SkinReader, ElementsOutOfPlaceAreIgnored)
     EXPECT_EQ(U8(factory->GetCurrentSkinRoot()->Skin->Name), "s");
 }
 
+TEST(SkinReader, ANamelessSkinIsIgnoredAndSoIsItsEnd)
+{
+    LoadedFactory factory;
+    ASSERT_EQ(factory.LoadSkin(SkinDocument(R"(<Skins><Skin Name="s">
+  <SubControl Class="A" Name="before"/>
+  <Skin/>
+  <Skin FontName="Other"></Skin>
+  <SubControl Class="A" Name="after">
+    <Skin Name="afterSkin"/>
+    <Skin/>
+    <SubControl Class="A" Name="child"/>
+  </SubControl>
+</Skin></Skins>)")),
+              S_OK)
+        << U8(factory->GetParseErrorText());
+    ASSERT_EQ(factory->GetSkinList().GetCount(), 1u);
+    const auto root = factory->GetCurrentSkinRoot();
+    ASSERT_TRUE(root && root->Skin);
+    EXPECT_EQ(U8(root->Skin->Name), "s");
+    EXPECT_TRUE(factory.TopLevel("before"));
+    const auto after = factory.TopLevel("after");
+    ASSERT_TRUE(after && after->Skin);
+    EXPECT_EQ(U8(after->Skin->Name), "afterSkin");
+    EXPECT_TRUE(LoadedFactory::Child(after, "child"));
+}
+
 TEST(SkinReader, ASubControlWithoutClassOrNameFailsTheLoadAndKeepsWhatWasThere)
 {
     const char* cases[] = {R"(<SubControl Name="x"/>)", R"(<SubControl Class="x"/>)"};

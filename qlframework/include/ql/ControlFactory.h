@@ -170,7 +170,8 @@ private:
     void StartSkinElement(const WString& name, const XMLAttributes& attributes);
     void StartStringElement(const WString& name, const XMLAttributes& attributes);
     void EndSkinElement(const WString& name);
-    void ReadSkin(const XMLAttributes& attributes);
+    // False when the element is ignored (it has no name).
+    bool ReadSkin(const XMLAttributes& attributes);
     void ReadFontTranslation(const XMLAttributes& attributes);
     void ReadSubControl(const XMLAttributes& attributes);
     void ReadLookList(const XMLAttributes& attributes);
@@ -205,6 +206,9 @@ private:
     bool m_inParts = false;
     bool m_inLooks = false;
     bool m_inSkins = false;
+    // Whether each open "Skin" element was read: the end of an ignored one
+    // is ignored too.
+    std::vector<bool> m_openSkinsRead;
     RCPtr<LControlDescriptor> m_currentDescriptor;
     RCPtr<LLookDescriptor> m_currentLook;
     RCPtr<LLookList> m_currentLookList;
