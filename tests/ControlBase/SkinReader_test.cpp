@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <expat.h>
+
 #include <functional>
 
 using namespace QL;
@@ -615,6 +617,29 @@ TEST(SkinReader, MalformedAndEmptyDocumentsFailWithTheParsersMessageAndLine)
         EXPECT_EQ(factory->GetParseErrorLine(), c.line);
         EXPECT_EQ(factory->GetSkinList().GetCount(), 0u);
     }
+}
+
+TEST(SkinReader, EntitiesThatMultiplyTheDocumentAreRefusedWithTheParsersMessage)
+{
+    // 4 MiB of ignored text from a few hundred bytes: below the size at which
+    // the parser checks on its own, so only an explicit limit refuses it.
+    LoadedFactory factory;
+    EXPECT_EQ(factory.LoadSkin(EntityBombDocument(R"(<Skins><Skin Name="s">&big;&big;&big;&big;</Skin></Skins>)")),
+              E_FAIL);
+    EXPECT_EQ(U8(factory->GetParseErrorText()), XML_ErrorString(XML_ERROR_AMPLIFICATION_LIMIT_BREACH));
+    EXPECT_EQ(factory->GetSkinList().GetCount(), 0u);
+
+    // A document that uses its entities within reason is read.
+    LoadedFactory modest;
+    ASSERT_EQ(modest.LoadSkin(EntityBombDocument(R"(<Skins><Skin Name="s">
+<SubControl Class="A" Name="c"><CreateParamList><CreateParam ID="P">&e1;</CreateParam></CreateParamList>
+</SubControl></Skin></Skins>)")),
+              S_OK)
+        << U8(modest->GetParseErrorText());
+    std::string expected;
+    for (int i = 0; i < 16; ++i)
+        expected += "0123456789abcdef";
+    EXPECT_EQ(Text(modest.TopLevel("c")->CreateParams, "P"), expected);
 }
 
 TEST(SkinReader, AMissingSkinFileFailsWithTheFileError)

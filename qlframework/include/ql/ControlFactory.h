@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace QL {
@@ -170,6 +171,8 @@ private:
     void StartSkinElement(const WString& name, const XMLAttributes& attributes);
     void StartStringElement(const WString& name, const XMLAttributes& attributes);
     void EndSkinElement(const WString& name);
+    // Appends the gathered text to the string being collected.
+    void FlushStringText();
     // False when the element is ignored (it has no name).
     bool ReadSkin(const XMLAttributes& attributes);
     void ReadFontTranslation(const XMLAttributes& attributes);
@@ -214,7 +217,9 @@ private:
     RCPtr<LLookList> m_currentLookList;
     RCPtr<LStringTable> m_currentCreateParams;
     WString m_currentParamId;
-    WString m_currentParamValue;
+    // Character data gathered since the text began, handed over whole when
+    // it ends: appending each piece to a string would copy all of it again.
+    std::u16string m_pendingText;
     PendingFont m_pendingFont;
     bool m_hasFontLocale = false;
     int32_t m_fontLocale = 0;
