@@ -537,6 +537,69 @@ TEST(SkinReader, ElementsOutOfPlaceAreIgnored)
     EXPECT_EQ(U8(factory->GetCurrentSkinRoot()->Skin->Name), "s");
 }
 
+TEST(SkinReader, TheRootElementIsSkippedWhateverItsName)
+{
+    const struct {
+        const char* document;
+        const char* applicationName;
+    } cases[] = {
+        // Read as elements, these would rename the application, or fail the
+        // load for a control without class and name.
+        {R"(<Application Name="Rooted"><Skins><Skin Name="s"/></Skins></Application>)", "App"},
+        {R"(<SubControl><Application Name="Inner"/><Skins><Skin Name="s"/></Skins></SubControl>)", "Inner"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        LoadedFactory factory;
+        ASSERT_EQ(factory.LoadSkin(c.document), S_OK) << U8(factory->GetParseErrorText());
+        EXPECT_EQ(U8(factory->GetApplicationName()), c.applicationName);
+        EXPECT_EQ(factory->GetSkinList().GetCount(), 1u);
+    }
+}
+
+TEST(SkinReader, LookListsReleaseTheControlBeingRead)
+{
+    LoadedFactory factory;
+    ASSERT_EQ(factory.LoadSkin(SkinDocument(R"(<Skins><Skin Name="s">
+  <SubControl Class="A" Name="c">
+    <Skin Name="cSkin"/>
+    <LookLists><LookList Name="inside" NumLooks="1"/></LookLists>
+  </SubControl>
+  <SubControl Class="A" Name="next"/>
+</Skin></Skins>)")),
+              S_OK)
+        << U8(factory->GetParseErrorText());
+    EXPECT_TRUE(factory->FindLookList(W("inside")));
+    const auto c = factory.TopLevel("c");
+    ASSERT_TRUE(c && c->Skin);
+    EXPECT_FALSE(c->Skin->LookList);
+    // With no control left, what follows has no parent to join.
+    EXPECT_FALSE(factory->FindControlDescriptor(W("next")));
+}
+
+TEST(SkinReader, FontTranslationsHoldOnlyWithinTheirTopLevelSkin)
+{
+    LoadedFactory factory;
+    factory->SetRequestedLocale(9);
+    ASSERT_EQ(factory.LoadSkin(SkinDocument(R"(<Skins>
+<Skin Name="one">
+  <FontLocale LCID="9"/><FontXLat Name="Arial" XLat="Translated"/>
+  <SubControl Class="A" Name="a" FontName="Arial"><Skin Name="aSkin"/></SubControl>
+</Skin>
+<Skin Name="two">
+  <SubControl Class="A" Name="b" FontName="Arial"><Skin Name="bSkin"/></SubControl>
+</Skin></Skins>)")),
+              S_OK)
+        << U8(factory->GetParseErrorText());
+    const auto a = factory.TopLevel("a");
+    ASSERT_TRUE(a && a->Skin);
+    EXPECT_EQ(U8(a->Skin->FontName), "Translated");
+    factory->SetCurrentSkinIndex(1);
+    const auto b = factory.TopLevel("b");
+    ASSERT_TRUE(b && b->Skin);
+    EXPECT_EQ(U8(b->Skin->FontName), "Arial");
+}
+
 TEST(SkinReader, ANamelessSkinIsIgnoredAndSoIsItsEnd)
 {
     LoadedFactory factory;

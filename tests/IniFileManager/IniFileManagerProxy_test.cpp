@@ -238,6 +238,22 @@ TEST(IniFileManagerProxy, ALibraryMissingAnExportStillServesTheOthers)
     ExpectSoftFailures(*manager, true);
 }
 
+TEST(IniFileManagerProxy, ShutdownForgetsEveryExport)
+{
+    const QL::RCPtr<QL::LIniFileManager> manager(new QL::LIniFileManager());
+    ASSERT_EQ(manager->Initialize(u""), S_OK);
+    EXPECT_EQ(manager->Shutdown(), S_OK);
+    // Nothing of the unloaded library is called any more.
+    ExpectSoftFailures(*manager, true);
+    // And it can be loaded again.
+    EXPECT_EQ(manager->Initialize(u""), S_OK);
+    qltest::TempFolder folder;
+    uint32_t handle = 0;
+    EXPECT_EQ(manager->OpenIniFile(W(folder / "s.ini"), u"1", u"P", handle), S_OK);
+    EXPECT_EQ(manager->RemoveArrayItemAt(handle, u"a", 0), INIFILE_E_INVALIDARG);
+    EXPECT_EQ(manager->Shutdown(), S_OK);
+}
+
 TEST(IniFileManagerProxy, MisreportedSizesAndFailedCallsYieldNoText)
 {
     const QL::RCPtr<QL::LIniFileManager> manager(new QL::LIniFileManager());
