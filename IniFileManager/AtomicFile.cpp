@@ -101,10 +101,12 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes, const F
     if ((result = WriteAll(fd, bytes.data(), bytes.size())) != 0)
         return abandon(result);
     // The owner first: a change of owner may clear mode bits. Only the
-    // superuser may give a file away, and others only to their own groups:
-    // then the file is theirs.
-    if (attributes.owner != ::geteuid() || attributes.group != ::getegid())
-        (void)::fchown(fd, attributes.owner, attributes.group);
+    // superuser may give a file away, and others only to a group of their
+    // own; where even that is refused the new file stays the writer's.
+    if (attributes.owner != ::geteuid() || attributes.group != ::getegid()) {
+        [[maybe_unused]] const bool kept = ::fchown(fd, attributes.owner, attributes.group) == 0 ||
+                                           ::fchown(fd, static_cast<uid_t>(-1), attributes.group) == 0;
+    }
     if (::fchmod(fd, attributes.mode) != 0)
         return abandon(errno);
 

@@ -96,6 +96,24 @@ TEST(IniFileModes, AWriteKeepsTheModeTheFileHas)
     }
 }
 
+TEST(IniFileModes, TheSuperuserWritingAUsersFileLeavesItTheirs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser may give a file away";
+    qltest::TempFolder folder;
+    const std::string path = folder / "UserSettings.ini";
+    folder.WriteFile("UserSettings.ini", "k=old\n");
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(WriteOneValue(path), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kNobody);
+    EXPECT_EQ(info.st_gid, kNobody);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
 TEST(IniFileModes, AFileTheUserMayNotWriteIsLeftAsItIs)
 {
     // The folder lets anyone replace its files: only the file's own mode says no.
