@@ -28,7 +28,7 @@ void AddRun(std::vector<NameRow>& rows, const std::string& prefix, int first, in
 }
 
 // The key-name table as written down for the shortcut texts, row by row.
-std::vector<NameRow> SpecifiedNames()
+std::vector<NameRow> ExpectedKeyNames()
 {
     std::vector<NameRow> rows = {
         {"VKEY_BACK", 8},        {"VKEY_TAB", 9},         {"VKEY_CLEAR", 12},       {"VKEY_RETURN", 13},
@@ -71,7 +71,7 @@ std::vector<NameRow> SpecifiedNames()
 }
 
 // The display-name table, code by code.
-std::map<uint32_t, std::string> SpecifiedDisplayNames()
+std::map<uint32_t, std::string> ExpectedDisplayNames()
 {
     std::map<uint32_t, std::string> names = {
         {12, "Clear"},          {13, "Return"},           {16, "Shift"},           {17, "Control"},
@@ -107,7 +107,7 @@ std::map<uint32_t, std::string> SpecifiedDisplayNames()
 
 TEST(KeyNames, EveryNameOfTheTableGivesItsWindowsVirtualKeyCode)
 {
-    const std::vector<NameRow> rows = SpecifiedNames();
+    const std::vector<NameRow> rows = ExpectedKeyNames();
     ASSERT_EQ(rows.size(), 149u);
     for (const NameRow& row : rows)
         EXPECT_EQ(QL::KeyNameToCode(W(row.name)), row.code) << row.name;
@@ -120,7 +120,7 @@ TEST(KeyNames, EveryNameOfTheTableGivesItsWindowsVirtualKeyCode)
 
 TEST(KeyNames, EveryCodeGivesItsDisplayNameOrNone)
 {
-    const std::map<uint32_t, std::string> names = SpecifiedDisplayNames();
+    const std::map<uint32_t, std::string> names = ExpectedDisplayNames();
     ASSERT_EQ(names.size(), 143u);
     for (uint32_t code = 0; code < 0x200; ++code) {
         const auto found = names.find(code);
