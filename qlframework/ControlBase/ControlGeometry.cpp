@@ -351,6 +351,10 @@ int32_t LControl::GetHitDepth() const
 
 RCPtr<LControl> LControl::GetControlAtPoint(const PointL& point, bool inside, PointL& resultPoint, int32_t& depth)
 {
+    // An excluded control is left out with its subtree: the wheel and the
+    // drop search look behind what they tried, never back into its children.
+    if (m_hitTestExcluded)
+        return nullptr;
     const bool pointInside = ContainsPoint(point);
     if (!IsVisible(false) || (!pointInside && m_unclippedDescendants == 0))
         return nullptr;
@@ -400,7 +404,7 @@ RCPtr<LControl> LControl::GetControlAtPoint(const PointL& point, bool inside, Po
                                                     Geometry::DoubleToInt(client.width),
                                                     Geometry::DoubleToInt(client.height)});
     }
-    if (!IsTransparentAtPoint(point) && !m_hitTestExcluded && pointInside && !outsideParent &&
+    if (!IsTransparentAtPoint(point) && pointInside && !outsideParent &&
         ((ownDepth == kNoHitDepth && inside) || ownDepth > depth)) {
         resultPoint = point;
         depth = ownDepth;

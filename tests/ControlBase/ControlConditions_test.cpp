@@ -214,6 +214,13 @@ TEST_F(ConditionsTest, RequestsMadeBeforeAttachmentRegisterWhenTheTreeReachesAWi
     other->DistributeNotification(QL::LNotification::Create(QL::nid::kIdle));
     EXPECT_EQ(inner->log, (std::vector<std::string>{"OnIdle"}));
     EXPECT_EQ(inner->SetRootWindow(other), E_FAIL);  // only a top-level control attaches
+    // Leaving the window with its tree, the request stays counted and is
+    // registered with the next window the tree reaches.
+    EXPECT_EQ(loose->SetRootWindow(nullptr), S_OK);
+    EXPECT_EQ(other->GetRegistrationCount(), 0);
+    EXPECT_EQ(inner->GetIdleRequestCount(), 1);
+    EXPECT_EQ(loose->SetRootWindow(other), S_OK);
+    EXPECT_EQ(other->GetRegistrationCount(), 1);
     inner->Detach();
     EXPECT_EQ(other->GetRegistrationCount(), 0);
     loose->SetRootWindow(nullptr);

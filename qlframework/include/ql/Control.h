@@ -203,6 +203,7 @@ public:
     int32_t GetHitDepth() const;
     virtual RCPtr<LControl> GetControlAtPoint(const PointL& point, bool inside, PointL& resultPoint,
                                               int32_t& depth);
+    // An excluded control and its whole subtree are left out of hit tests.
     void SetHitTestExcluded(bool excluded) noexcept { m_hitTestExcluded = excluded; }
     bool IsHitTestExcluded() const noexcept { return m_hitTestExcluded; }
     bool IsScrolling() const noexcept { return m_scrolling; }
@@ -530,6 +531,11 @@ private:
     void AdvanceAutoScroll();
     DragState m_drag;
 
+    // Ends the capture this control or a descendant holds (on detaching).
+    void EndCaptureInSubtree();
+    // The subtree left the window: its idle registrations there go.
+    void LeaveRootWindow(const RCPtr<LRootWindow>& root);
+    QLRESULT MoveToParent(const RCPtr<LControl>& parent);
     // Adds delta to the unclipped-descendant count of this control and every
     // ancestor.
     void AddUnclippedCount(int32_t delta);
