@@ -239,9 +239,11 @@ public:
     // S_FALSE when unchanged, E_FAIL on a name clash, E_INVALIDARG for a
     // stranger; later siblings' position and size rules follow the new name.
     QLRESULT RenameChild(const RCPtr<LControl>& child, const WString& name);
-    // How deep layout passes may nest before one is refused (rules that
-    // refer to each other would otherwise never end).
-    static constexpr int32_t kMaxLayoutDepth = 200;
+    // How many passes of one control may be under way at once before another
+    // is refused: rules that refer to each other bring the layout back to the
+    // same control without end, while a chain of siblings, however long,
+    // visits each of them once.
+    static constexpr int32_t kMaxLayoutReentry = 8;
 
     // --- Invalidation ----------------------------------------------------------
     virtual QLRESULT InvalidateRect(const RectD& rect, bool clip);
@@ -582,6 +584,7 @@ private:
     bool m_useParentToolTip = false;
     bool m_skinned = false;
     bool m_reskinInProgress = false;
+    int32_t m_layoutPasses = 0;  // this control's layout passes under way
     int32_t m_idleRequests = 0;
     RCPtrArray<LControl, 1, 0> m_pendingRemovals;
     RCPtr<LMenuItemUpdater> m_menuItemUpdater;
