@@ -171,6 +171,21 @@ TEST_F(ToolTipTest, TipSitsTwentyPixelsBelowThePointerInsideTheWindow)
     }
 }
 
+TEST_F(ToolTipTest, TheTipIsNeverTransparentToThePointer)
+{
+    input.Move(30, 40);
+    input.Idle(501);
+    const RCPtr<QL::LToolTip> tip = TipOf("a");
+    ASSERT_TRUE(tip && tip->IsVisible(true));
+    // The tip has no look to paint, yet what lies under it is not reached
+    // through it.
+    ASSERT_EQ(tip->GetLookCount(), 0u);
+    QL::PointL local;
+    EXPECT_EQ(window->HitTest(QL::PointL{35, 65}, local, false).Get(), tip.Get());
+    EXPECT_EQ(local.x, 5);
+    EXPECT_EQ(local.y, 5);
+}
+
 TEST_F(ToolTipTest, WindowNarrowerThanTheMarginGivesATipOfAtLeastOnePixel)
 {
     services.SetClientSize(5, 480);
