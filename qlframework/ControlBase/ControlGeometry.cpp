@@ -88,9 +88,34 @@ void LControl::UpdateClientOffsets()
 void LControl::CheckOffscreenSurfaceSize()
 {
     m_clientOffsetsSaved = false;
+    UpdateOffscreenSurface();
 }
 
-void LControl::ScrollOffscreenSurface(const PointD&, const PointD&) {}
+void LControl::ScrollOffscreenSurface(const PointD&, const PointD&)
+{
+    UpdateOffscreenSurface();
+}
+
+void LControl::SetOffscreenSurface(const RCPtr<LRenderContextInfo>& surface)
+{
+    m_offscreenSurface = surface;
+    UpdateOffscreenSurface();
+}
+
+void LControl::UpdateOffscreenSurface()
+{
+    const RCPtr<LRenderContextInfo> surface = m_offscreenSurface;
+    if (!surface)
+        return;
+    const RectD view = GetViewRect();
+    const int32_t width = std::max(0, Geometry::DoubleToInt(view.width));
+    const int32_t height = std::max(0, Geometry::DoubleToInt(view.height));
+    surface->viewport = RectL{0, 0, width, height};
+    // What the surface held belongs to the old view.
+    surface->dirtyRegion.Clear();
+    if (width > 0 && height > 0)
+        surface->dirtyRegion.AddRect(0, 0, width, height);
+}
 
 // --- Rectangle -------------------------------------------------------------------------
 

@@ -32,6 +32,7 @@
 #include <ql/RCPtrArray.h>
 #include <ql/Rect.h>
 #include <ql/RectRegion.h>
+#include <ql/RenderContextInfo.h>
 #include <ql/StringT.h>
 #include <ql/StringTable.h>
 #include <ql/TaggableObject.h>
@@ -184,6 +185,14 @@ public:
     virtual void UpdateClientOffsets();
     virtual void CheckOffscreenSurfaceSize();
     virtual void ScrollOffscreenSurface(const PointD& oldOffset, const PointD& newOffset);
+    // The off-screen render context the control draws into (null: it draws
+    // straight into its window's).
+    void SetOffscreenSurface(const RCPtr<LRenderContextInfo>& surface);
+    const RCPtr<LRenderContextInfo>& GetOffscreenSurface() const noexcept { return m_offscreenSurface; }
+    // After the view changed (size or scroll): the off-screen context's
+    // viewport becomes (0, 0) and the view's size, and all of it is to be
+    // drawn again. Nothing without an off-screen context.
+    virtual void UpdateOffscreenSurface();
     virtual bool SetVisible(bool visible);
     bool IsVisible(bool withAncestors) const;
     virtual bool SetClipToParent(bool clip);
@@ -585,6 +594,7 @@ private:
     bool m_skinned = false;
     bool m_reskinInProgress = false;
     int32_t m_layoutPasses = 0;  // this control's layout passes under way
+    RCPtr<LRenderContextInfo> m_offscreenSurface;
     int32_t m_idleRequests = 0;
     RCPtrArray<LControl, 1, 0> m_pendingRemovals;
     RCPtr<LMenuItemUpdater> m_menuItemUpdater;
