@@ -15,6 +15,7 @@
 #include <ql/NotificationIds.h>
 #include <ql/OSWindow.h>
 #include <ql/QLFile.h>
+#include <ql/StatusBarText.h>
 #include <ql/Version.h>
 
 #include <platform/clock/Clock.h>
@@ -90,6 +91,12 @@ public:
     WString GetMainControlName() const override { return WString(u"main"); }
     uint32_t GetSettingsFile(int32_t kind) override { return kind == 1 && m_ini ? 7u : 0u; }
     QL::IIniFileManager* GetIniFileManager() override { return m_ini; }
+    // A status bar the test gives the program; without one, the framework's.
+    RCPtr<QL::LControl> statusBar;
+    RCPtr<QL::LControl> GetStatusBar() const override
+    {
+        return statusBar ? statusBar : QL::LFrameworkApp::GetStatusBar();
+    }
 
     std::vector<std::string> boxes;
     // When set, boxes go the application's own way (the dialogs service).
@@ -341,6 +348,53 @@ TEST_F(FrameworkAppTest, CtrlTabFromTheLastPanelClimbsToTheTopAndActivatesTheNex
     for (const auto& c : {root, panels[0], leaves[0]})
         for (const std::string& entry : c->log)
             EXPECT_NE(entry.rfind("SetFocus", 0), 0u) << QL::ToUTF8String(c->GetName()) << " " << entry;
+}
+
+// A status bar that logs what it is asked to show.
+class LoggingStatusBar final : public QL::LControl, public QL::IStatusBarText
+{
+public:
+    LoggingStatusBar() : QL::LControl(nullptr, WString(u"statusBar")) {}
+    QLRESULT SetTextNow(const WString& text) override
+    {
+        shown.push_back("now " + QL::ToUTF8String(text));
+        return S_OK;
+    }
+    QLRESULT PostText(const WString& text) override
+    {
+        shown.push_back("posted " + QL::ToUTF8String(text));
+        return S_OK;
+    }
+    WString GetText() const override { return WString(u"Ready"); }
+    std::vector<std::string> shown;
+};
+
+TEST_F(FrameworkAppTest, StatusTextsReachTheStatusBarOnlyWhenThereIsOneAndAMainWindow)
+{
+    // None of the programs has a status bar: nothing is shown, and it says so.
+    EXPECT_FALSE(frameworkApp->GetStatusBar());
+    AddWindows(1);
+    EXPECT_EQ(frameworkApp->SetStatusText(WString(u"Loading Skin..."), true), E_FAIL);
+    EXPECT_EQ(frameworkApp->RestoreStatusText(true), E_FAIL);
+    // A control that is no status bar shows nothing either.
+    frameworkApp->statusBar = qlharness::ProbeControl::Make(nullptr, u"plain");
+    EXPECT_EQ(frameworkApp->SetStatusText(WString(u"Loading Skin..."), true), E_FAIL);
+
+    const RCPtr<LoggingStatusBar> bar(new LoggingStatusBar());
+    frameworkApp->statusBar = bar;
+    EXPECT_EQ(frameworkApp->SetStatusText(WString(u"Loading Skin..."), true), S_OK);
+    EXPECT_EQ(frameworkApp->SetStatusText(WString(u"Open the file"), false), S_OK);
+    EXPECT_EQ(frameworkApp->RestoreStatusText(false), S_OK);
+    EXPECT_EQ(frameworkApp->RestoreStatusText(true), S_OK);
+    EXPECT_EQ(bar->shown, (std::vector<std::string>{"now Loading Skin...", "posted Open the file", "posted Ready",
+                                                    "now Ready"}));
+
+    // Without a main window there is nowhere to show it.
+    bar->shown.clear();
+    frameworkApp->RemoveRootWindow(windows[0]);
+    EXPECT_EQ(frameworkApp->SetStatusText(WString(u"Loading Skin..."), true), E_FAIL);
+    EXPECT_EQ(frameworkApp->RestoreStatusText(true), E_FAIL);
+    EXPECT_TRUE(bar->shown.empty());
 }
 
 TEST_F(FrameworkAppTest, VersionErrorTextsComeFromTheRunningApplicationsFrameworkTable)
