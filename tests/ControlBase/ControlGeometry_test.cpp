@@ -41,10 +41,18 @@ TEST_F(ControlTest, ContainsPointIsHalfOpenAgainstTheRoundedPosition)
         {-2.5, 10, 1, true},   {-2.5, 10, 10, true},   {-2.5, 10, 11, false},
     };
     const RCPtr<ProbeControl> c = Make(nullptr, u"c");
-    for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << "x " << k.x << " point " << k.point);
-        Place(c, k.x, k.x, k.width, k.width);
-        EXPECT_EQ(c->ContainsPoint(PointL{k.point, k.point}), k.inside);
+    // Each case on one axis, the other axis well inside (and placed and
+    // sized differently), so that neither axis can stand in for the other.
+    for (int32_t axis = 0; axis < 2; ++axis) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << "axis " << axis << " at " << k.x << " point " << k.point);
+            if (axis == 0)
+                Place(c, k.x, 300.4, k.width, 50);
+            else
+                Place(c, 300.4, k.x, 50, k.width);
+            const PointL point = axis == 0 ? PointL{k.point, 25} : PointL{25, k.point};
+            EXPECT_EQ(c->ContainsPoint(point), k.inside);
+        }
     }
 }
 
