@@ -214,6 +214,44 @@ TEST_F(FrameworkAppTest, IdleDrainsTheCentersThenEveryRootWindowLastFirst)
         listener->UnregisterFromAllDistributors();
 }
 
+// Posts more work to the window it hears at each idle pass.
+class WorkPoster : public QL::LNotificationClient
+{
+public:
+    explicit WorkPoster(const RCPtr<QL::LRootWindow>& window) : m_window(window) {}
+    void Receive(const RCPtr<QL::LNotificationDistributor>&, const RCPtr<QL::LNotification>& n) override
+    {
+        if (QL::LNotification::GetIdText(n->GetId()) == WString(QL::NID_IDLE))
+            m_window->PostNotification(QL::LNotification::Create(u"NID_MORE_WORK"));
+    }
+
+private:
+    RCPtr<QL::LRootWindow> m_window;
+};
+
+TEST_F(FrameworkAppTest, MoreWorkInAnyWindowIsReportedAndTheOthersAreStillDrained)
+{
+    AddWindows(3);
+    // The window drained first finds more work queued after its drain.
+    const RCPtr<WorkPoster> poster(new WorkPoster(windows[2]));
+    poster->RegisterForNotification(RCPtr<QL::LNotificationDistributor>(windows[2]), QL::NID_IDLE);
+    std::vector<RCPtr<IdleListener>> listeners;
+    for (int i = 0; i < 3; ++i) {
+        listeners.emplace_back(new IdleListener("window" + std::to_string(i)));
+        listeners.back()->RegisterForNotification(RCPtr<QL::LNotificationDistributor>(windows[i]), QL::NID_IDLE);
+        listeners.back()->RegisterForNotification(RCPtr<QL::LNotificationDistributor>(windows[i]), u"NID_MORE_WORK");
+    }
+    EXPECT_TRUE(frameworkApp->ProcessIdle(true));
+    EXPECT_EQ(g_order, (std::vector<std::string>{"window2:NID_IDLE", "window1:NID_IDLE", "window0:NID_IDLE"}));
+    g_order.clear();
+    // The next pass does that work and finds none left.
+    EXPECT_FALSE(frameworkApp->ProcessIdle(false));
+    EXPECT_EQ(g_order, (std::vector<std::string>{"window2:NID_MORE_WORK"}));
+    poster->UnregisterFromAllDistributors();
+    for (auto& listener : listeners)
+        listener->UnregisterFromAllDistributors();
+}
+
 TEST_F(FrameworkAppTest, AnExitRequestClosesEveryWindowButTheMainOneAtTheNextDrain)
 {
     AddWindows(3);
