@@ -267,6 +267,34 @@ TEST_F(ConditionsTest, ValuesAreClampedAnnouncedOnceAndNeverNotANumber)
     }
 }
 
+// Notes, as its value changes, the value it then holds and how many
+// notifications its listeners have heard so far.
+class ValueWatcher : public ProbeControl
+{
+public:
+    ValueWatcher(const RCPtr<QL::LControl>& parent, const QL::WString& name) : ProbeControl(parent, name) {}
+    const NotificationRecorder* heard = nullptr;
+    void OnValueChanged() override
+    {
+        log.push_back("OnValueChanged " + std::to_string(GetValue()) + " heard " +
+                      std::to_string(heard->Records().size()));
+    }
+};
+
+TEST_F(ConditionsTest, TheValueHookSeesTheNewValueBeforeTheListenersHearIt)
+{
+    const RCPtr<ValueWatcher> watcher(new ValueWatcher(top, W("watcher")));
+    watcher->Initialize();
+    watcher->SetSkinned(true);
+    watcher->heard = recorder.Get();
+    recorder->ListenToControl(watcher);
+    recorder->Clear();
+    watcher->log.clear();
+    watcher->SetValue(0.5);
+    EXPECT_EQ(watcher->log, (std::vector<std::string>{"OnValueChanged 0.500000 heard 0"}));
+    EXPECT_EQ(recorder->Ids(), (std::vector<std::string>{"NID_VALUE_CHANGE"}));
+}
+
 TEST_F(ConditionsTest, RangesMapLinearlyOrLogarithmicallyBothWays)
 {
     struct Case

@@ -82,8 +82,12 @@ public:
     // goes round in circles ends (and the count shows it) instead of hanging.
     bool takesRepeatedWheel = false;
 
+    // Refuses to give the focus up (an entry holding a value it must check).
+    bool keepsFocus = false;
+
     // The real focus moves, not the probe's flag-only stand-in.
     QLRESULT SetFocus(bool first) override { return QL::LControl::SetFocus(first); }
+    bool CanReleaseFocus() override { return !keepsFocus; }
 
     void OnConditionsChanged(const RCPtr<QL::LConditionsParam>& p) override
     {
@@ -126,6 +130,20 @@ protected:
         events = EventLog::Create();
     }
     ~InputTest() override { events->UnregisterFromAllDistributors(); }
+
+    // A list scrolled by flicks up and down, pressed at (50, y) and dragged
+    // one pixel up 10 ms later, which starts the drag.
+    RCPtr<InputControl> StartFlickDrag(double height, int32_t y)
+    {
+        const RCPtr<InputControl> list = Control(top, u"list", 0, 0, 100, height);
+        list->pressMode = 6;
+        list->pressAxes = 2;
+        input.Move(50, y);
+        input.Press(1, 50, y);
+        app.Clock().Advance(10);
+        input.Move(50, y - 1);
+        return list;
+    }
 
     qlharness::InputDriver input{window, services, app};
     RCPtr<InputControl> top;
@@ -411,6 +429,47 @@ TEST_F(InputTest, FocusMovesOutOfTheOldBranchInsideOutThenIntoTheNewTopDown)
     EXPECT_TRUE(right->ContainsFocus());
     EXPECT_FALSE(left->ContainsFocus());
     EXPECT_EQ(window->GetFocusControl().Get(), y.Get());
+}
+
+TEST_F(InputTest, AControlThatWillNotGiveUpTheFocusKeepsItAgainstClicksAndTabs)
+{
+    const RCPtr<InputControl> entry = Control(top, u"entry", 0, 0, 50, 20);
+    const RCPtr<InputControl> other = Control(top, u"other", 100, 0, 50, 20);
+    input.Click(10, 10);
+    ASSERT_EQ(window->GetFocusControl().Get(), entry.Get());
+    entry->keepsFocus = true;
+    input.Click(110, 10);
+    EXPECT_EQ(window->GetFocusControl().Get(), entry.Get());
+    EXPECT_FALSE(other->HasFocus());
+    EXPECT_EQ(other->SetFocus(true), E_FAIL);
+    input.Key(QL::KeyCode::kKeyDown | (9u << 16));
+    EXPECT_EQ(window->GetFocusControl().Get(), entry.Get());
+    // Once it lets go, the next click moves the focus.
+    entry->keepsFocus = false;
+    input.Click(110, 10);
+    EXPECT_EQ(window->GetFocusControl().Get(), other.Get());
+    EXPECT_FALSE(entry->HasFocus());
+}
+
+TEST_F(InputTest, AFocusedControlShrunkToNothingHandsTheFocusOn)
+{
+    struct Case
+    {
+        const char* what;
+        double width, height;
+    };
+    const Case cases[] = {{"no width", 0, 20}, {"no height", 50, 0}, {"a negative width", -4, 20}};
+    const RCPtr<InputControl> first = Control(top, u"first", 0, 0, 50, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RCPtr<InputControl> second = Control(top, u"second", 100, 0, 50, 20);
+        input.Click(110, 10);
+        ASSERT_EQ(window->GetFocusControl().Get(), second.Get());
+        qlharness::PlaceWithRules(*second, 100, 0, c.width, c.height);
+        EXPECT_FALSE(second->HasFocus());
+        EXPECT_EQ(window->GetFocusControl().Get(), first.Get()) << "the parent passes it to the one left";
+        second->Detach();
+    }
 }
 
 TEST_F(InputTest, PressOnANotFocusableControlFocusesTheNearestAncestorThatMay)
@@ -799,14 +858,8 @@ TEST_F(InputTest, FlickStartsOnlyForAFastRecentReleaseAndThenSlowsDown)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const RCPtr<InputControl> list = Control(top, u"list", 0, 0, 100, 100);
-        list->pressMode = 6;
-        list->pressAxes = 2;
-        input.Move(50, 50);
-        input.Press(1, 50, 50);
         // The first move starts the drag; the second one flicks.
-        app.Clock().Advance(10);
-        input.Move(50, 49);
+        const RCPtr<InputControl> list = StartFlickDrag(100, 50);
         app.Clock().Advance(c.moveMs);
         input.Move(50, 50 - c.pixels);
         EXPECT_EQ(list->GetScrollOffset().y, c.pixels);
@@ -818,15 +871,36 @@ TEST_F(InputTest, FlickStartsOnlyForAFastRecentReleaseAndThenSlowsDown)
     }
 }
 
+TEST_F(InputTest, FlickVelocityAveragesMovesCloseTogetherAndStartsAfreshAfterAPause)
+{
+    // The move that starts the drag has no time of its own yet.
+    const RCPtr<InputControl> list = StartFlickDrag(280, 250);
+    EXPECT_EQ(list->GetFlickVelocity().y, 0);
+    struct Step
+    {
+        const char* what;
+        uint32_t ms;
+        int32_t y;
+        double velocity;
+    };
+    const Step steps[] = {
+        {"the first measured move: its own speed", 100, 149, 101 / 0.1},
+        {"50 ms later: the mean of the new speed and the old", 50, 99, (50 / 0.05 + 101 / 0.1) / 2},
+        {"after 200 ms: its own speed again", 200, 89, 10 / 0.2},
+        {"soon after that: the mean again", 100, 79, (10 / 0.1 + 10 / 0.2) / 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        app.Clock().Advance(step.ms);
+        input.Move(50, step.y);
+        EXPECT_DOUBLE_EQ(list->GetFlickVelocity().y, step.velocity);
+    }
+    input.Release(1, 50, 79);
+}
+
 TEST_F(InputTest, FlickKeepsItsSpeedForASecondThenLosesAThousandPixelsPerSecondEachSecond)
 {
-    const RCPtr<InputControl> list = Control(top, u"list", 0, 0, 100, 100);
-    list->pressMode = 6;
-    list->pressAxes = 2;
-    input.Move(50, 50);
-    input.Press(1, 50, 50);
-    app.Clock().Advance(10);
-    input.Move(50, 49);
+    const RCPtr<InputControl> list = StartFlickDrag(100, 50);
     app.Clock().Advance(100);
     input.Move(50, -50);  // 100 px in 0.1 s: 1000 px/s
     input.Release(1, 50, -50);
