@@ -331,9 +331,9 @@ QLRESULT LRootWindow::ActivateNextWindow(const RCPtr<LKeyParam>& key)
     LFrameworkApp* app = GetFrameworkApp();
     const size_t count = app ? app->GetRootWindows().size() : 1;
     if (count <= 1) {
-        // Tab wraps around inside the only window.
-        // The first focusable control, or with Shift the last one: a
-        // container chosen passes the focus to its own last control too.
+        // Tab wraps around inside the only window: to the first focusable
+        // control, or with Shift to the last one (a container chosen hands
+        // the focus to its own last control too).
         if (const RCPtr<LControl> root = m_rootControl) {
             root->KillFocus();
             const RCPtr<LControl> target = backwards ? root->GetLastFocusableChild() : root->GetFirstFocusableChild();
