@@ -39,6 +39,8 @@ int WriteAll(int fd, const char* data, size_t size)
     return 0;
 }
 
+} // namespace
+
 std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -47,7 +49,16 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-} // namespace
+FileStamp FileStamp::Of(const struct stat& info)
+{
+    return {info.st_dev, info.st_ino, info.st_size,
+            static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+FileAttributes FileAttributes::Of(const struct stat& info)
+{
+    return {static_cast<mode_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
+}
 
 void SetWriteStepHook(StepHook hook, void* context)
 {
@@ -55,7 +66,8 @@ void SetWriteStepHook(StepHook hook, void* context)
     g_hookContext = context;
 }
 
-int WriteFileAtomically(const std::string& path, std::string_view bytes)
+int WriteFileAtomically(const std::string& path, std::string_view bytes, const FileAttributes& attributes,
+                        FileStamp* written)
 {
     std::vector<char> temp(path.begin(), path.end());
     for (char c : std::string_view(".tmp.XXXXXX"))
@@ -88,7 +100,14 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes)
         return abandon(kInjected);
     if ((result = WriteAll(fd, bytes.data(), bytes.size())) != 0)
         return abandon(result);
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+    // The owner first: a change of owner may clear mode bits. Only the
+    // superuser may give a file away, and others only to a group of their
+    // own; where even that is refused the new file stays the writer's.
+    if (attributes.owner != ::geteuid() || attributes.group != ::getegid()) {
+        [[maybe_unused]] const bool kept = ::fchown(fd, attributes.owner, attributes.group) == 0 ||
+                                           ::fchown(fd, static_cast<uid_t>(-1), attributes.group) == 0;
+    }
+    if (::fchmod(fd, attributes.mode) != 0)
         return abandon(errno);
 
     fault = Ask(WriteStep::SyncData);
@@ -99,6 +118,9 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes)
     if (fault == StepFault::Fail)
         return abandon(kInjected);
     if (::fsync(fd) != 0)
+        return abandon(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
         return abandon(errno);
 
     fault = Ask(WriteStep::CloseTemp);
@@ -125,6 +147,8 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes)
 
     // The new name is in place; making the folder's entry durable can fail
     // without undoing the write, which readers already see.
+    if (written)
+        *written = FileStamp::Of(info);
     fault = Ask(WriteStep::SyncFolder);
     if (fault == StepFault::Crash)
         return kCrashed;
@@ -138,7 +162,7 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes)
     return 0;
 }
 
-int ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes)
+int ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes, FileStamp* stamp)
 {
     bytes.clear();
     int fd;
@@ -181,6 +205,8 @@ int ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes)
     ::close(fd);
     if (result != 0)
         bytes.clear();
+    else if (stamp)
+        *stamp = FileStamp::Of(info);
     return result;
 }
 

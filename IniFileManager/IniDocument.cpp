@@ -155,19 +155,23 @@ bool IniDocument::Parse(std::string_view text, std::string& error)
         return false;
     }
 
+    // Editors on other systems may put a byte-order mark first.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
+
     std::vector<Section> sections(1);
     size_t current = 0;
     size_t lineNumber = 0;
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find('\n', start);
+        // A line ends at LF, CR or CRLF.
+        size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos)
             end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+        const std::string_view line = text.substr(start, end - start);
+        start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
         const std::string_view trimmed = Trim(line);
         const auto fail = [&](const std::string& why) {
             error = "line " + std::to_string(lineNumber) + ": " + why;
@@ -179,11 +183,7 @@ bool IniDocument::Parse(std::string_view text, std::string& error)
         if (trimmed.front() == ';' || trimmed.front() == '#') {
             // The first line is the header, written afresh on every write.
             if (lineNumber != 1 || trimmed.front() != ';') {
-                // Kept as written, less the carriage returns a reader would strip.
-                std::string_view comment = trimmed;
-                while (comment.back() == '\r' || IsBlank(comment.back()))
-                    comment.remove_suffix(1);
-                sections[current].entries.push_back({std::string(), std::string(comment)});
+                sections[current].entries.push_back({std::string(), std::string(trimmed)});
             }
             continue;
         }

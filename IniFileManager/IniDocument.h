@@ -2,7 +2,8 @@
 // One settings file in memory: sections of keys and values, kept in file
 // order, with the comments between them.
 //
-// The text form (UTF-8, LF line ends):
+// The text form (UTF-8, written with LF line ends; CR and CRLF line ends and
+// a leading byte-order mark are read as well):
 //     ; <product> settings <version>
 //     TopKey=value
 //     [Section/Sub]
@@ -12,6 +13,8 @@
 // \t, and are quoted when they begin or end with a blank or begin with a
 // quote. A key path "A/B/C" names key "C" of section "A/B"; a path without
 // "/" names a key of the top (unnamed) section.
+#include "IniFileManagerApi.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,7 +25,7 @@
 namespace inifile {
 
 // The largest settings file read or written.
-inline constexpr size_t kMaxFileBytes = 4u << 20;
+inline constexpr size_t kMaxFileBytes = INIFILE_MAX_FILE_BYTES;
 // The most items an array may be given.
 inline constexpr int32_t kMaxArrayCount = 65536;
 

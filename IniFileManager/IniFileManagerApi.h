@@ -7,16 +7,25 @@
 // Every text-returning call stores `needed` whatever its result.
 //
 // Every change is written to disk before the call returns, atomically: the
-// file holds either the settings before the call or those after it.
+// file holds either the settings before the call or those after it. Writers
+// of one file take turns under an advisory lock on it (flock), and each
+// change is applied to what the file holds then, so that processes sharing a
+// file lose none of each other's changes.
 #include <cstdint>
 
 // A settings file that cannot be read as one: its line numbered in the
 // library's message; the file is left as it is.
 #define INIFILE_E_MALFORMED static_cast<int32_t>(0x8007000Du)
 #define INIFILE_E_INVALIDARG static_cast<int32_t>(0x80070057u)
+// A change to a file the user may not write: nothing is written.
+#define INIFILE_E_ACCESSDENIED static_cast<int32_t>(0x80070005u)
 #define INIFILE_E_FAIL static_cast<int32_t>(0x80004005u)
 #define INIFILE_E_OUTOFMEMORY static_cast<int32_t>(0x8007000Eu)
 #define INIFILE_BUFFER_TOO_SMALL (-2)
+
+// The largest settings file read or written. Every key and value stored is
+// shorter, so the `needed` of a stored text never exceeds it.
+#define INIFILE_MAX_FILE_BYTES (4u << 20)
 
 extern "C" {
 

@@ -1,6 +1,6 @@
 #include "IniStore.h"
 
-#include "AtomicFile.h"
+#include "FileLock.h"
 #include "IniFileManagerApi.h"
 
 #include <cerrno>
@@ -29,6 +29,37 @@ std::string CanonicalPath(const std::string& path)
     std::string canonical = real;
     std::free(real);
     return (canonical == "/" ? canonical : canonical + "/") + name;
+}
+
+bool IsInside(const std::string& path, const std::string& folder)
+{
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+// A new settings file in the user's own folders (the home folder, or the
+// configuration folder XDG_CONFIG_HOME names) is the user's alone; one
+// elsewhere, as in the all-users data folder, is there for every user to read.
+mode_t NewFileMode(const std::string& canonicalPath)
+{
+    for (const char* variable : {"XDG_CONFIG_HOME", "HOME"}) {
+        const char* folder = std::getenv(variable);
+        if (!folder || folder[0] != '/')
+            continue;
+        char* real = ::realpath(folder, nullptr);
+        if (!real)
+            continue;
+        const std::string canonicalFolder = real;
+        std::free(real);
+        if (canonicalFolder != "/" && IsInside(canonicalPath, canonicalFolder))
+            return 0600;
+    }
+    return 0644;
+}
+
+// The result of a failed read or write of a file.
+int32_t ResultOf(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS ? INIFILE_E_ACCESSDENIED : INIFILE_E_FAIL;
 }
 
 // The text protocol: `needed` is always the size with the terminating zero;
@@ -81,25 +112,60 @@ IniStore::OpenFile* IniStore::Find(uint32_t handle) const
     return found == m_handles.end() ? nullptr : found->second.get();
 }
 
-int32_t IniStore::Write(const OpenFile& file, const IniDocument& document) const
+int32_t IniStore::Read(OpenFile& file)
 {
-    const std::string text = document.Serialize(file.productName, file.version);
-    if (text.size() > kMaxFileBytes)
-        return INIFILE_E_OUTOFMEMORY;
-    return WriteFileAtomically(file.path, text) == 0 ? kOk : INIFILE_E_FAIL;
+    std::string bytes;
+    FileStamp stamp;
+    const int error = ReadWholeFile(file.path, kMaxFileBytes, bytes, &stamp);
+    if (error == EFBIG) {
+        m_lastError = file.path + ": the file is larger than " + std::to_string(kMaxFileBytes) + " bytes";
+        return INIFILE_E_MALFORMED;
+    }
+    if (error == kNotRegularFile) {
+        m_lastError = file.path + ": not a regular file";
+        return INIFILE_E_FAIL;
+    }
+    if (error != 0 && error != ENOENT) {
+        m_lastError = file.path + ": " + std::strerror(error);
+        return ResultOf(error);
+    }
+    IniDocument document;
+    std::string why;
+    if (!document.Parse(bytes, why)) {
+        m_lastError = file.path + ": " + why;
+        return INIFILE_E_MALFORMED;
+    }
+    file.document = std::move(document);
+    file.stamp = stamp;
+    return kOk;
 }
 
 template <class Change>
 int32_t IniStore::Commit(OpenFile& file, Change change)
 {
+    FileLock lock;
+    if (const int error = lock.Acquire(file.path); error != 0)
+        return ResultOf(error);
+    if (lock.Stamp() != file.stamp) {
+        // Written by someone else since this store last saw it.
+        const int32_t read = Read(file);
+        if (read != kOk)
+            return read;
+    }
     IniDocument changed = file.document;
     const int32_t result = change(changed);
     if (result != kOk)
         return result;
-    const int32_t written = Write(file, changed);
-    if (written == kOk)
-        file.document = std::move(changed);
-    return written;
+    const std::string text = changed.Serialize(file.productName, file.version);
+    if (text.size() > kMaxFileBytes)
+        return INIFILE_E_OUTOFMEMORY;
+    FileStamp written;
+    const int error = WriteFileAtomically(file.path, text, lock.AttributesFor(NewFileMode(file.path)), &written);
+    if (error != 0)
+        return ResultOf(error);
+    file.document = std::move(changed);
+    file.stamp = written;
+    return kOk;
 }
 
 int32_t IniStore::OpenIniFile(const char* path, const char* version, const char* productName, uint32_t* outHandle)
@@ -120,25 +186,8 @@ try {
         file->path = canonical;
         file->productName = productName ? productName : "";
         file->version = version ? version : "";
-        std::string bytes;
-        const int error = ReadWholeFile(canonical, kMaxFileBytes, bytes);
-        if (error == EFBIG) {
-            m_lastError = canonical + ": the file is larger than " + std::to_string(kMaxFileBytes) + " bytes";
-            return INIFILE_E_MALFORMED;
-        }
-        if (error == kNotRegularFile) {
-            m_lastError = canonical + ": not a regular file";
-            return INIFILE_E_FAIL;
-        }
-        if (error != 0 && error != ENOENT) {
-            m_lastError = canonical + ": " + std::strerror(error);
-            return INIFILE_E_FAIL;
-        }
-        std::string why;
-        if (!file->document.Parse(bytes, why)) {
-            m_lastError = canonical + ": " + why;
-            return INIFILE_E_MALFORMED;
-        }
+        if (const int32_t read = Read(*file); read != kOk)
+            return read;
     }
     if (m_handles.size() >= 0xFFFFFFFEu)
         return INIFILE_E_OUTOFMEMORY;
@@ -159,7 +208,7 @@ try {
     OpenFile* file = Find(handle);
     if (!file)
         return INIFILE_E_INVALIDARG;
-    return Write(*file, file->document);
+    return Commit(*file, [](IniDocument&) { return kOk; });
 } catch (const std::bad_alloc&) {
     return INIFILE_E_OUTOFMEMORY;
 }
@@ -170,7 +219,7 @@ try {
     OpenFile* file = Find(handle);
     if (!file)
         return INIFILE_E_INVALIDARG;
-    const int32_t result = writeFlag ? Write(*file, file->document) : kOk;
+    const int32_t result = writeFlag ? Commit(*file, [](IniDocument&) { return kOk; }) : kOk;
     --file->opens;
     m_handles.erase(handle);
     return result;
@@ -356,13 +405,12 @@ try {
     std::lock_guard lock(m_lock);
     OpenFile* file = Find(handle);
     const auto path = key ? IniDocument::SplitKey(key) : std::nullopt;
-    if (!file || !path || !value || !IsValidUtf8(value) || index < 0)
-        return INIFILE_E_INVALIDARG;
-    // An index one past the end appends; further out would leave a gap.
-    const int32_t count = file->document.GetArrayCount(path->section, path->name);
-    if (index > count || index >= kMaxArrayCount)
+    if (!file || !path || !value || !IsValidUtf8(value) || index < 0 || index >= kMaxArrayCount)
         return INIFILE_E_INVALIDARG;
     return Commit(*file, [&](IniDocument& document) {
+        // An index one past the end appends; further out would leave a gap.
+        if (index > document.GetArrayCount(path->section, path->name))
+            return INIFILE_E_INVALIDARG;
         document.Set(path->section, IniDocument::ItemKey(path->name, index), value);
         return kOk;
     });
@@ -375,12 +423,12 @@ try {
     std::lock_guard lock(m_lock);
     OpenFile* file = Find(handle);
     const auto path = key ? IniDocument::SplitKey(key) : std::nullopt;
-    if (!file || !path)
-        return INIFILE_E_INVALIDARG;
-    const int32_t count = file->document.GetArrayCount(path->section, path->name);
-    if (index < 0 || index >= count)
+    if (!file || !path || index < 0)
         return INIFILE_E_INVALIDARG;
     return Commit(*file, [&](IniDocument& document) {
+        const int32_t count = document.GetArrayCount(path->section, path->name);
+        if (index >= count)
+            return INIFILE_E_INVALIDARG;
         for (int32_t i = index; i + 1 < count; ++i)
             document.Set(path->section, IniDocument::ItemKey(path->name, i),
                          *document.Find(path->section, IniDocument::ItemKey(path->name, i + 1)));

@@ -4,7 +4,14 @@
 // file is current even when nobody writes or closes it; a change that cannot
 // be written is undone in memory too, so memory and disk always agree.
 //
+// Other processes may write the same file: each change locks the file, reads
+// it again when it changed since this store read or wrote it, and applies
+// itself to what is there. A new file is private in the user's own folders
+// and readable by everyone elsewhere; a write keeps the file's mode, and a
+// file the process may not write is not replaced.
+//
 // Thread-safe: one lock around everything.
+#include "AtomicFile.h"
 #include "IniDocument.h"
 
 #include <cstdint>
@@ -46,15 +53,18 @@ private:
         std::string productName;
         std::string version;
         IniDocument document;
+        FileStamp stamp;  // of the file the document was read from or written to
         int32_t opens = 0;
     };
 
     OpenFile* Find(uint32_t handle) const;
-    // Applies `change` to a copy, writes the copy, and keeps it only when the
-    // write succeeded.
+    // Reads the file into `file`'s document and stamp; a missing file is an
+    // empty document. A failure keeps why in the last error.
+    int32_t Read(OpenFile& file);
+    // Under the file's lock: takes in what others wrote, applies `change` to
+    // a copy, writes the copy, and keeps it only when the write succeeded.
     template <class Change>
     int32_t Commit(OpenFile& file, Change change);
-    int32_t Write(const OpenFile& file, const IniDocument& document) const;
 
     mutable std::mutex m_lock;
     uint32_t m_lastHandle = 0;

@@ -32,15 +32,22 @@ done
 # The parsers' fuzz targets, built with clang and run briefly as a smoke test.
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
-# They run side by side; a failing one shows its report and fails the run.
+# They run side by side, each from its seed corpus (new inputs go to a
+# scratch folder, never into the sources) and for at most 90 seconds; a
+# failing one shows its report and fails the run.
 run_fuzzer() {
-  local out
-  if ! out=$("$1" -runs=200000 -seed=1 2>&1); then
+  local out name scratch status=0
+  name=$(basename "$1")
+  scratch=$(mktemp -d)
+  if ! out=$("$1" -runs=200000 -seed=1 -max_total_time=90 "$scratch" "fuzz/corpus/$name" 2>&1); then
     printf '%s\n' "$out" | tail -60
-    echo "fuzz: $(basename "$1") FAILED"
-    return 1
+    echo "fuzz: $name FAILED"
+    status=1
+  else
+    echo "fuzz: $name: $(printf '%s\n' "$out" | tail -1)"
   fi
-  echo "fuzz: $(basename "$1"): $(printf '%s\n' "$out" | tail -1)"
+  rm -rf "$scratch"
+  return $status
 }
 export -f run_fuzzer
 printf '%s\n' build/fuzz/fuzz/*_fuzz | xargs -P "$jobs" -I{} bash -c 'run_fuzzer "$1"' _ {}

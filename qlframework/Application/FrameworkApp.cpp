@@ -9,6 +9,7 @@
 #include <ql/NotificationCenterManager.h>
 #include <ql/NotificationIds.h>
 #include <ql/QLFile.h>
+#include <ql/StatusBarText.h>
 #include <ql/WindowOSServices.h>
 
 #include <platform/clock/Clock.h>
@@ -210,6 +211,30 @@ bool LFrameworkApp::ProcessIdle(bool idle)
         if (windows[i]->ProcessNotifications(idle))
             more = true;
     return more;
+}
+
+// --- Status bar --------------------------------------------------------------------
+
+RCPtr<LControl> LFrameworkApp::GetStatusBar() const
+{
+    // The process-wide status bar, which nothing in these programs assigns.
+    return nullptr;
+}
+
+QLRESULT LFrameworkApp::SetStatusText(const WString& text, bool immediately)
+{
+    const RCPtr<LControl> bar = m_rootWindows.empty() ? RCPtr<LControl>() : GetStatusBar();
+    auto* status = dynamic_cast<IStatusBarText*>(bar.Get());
+    if (status == nullptr)
+        return E_FAIL;
+    return immediately ? status->SetTextNow(text) : status->PostText(text);
+}
+
+QLRESULT LFrameworkApp::RestoreStatusText(bool immediately)
+{
+    const RCPtr<LControl> bar = m_rootWindows.empty() ? RCPtr<LControl>() : GetStatusBar();
+    const auto* status = dynamic_cast<const IStatusBarText*>(bar.Get());
+    return status != nullptr ? SetStatusText(status->GetText(), immediately) : E_FAIL;
 }
 
 // --- Skins -----------------------------------------------------------------------------

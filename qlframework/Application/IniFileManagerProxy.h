@@ -12,8 +12,9 @@ class CIniFileManagerProxy final : public QL::IIniFileManager
 {
 public:
     // Text answers larger than this are refused, whatever size the library
-    // claims to need.
-    static constexpr int32_t kMaxTextBytes = 1 << 20;
+    // claims to need: no stored text is larger than the library's largest
+    // file, so whatever was written can be read back.
+    static constexpr int32_t kMaxTextBytes = INIFILE_MAX_FILE_BYTES;
     // The first call's buffer.
     static constexpr int32_t kFirstBufferBytes = 1024;
 

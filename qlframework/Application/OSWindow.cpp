@@ -160,8 +160,14 @@ const OSWindowHandlers::Entry OSWindowHandlers::kTable[] = {
     {m::WM_DESTROYCLIPBOARD, &Default},
     {m::WM_RENDERFORMAT, &Default},
     {m::WM_RENDERALLFORMATS, &Default},
-    {m::WM_DISPLAYCHANGE, [](OSWindow& w, uintptr_t, intptr_t) { if (w.m_root) w.m_root->RedrawNow(); return intptr_t{1}; }},
-    {m::WM_POWERBROADCAST, [](OSWindow& w, uintptr_t, intptr_t) { if (w.m_root) w.m_root->SetFullRepaint(); return intptr_t{1}; }},
+    {m::WM_DISPLAYCHANGE, [](OSWindow& w, uintptr_t, intptr_t) { w.InvalidateClientArea(); return intptr_t{1}; }},
+    {m::WM_POWERBROADCAST,
+     [](OSWindow& w, uintptr_t wp, intptr_t lp) {
+         const bool main = w.m_root && w.m_application.IsFirstRootWindow(w.m_root.Get());
+         const intptr_t answer = main ? w.m_application.OnPowerBroadcast(wp, lp) : intptr_t{1};
+         w.InvalidateClientArea();
+         return answer;
+     }},
 };
 const int32_t OSWindowHandlers::kCount = static_cast<int32_t>(sizeof(kTable) / sizeof(kTable[0]));
 
@@ -544,6 +550,14 @@ QLRESULT OSWindow::SetClientRect(int32_t x, int32_t y, int32_t width, int32_t he
 bool OSWindow::Show(int32_t showCommand)
 {
     return m_window ? m_window->Show(showCommand) : false;
+}
+
+void OSWindow::InvalidateClientArea()
+{
+    if (!m_root)
+        return;
+    const PointL client = m_root->GetClientSize();
+    m_root->InvalidateRect(0, 0, client.x, client.y);
 }
 
 QLRESULT OSWindow::RedrawNow()

@@ -75,8 +75,10 @@ QLRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
     if (m_rootControl) {
         const RCPtr<LControl> old = m_rootControl;
         m_rootControl = nullptr;
+        // Detached, not only let go: hidden, its captures and idle requests
+        // ended, so nothing of the old tree hears this window again.
         if (old.Get() != control.Get())
-            old->SetRootWindow(nullptr);
+            old->Detach();
         m_keyBindings = LKeyBindingMap();
     }
     if (!control)
@@ -329,14 +331,16 @@ QLRESULT LRootWindow::ActivateNextWindow(const RCPtr<LKeyParam>& key)
     LFrameworkApp* app = GetFrameworkApp();
     const size_t count = app ? app->GetRootWindows().size() : 1;
     if (count <= 1) {
-        // Tab wraps around inside the only window.
+        // Tab wraps around inside the only window: to the first focusable
+        // control, or with Shift to the last one (a container chosen hands
+        // the focus to its own last control too).
         if (const RCPtr<LControl> root = m_rootControl) {
             root->KillFocus();
             const RCPtr<LControl> target = backwards ? root->GetLastFocusableChild() : root->GetFirstFocusableChild();
             if (target)
-                target->SetFocus(true);
+                target->SetFocus(!backwards);
             else
-                root->SetFocus(true);
+                root->SetFocus(!backwards);
         }
         return S_OK;
     }

@@ -269,6 +269,15 @@ QLRESULT LControl::SetParentInternal(const RCPtr<LControl>& parent, bool holdSel
     RCPtr<LControl> self;
     if (holdSelf && GetRefCount() > 0)
         self = RCPtr<LControl>(this);
+    const RCPtr<LRootWindow> oldRoot = GetRootWindow();
+    const QLRESULT result = MoveToParent(parent);
+    if (oldRoot && GetRootWindow().Get() != oldRoot.Get())
+        LeaveRootWindow(oldRoot);
+    return result;
+}
+
+QLRESULT LControl::MoveToParent(const RCPtr<LControl>& parent)
+{
     if (m_parent) {
         // The old parent stays alive until its child list is consistent.
         const RCPtr<LControl> oldParent = m_parent;
@@ -298,8 +307,10 @@ QLRESULT LControl::SetRootWindow(const RCPtr<LRootWindow>& rootWindow)
             rootWindow->AddInternalReferences(1);
         const RCPtr<LRootWindow> old = m_rootWindow;
         m_rootWindow = rootWindow;
-        if (old)
+        if (old) {
+            LeaveRootWindow(old);
             old->AddInternalReferences(-1);
+        }
     }
     if (!rootWindow)
         return S_OK;
@@ -336,6 +347,17 @@ QLRESULT LControl::ProcessRootWindowAquired()
     return S_OK;
 }
 
+void LControl::LeaveRootWindow(const RCPtr<LRootWindow>& root)
+{
+    // The requests stay counted: attached again, the tree registers anew.
+    if (m_idleRequests > 0 && m_handler && m_handler->RemoveHandler(root, nid::kIdle))
+        RemoveNotificationRegistration(root, nid::kIdle);
+    for (uint32_t i = m_children.GetCount(); i-- > 0;) {
+        const RCPtr<LControl> child = m_children.GetAt(i, 0);
+        child->LeaveRootWindow(root);
+    }
+}
+
 void LControl::OnChildRemoved(const RCPtr<LControl>&, int32_t) {}
 
 QLRESULT LControl::Detach()
@@ -345,14 +367,31 @@ QLRESULT LControl::Detach()
         self = RCPtr<LControl>(this);
     SetVisible(false);
     SetClipToParent(true);
-    if (m_capture)
-        OnCaptureLost();
+    EndCaptureInSubtree();
     // Floored count: the loop always ends.
     while (m_idleRequests > 0)
         StopIdleNotifications();
     if (m_parent)
         return SetParent(nullptr);
     return SetRootWindow(nullptr);
+}
+
+void LControl::EndCaptureInSubtree()
+{
+    if (m_capture)
+        OnCaptureLost();
+    // A capture held further down goes with the subtree too: the window
+    // would otherwise send every press to a control it no longer holds.
+    const RCPtr<LRootWindow> root = GetRootWindow();
+    const RCPtr<LControl> holder = root ? root->GetCaptureControl() : RCPtr<LControl>();
+    for (const LControl* c = holder.Get(); c != nullptr; c = c->m_parent.Get()) {
+        if (c != this)
+            continue;
+        holder->OnCaptureLost();
+        if (root->GetCaptureControl().Get() == holder.Get())
+            root->ReleaseCaptureControl();
+        return;
+    }
 }
 
 QLRESULT LControl::QueueChildRemoval(const RCPtr<LControl>& child)
@@ -362,8 +401,7 @@ QLRESULT LControl::QueueChildRemoval(const RCPtr<LControl>& child)
     for (uint32_t i = 0; i < m_pendingRemovals.GetCount(); ++i)
         if (m_pendingRemovals[i].Get() == child.Get())
             return S_OK;
-    if (child->m_capture)
-        child->OnCaptureLost();
+    child->EndCaptureInSubtree();
     child->SetVisible(false);
     m_pendingRemovals.AddItem(child);
     if (m_pendingRemovals.GetCount() == 1)

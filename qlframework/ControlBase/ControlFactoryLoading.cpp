@@ -8,6 +8,11 @@
 
 #include "ControlFactoryState.h"
 
+// Debian's expat is built with DTD support; its header declares the limits
+// on entity expansion only when told so.
+#ifndef XML_DTD
+#define XML_DTD
+#endif
 #include <expat.h>
 
 #include <climits>
@@ -19,6 +24,12 @@
 namespace QL {
 
 namespace {
+
+// Entities may multiply a document's text at most this many times (expat's
+// own default factor), checked once the text passes the threshold, so that a
+// few hundred bytes cannot make gigabytes.
+constexpr float kMaxEntityAmplification = 100.0f;
+constexpr unsigned long long kAmplificationCheckedFrom = 1u << 20;
 
 WString FromUTF8(const XML_Char* text, int length)
 {
@@ -104,6 +115,13 @@ QLRESULT LControlFactory::ParseXML(const void* buffer, size_t length)
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser) {
         m_parseErrorText = u"out of memory";
+        m_parseErrorLine = 0;
+        return E_FAIL;
+    }
+    if (!XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, kMaxEntityAmplification) ||
+        !XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, kAmplificationCheckedFrom)) {
+        XML_ParserFree(parser);
+        m_parseErrorText = u"the parser cannot limit entity expansion";
         m_parseErrorLine = 0;
         return E_FAIL;
     }
@@ -216,6 +234,7 @@ int32_t LControlFactory::ParseStringDocument(const void* data, size_t size, int3
     m_currentStringTable = nullptr;
     m_currentText = nullptr;
     m_currentStringId.Clear();
+    m_pendingText.clear();
     m_requestedLcid = lcid;
     Snapshot before = TakeSnapshot();
     if (ParseXML(data, size) < 0) {
@@ -280,6 +299,8 @@ QLRESULT LControlFactory::LoadSkinDocument(const void* data, size_t size)
     m_stringMode = false;
     m_inCreateParam = false;
     m_inColorizers = m_inParts = m_inLooks = m_inSkins = false;
+    m_openSkinsRead.clear();
+    m_pendingText.clear();
     m_currentDescriptor = nullptr;
     m_currentLook = nullptr;
     m_currentLookList = nullptr;

@@ -88,9 +88,34 @@ void LControl::UpdateClientOffsets()
 void LControl::CheckOffscreenSurfaceSize()
 {
     m_clientOffsetsSaved = false;
+    UpdateOffscreenSurface();
 }
 
-void LControl::ScrollOffscreenSurface(const PointD&, const PointD&) {}
+void LControl::ScrollOffscreenSurface(const PointD&, const PointD&)
+{
+    UpdateOffscreenSurface();
+}
+
+void LControl::SetOffscreenSurface(const RCPtr<LRenderContextInfo>& surface)
+{
+    m_offscreenSurface = surface;
+    UpdateOffscreenSurface();
+}
+
+void LControl::UpdateOffscreenSurface()
+{
+    const RCPtr<LRenderContextInfo> surface = m_offscreenSurface;
+    if (!surface)
+        return;
+    const RectD view = GetViewRect();
+    const int32_t width = std::max(0, Geometry::DoubleToInt(view.width));
+    const int32_t height = std::max(0, Geometry::DoubleToInt(view.height));
+    surface->viewport = RectL{0, 0, width, height};
+    // What the surface held belongs to the old view.
+    surface->dirtyRegion.Clear();
+    if (width > 0 && height > 0)
+        surface->dirtyRegion.AddRect(0, 0, width, height);
+}
 
 // --- Rectangle -------------------------------------------------------------------------
 
@@ -351,6 +376,10 @@ int32_t LControl::GetHitDepth() const
 
 RCPtr<LControl> LControl::GetControlAtPoint(const PointL& point, bool inside, PointL& resultPoint, int32_t& depth)
 {
+    // An excluded control is left out with its subtree: the wheel and the
+    // drop search look behind what they tried, never back into its children.
+    if (m_hitTestExcluded)
+        return nullptr;
     const bool pointInside = ContainsPoint(point);
     if (!IsVisible(false) || (!pointInside && m_unclippedDescendants == 0))
         return nullptr;
@@ -400,7 +429,7 @@ RCPtr<LControl> LControl::GetControlAtPoint(const PointL& point, bool inside, Po
                                                     Geometry::DoubleToInt(client.width),
                                                     Geometry::DoubleToInt(client.height)});
     }
-    if (!IsTransparentAtPoint(point) && !m_hitTestExcluded && pointInside && !outsideParent &&
+    if (!IsTransparentAtPoint(point) && pointInside && !outsideParent &&
         ((ownDepth == kNoHitDepth && inside) || ownDepth > depth)) {
         resultPoint = point;
         depth = ownDepth;

@@ -96,15 +96,17 @@ struct FrameSource
     }
 };
 
-// The layout passes running on this thread (the user-interface thread).
-thread_local int32_t t_layoutDepth = 0;
-
-struct DepthScope
+// Counts one layout pass of a control while it runs.
+class PassScope
 {
-    DepthScope() { ++t_layoutDepth; }
-    ~DepthScope() { --t_layoutDepth; }
-    DepthScope(const DepthScope&) = delete;
-    DepthScope& operator=(const DepthScope&) = delete;
+public:
+    explicit PassScope(int32_t& passes) : m_passes(passes) { ++m_passes; }
+    ~PassScope() { --m_passes; }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+
+private:
+    int32_t& m_passes;
 };
 
 // A child's rectangle in the coordinates of its parent's parent, the parent
@@ -368,13 +370,12 @@ QLRESULT LControl::UpdateLayout()
 {
     if (!m_layout)
         return E_FAIL;
-    if (t_layoutDepth >= kMaxLayoutDepth) {
-        LDebugOutput::Get().Narrow() << "layout: passes nested too deeply (rules refer to each other); "
-                                        "pass refused"
-                                     << std::endl;
+    if (m_layoutPasses >= kMaxLayoutReentry) {
+        LDebugOutput::Get().Narrow() << "layout: rules refer to each other through \"" << ToUTF8String(m_name)
+                                     << "\"; pass refused" << std::endl;
         return E_FAIL;
     }
-    const DepthScope depth;
+    const PassScope pass(m_layoutPasses);
     const RCPtr<LControl> self(this);
     RectD rect;
     if (Failed(CalculateOwnLayoutRect(m_layout, rect)))

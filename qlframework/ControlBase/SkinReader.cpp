@@ -144,7 +144,7 @@ void LControlFactory::StartSkinElement(const WString& name, const XMLAttributes&
     if (name == u"Skins") {
         m_inSkins = true;
     } else if (name == u"Skin") {
-        ReadSkin(a);
+        m_openSkinsRead.push_back(ReadSkin(a));
     } else if (name == u"FontLocale") {
         if (const WString* lcid = Find(a, u"LCID")) {
             m_fontLocale = ReadInteger(*lcid);
@@ -159,7 +159,7 @@ void LControlFactory::StartSkinElement(const WString& name, const XMLAttributes&
     } else if (name == u"CreateParam") {
         if (const WString* id = Find(a, u"ID")) {
             m_currentParamId = *id;
-            m_currentParamValue.Clear();
+            m_pendingText.clear();
             m_inCreateParam = true;
         }
     } else if (name == u"LookList") {
@@ -189,11 +189,11 @@ void LControlFactory::StartSkinElement(const WString& name, const XMLAttributes&
     }
 }
 
-void LControlFactory::ReadSkin(const XMLAttributes& a)
+bool LControlFactory::ReadSkin(const XMLAttributes& a)
 {
     const WString* skinName = Find(a, u"Name");
     if (!skinName)
-        return;
+        return false;
     RCPtr<LSkinDescriptor> skin(new LSkinDescriptor(*skinName));
     if (!m_currentDescriptor) {
         RCPtr<LControlDescriptor> root(new LControlDescriptor(WString(u"Application"), m_applicationName, nullptr));
@@ -216,6 +216,7 @@ void LControlFactory::ReadSkin(const XMLAttributes& a)
             skin->LookList = FindLookList(*listName);
     }
     m_currentDescriptor->SetSkin(skin);
+    return true;
 }
 
 void LControlFactory::ReadFontTranslation(const XMLAttributes& a)
@@ -506,6 +507,7 @@ void LControlFactory::ReadColorizer(const XMLAttributes& a)
 void LControlFactory::XMLEndElement(const WString& name)
 {
     if (m_stringMode) {
+        FlushStringText();
         m_collectingText = false;
         m_currentText = nullptr;
         return;
@@ -521,7 +523,10 @@ void LControlFactory::EndSkinElement(const WString& name)
             m_currentDescriptor = RCPtr<LControlDescriptor>(m_currentDescriptor->Parent);
         }
     } else if (name == u"Skin") {
-        if (m_currentDescriptor && m_currentDescriptor == GetCurrentSkinRoot())
+        const bool wasRead = m_openSkinsRead.empty() || m_openSkinsRead.back();
+        if (!m_openSkinsRead.empty())
+            m_openSkinsRead.pop_back();
+        if (wasRead && m_currentDescriptor && m_currentDescriptor == GetCurrentSkinRoot())
             m_currentDescriptor = nullptr;
     } else if (name == u"Skins") {
         m_inSkins = false;
@@ -531,6 +536,11 @@ void LControlFactory::EndSkinElement(const WString& name)
         // A stray parameter after the list must not change a control's table.
         m_currentCreateParams = nullptr;
     } else if (name == u"CreateParam") {
+        // A parameter without text stores nothing.
+        if (m_inCreateParam && m_currentCreateParams && !m_pendingText.empty())
+            m_currentCreateParams->SetString(m_currentParamId,
+                                             WString(m_pendingText.data(), static_cast<int32_t>(m_pendingText.size())));
+        m_pendingText.clear();
         m_inCreateParam = false;
     } else if (name == u"Looks") {
         m_inLooks = false;
@@ -543,17 +553,11 @@ void LControlFactory::EndSkinElement(const WString& name)
 
 void LControlFactory::XMLCharacterData(const WString& text)
 {
-    if (m_stringMode) {
-        if (m_collectingText && m_currentText)
-            m_currentText->Append(text);
-        return;
-    }
-    // Expat hands text over in pieces (at entities and line breaks): a
-    // parameter's value is all of them.
-    if (m_inCreateParam && m_currentCreateParams) {
-        m_currentParamValue.Append(text);
-        m_currentCreateParams->SetString(m_currentParamId, m_currentParamValue);
-    }
+    // Expat hands text over in pieces (at entities and line breaks): a text
+    // or a parameter's value is all of them.
+    const bool wanted = m_stringMode ? m_collectingText && m_currentText : m_inCreateParam && m_currentCreateParams;
+    if (wanted)
+        m_pendingText.append(text.View());
 }
 
 } // namespace QL

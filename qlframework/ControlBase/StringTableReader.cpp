@@ -29,10 +29,18 @@ void LControlFactory::StartStringElement(const WString& name, const XMLAttribute
         if (SkinValues::ReadInteger(*lcid) != m_requestedLcid)
             return;
         ++m_matchedStrings;
+        FlushStringText();
         m_collectingText = true;
         // A key read twice for the locale gets both texts, one after the other.
         m_currentText = &(*m_currentStringTable)[m_currentStringId];
     }
+}
+
+void LControlFactory::FlushStringText()
+{
+    if (m_currentText && !m_pendingText.empty())
+        m_currentText->Append(WString(m_pendingText.data(), static_cast<int32_t>(m_pendingText.size())));
+    m_pendingText.clear();
 }
 
 } // namespace QL

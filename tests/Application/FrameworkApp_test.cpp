@@ -17,6 +17,7 @@
 #include <ql/NotificationIds.h>
 #include <ql/OSWindow.h>
 #include <ql/QLFile.h>
+#include <ql/StatusBarText.h>
 #include <ql/Version.h>
 
 #include <platform/clock/Clock.h>
@@ -92,6 +93,12 @@ public:
     WString GetMainControlName() const override { return WString(u"main"); }
     uint32_t GetSettingsFile(int32_t kind) override { return kind == 1 && m_ini ? 7u : 0u; }
     QL::IIniFileManager* GetIniFileManager() override { return m_ini; }
+    // A status bar the test gives the program; without one, the framework's.
+    RCPtr<QL::LControl> statusBar;
+    RCPtr<QL::LControl> GetStatusBar() const override
+    {
+        return statusBar ? statusBar : QL::LFrameworkApp::GetStatusBar();
+    }
 
     std::vector<std::string> boxes;
     // When set, boxes go the application's own way (the dialogs service).
@@ -205,6 +212,44 @@ TEST_F(FrameworkAppTest, IdleDrainsTheCentersThenEveryRootWindowLastFirst)
     g_order.clear();
     frameworkApp->ProcessIdle(false);
     EXPECT_TRUE(g_order.empty()) << "no idle notification without the idle flag";
+    for (auto& listener : listeners)
+        listener->UnregisterFromAllDistributors();
+}
+
+// Posts more work to the window it hears at each idle pass.
+class WorkPoster : public QL::LNotificationClient
+{
+public:
+    explicit WorkPoster(const RCPtr<QL::LRootWindow>& window) : m_window(window) {}
+    void Receive(const RCPtr<QL::LNotificationDistributor>&, const RCPtr<QL::LNotification>& n) override
+    {
+        if (QL::LNotification::GetIdText(n->GetId()) == WString(QL::NID_IDLE))
+            m_window->PostNotification(QL::LNotification::Create(u"NID_MORE_WORK"));
+    }
+
+private:
+    RCPtr<QL::LRootWindow> m_window;
+};
+
+TEST_F(FrameworkAppTest, MoreWorkInAnyWindowIsReportedAndTheOthersAreStillDrained)
+{
+    AddWindows(3);
+    // The window drained first finds more work queued after its drain.
+    const RCPtr<WorkPoster> poster(new WorkPoster(windows[2]));
+    poster->RegisterForNotification(RCPtr<QL::LNotificationDistributor>(windows[2]), QL::NID_IDLE);
+    std::vector<RCPtr<IdleListener>> listeners;
+    for (int i = 0; i < 3; ++i) {
+        listeners.emplace_back(new IdleListener("window" + std::to_string(i)));
+        listeners.back()->RegisterForNotification(RCPtr<QL::LNotificationDistributor>(windows[i]), QL::NID_IDLE);
+        listeners.back()->RegisterForNotification(RCPtr<QL::LNotificationDistributor>(windows[i]), u"NID_MORE_WORK");
+    }
+    EXPECT_TRUE(frameworkApp->ProcessIdle(true));
+    EXPECT_EQ(g_order, (std::vector<std::string>{"window2:NID_IDLE", "window1:NID_IDLE", "window0:NID_IDLE"}));
+    g_order.clear();
+    // The next pass does that work and finds none left.
+    EXPECT_FALSE(frameworkApp->ProcessIdle(false));
+    EXPECT_EQ(g_order, (std::vector<std::string>{"window2:NID_MORE_WORK"}));
+    poster->UnregisterFromAllDistributors();
     for (auto& listener : listeners)
         listener->UnregisterFromAllDistributors();
 }
@@ -343,6 +388,53 @@ TEST_F(FrameworkAppTest, CtrlTabFromTheLastPanelClimbsToTheTopAndActivatesTheNex
     for (const auto& c : {root, panels[0], leaves[0]})
         for (const std::string& entry : c->log)
             EXPECT_NE(entry.rfind("SetFocus", 0), 0u) << QL::ToUTF8String(c->GetName()) << " " << entry;
+}
+
+// A status bar that logs what it is asked to show.
+class LoggingStatusBar final : public QL::LControl, public QL::IStatusBarText
+{
+public:
+    LoggingStatusBar() : QL::LControl(nullptr, WString(u"statusBar")) {}
+    QLRESULT SetTextNow(const WString& text) override
+    {
+        shown.push_back("now " + QL::ToUTF8String(text));
+        return S_OK;
+    }
+    QLRESULT PostText(const WString& text) override
+    {
+        shown.push_back("posted " + QL::ToUTF8String(text));
+        return S_OK;
+    }
+    WString GetText() const override { return WString(u"Ready"); }
+    std::vector<std::string> shown;
+};
+
+TEST_F(FrameworkAppTest, StatusTextsReachTheStatusBarOnlyWhenThereIsOneAndAMainWindow)
+{
+    // None of the programs has a status bar: nothing is shown, and it says so.
+    EXPECT_FALSE(frameworkApp->GetStatusBar());
+    AddWindows(1);
+    EXPECT_EQ(frameworkApp->SetStatusText(WString(u"Loading Skin..."), true), E_FAIL);
+    EXPECT_EQ(frameworkApp->RestoreStatusText(true), E_FAIL);
+    // A control that is no status bar shows nothing either.
+    frameworkApp->statusBar = qlharness::ProbeControl::Make(nullptr, u"plain");
+    EXPECT_EQ(frameworkApp->SetStatusText(WString(u"Loading Skin..."), true), E_FAIL);
+
+    const RCPtr<LoggingStatusBar> bar(new LoggingStatusBar());
+    frameworkApp->statusBar = bar;
+    EXPECT_EQ(frameworkApp->SetStatusText(WString(u"Loading Skin..."), true), S_OK);
+    EXPECT_EQ(frameworkApp->SetStatusText(WString(u"Open the file"), false), S_OK);
+    EXPECT_EQ(frameworkApp->RestoreStatusText(false), S_OK);
+    EXPECT_EQ(frameworkApp->RestoreStatusText(true), S_OK);
+    EXPECT_EQ(bar->shown, (std::vector<std::string>{"now Loading Skin...", "posted Open the file", "posted Ready",
+                                                    "now Ready"}));
+
+    // Without a main window there is nowhere to show it.
+    bar->shown.clear();
+    frameworkApp->RemoveRootWindow(windows[0]);
+    EXPECT_EQ(frameworkApp->SetStatusText(WString(u"Loading Skin..."), true), E_FAIL);
+    EXPECT_EQ(frameworkApp->RestoreStatusText(true), E_FAIL);
+    EXPECT_TRUE(bar->shown.empty());
 }
 
 TEST_F(FrameworkAppTest, VersionErrorTextsComeFromTheRunningApplicationsFrameworkTable)

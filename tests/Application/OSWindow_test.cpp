@@ -65,6 +65,13 @@ public:
         placements.push_back(record);
         return true;
     }
+    intptr_t OnPowerBroadcast(uintptr_t event, intptr_t data) override
+    {
+        powerEvents.push_back({event, data});
+        return powerAnswer;
+    }
+    std::vector<std::pair<uintptr_t, intptr_t>> powerEvents;
+    intptr_t powerAnswer = 1;
 
     std::vector<RCPtr<QL::LRootWindow>> roots;
     std::vector<bool> idleFlags;
@@ -392,6 +399,44 @@ TEST_F(OSWindowInputTest, APaintThatThrowsLeavesTheNextPaintWhole)
     EXPECT_EQ((std::vector<int32_t>{g_painted[0].x, g_painted[0].y, g_painted[0].width, g_painted[0].height}),
               (std::vector<int32_t>{20, 22, 7, 8}));
     EXPECT_TRUE(window->GetRootWindow()->GetRenderer()->GetCurrentContext() == nullptr);
+}
+
+TEST_F(OSWindowInputTest, DisplayAndPowerChangesRepaintEverythingAtTheNextPaintNotAtOnce)
+{
+    const auto previous = QL::LRootWindow::SetDrawFunction(&RecordRegion);
+    Pump();
+    struct Case
+    {
+        const char* what;
+        uint32_t message;
+        bool mainWindow;
+        intptr_t expectAnswer;
+        size_t expectAsked;  // power events the application was asked about
+    };
+    application.powerAnswer = 0x424D5144;  // the application's own answer (a refusal)
+    const Case cases[] = {
+        {"the display changed", m::WM_DISPLAYCHANGE, true, 1, 0},
+        {"power event in the main window: the application answers", m::WM_POWERBROADCAST, true, 0x424D5144, 1},
+        {"power event in another window: the default answer", m::WM_POWERBROADCAST, false, 1, 0},
+    };
+    const RCPtr<QL::LRootWindow> mainRoot = QL::LRootWindow::Create(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.mainWindow)
+            application.roots.insert(application.roots.begin(), mainRoot);
+        application.powerEvents.clear();
+        g_painted.clear();
+        EXPECT_EQ(Send(c.message, 7, 9), c.expectAnswer);
+        EXPECT_TRUE(g_painted.empty()) << "painted inside the message";
+        EXPECT_EQ(application.powerEvents.size(), c.expectAsked);
+        if (c.expectAsked > 0)
+            EXPECT_EQ(application.powerEvents[0], (std::pair<uintptr_t, intptr_t>{7, 9}));
+        Pump();
+        ASSERT_EQ(g_painted.size(), 1u);
+        EXPECT_EQ(g_painted[0], (QL::RectL{0, 0, 120, 80}));
+    }
+    std::erase_if(application.roots, [&](const RCPtr<QL::LRootWindow>& r) { return r.Get() == mainRoot.Get(); });
+    QL::LRootWindow::SetDrawFunction(previous);
 }
 
 // A drag keeps the top-left corner and moves the far edges to the size the

@@ -168,7 +168,8 @@ TEST_F(RootWindowTest, ButtonRoutingTable)
         {"the release goes to the capture control", 1, 4, 120, 20, true, {"a:up b4 (110,10) dbl0"}},
         {"a double click carries its flag", 2, 1, 20, 30, true, {"a:down b1 (10,20) dbl1 mod8"}},
         {"and so does the release after it", 1, 1, 20, 30, true, {"a:up b1 (10,20) dbl1"}},
-        {"a plain press clears the flag", 0, 1, 20, 30, true, {"a:down b1 (10,20) dbl0 mod8"}},
+        {"another double click sets the flag again", 2, 1, 20, 30, true, {"a:down b1 (10,20) dbl1 mod8"}},
+        {"a plain press before its release clears the flag", 0, 1, 20, 30, true, {"a:down b1 (10,20) dbl0 mod8"}},
         {"so its release has none", 1, 1, 20, 30, true, {"a:up b1 (10,20) dbl0"}},
         {"a press over no child reaches the root control", 0, 2, 80, 80, false,
          {"a:leave", "root:enter", "root:down b2 (80,80) dbl0 mod8"}},
@@ -465,9 +466,11 @@ TEST(RootWindowPaint, UnclippedControlsAreDrawnOnceEachInZOrderAfterTheTreeEvenW
         bool clip;
         int32_t z;
     };
-    // u1 holds an unclipped child of its own; u2 sits below a clipped control.
+    // u1 holds an unclipped child of its own; u2 sits below a clipped control,
+    // so it is collected first (clipped controls paint first) though its
+    // ZOrder puts it last.
     const Node nodes[] = {
-        {u"u1", u"root", false, 5}, {u"v", u"u1", false, 0}, {u"c", u"root", true, 0}, {u"u2", u"c", false, 1},
+        {u"u1", u"root", false, 5}, {u"v", u"u1", false, 0}, {u"c", u"root", true, 0}, {u"u2", u"c", false, 9},
     };
     std::map<std::u16string, RCPtr<QL::LControl>> controls{{u"root", root}};
     for (const Node& node : nodes) {
@@ -487,8 +490,8 @@ TEST(RootWindowPaint, UnclippedControlsAreDrawnOnceEachInZOrderAfterTheTreeEvenW
     renderer->EndFrame();
     QL::LRootWindow::SetDrawFunction(g_collect);
     // A nested pass for u1 collects v into a list of its own: u2, collected
-    // by the outer pass, is still drawn.
-    EXPECT_EQ(g_drawn, (std::vector<std::string>{"root:0", "u2:1", "u1:1", "v:1"}));
+    // by the outer pass, is still drawn, after u1 by its ZOrder.
+    EXPECT_EQ(g_drawn, (std::vector<std::string>{"root:0", "u1:1", "v:1", "u2:1"}));
     qlharness::ReleaseWindow(window);
 }
 

@@ -214,6 +214,13 @@ TEST_F(ConditionsTest, RequestsMadeBeforeAttachmentRegisterWhenTheTreeReachesAWi
     other->DistributeNotification(QL::LNotification::Create(QL::nid::kIdle));
     EXPECT_EQ(inner->log, (std::vector<std::string>{"OnIdle"}));
     EXPECT_EQ(inner->SetRootWindow(other), E_FAIL);  // only a top-level control attaches
+    // Leaving the window with its tree, the request stays counted and is
+    // registered with the next window the tree reaches.
+    EXPECT_EQ(loose->SetRootWindow(nullptr), S_OK);
+    EXPECT_EQ(other->GetRegistrationCount(), 0);
+    EXPECT_EQ(inner->GetIdleRequestCount(), 1);
+    EXPECT_EQ(loose->SetRootWindow(other), S_OK);
+    EXPECT_EQ(other->GetRegistrationCount(), 1);
     inner->Detach();
     EXPECT_EQ(other->GetRegistrationCount(), 0);
     loose->SetRootWindow(nullptr);
@@ -258,6 +265,34 @@ TEST_F(ConditionsTest, ValuesAreClampedAnnouncedOnceAndNeverNotANumber)
         EXPECT_EQ(recorder->Records()[0].mapped, 200 * s.stored);
         EXPECT_EQ(child->log, (std::vector<std::string>{"OnValueChanged"}));
     }
+}
+
+// Notes, as its value changes, the value it then holds and how many
+// notifications its listeners have heard so far.
+class ValueWatcher : public ProbeControl
+{
+public:
+    ValueWatcher(const RCPtr<QL::LControl>& parent, const QL::WString& name) : ProbeControl(parent, name) {}
+    const NotificationRecorder* heard = nullptr;
+    void OnValueChanged() override
+    {
+        log.push_back("OnValueChanged " + std::to_string(GetValue()) + " heard " +
+                      std::to_string(heard->Records().size()));
+    }
+};
+
+TEST_F(ConditionsTest, TheValueHookSeesTheNewValueBeforeTheListenersHearIt)
+{
+    const RCPtr<ValueWatcher> watcher(new ValueWatcher(top, W("watcher")));
+    watcher->Initialize();
+    watcher->SetSkinned(true);
+    watcher->heard = recorder.Get();
+    recorder->ListenToControl(watcher);
+    recorder->Clear();
+    watcher->log.clear();
+    watcher->SetValue(0.5);
+    EXPECT_EQ(watcher->log, (std::vector<std::string>{"OnValueChanged 0.500000 heard 0"}));
+    EXPECT_EQ(recorder->Ids(), (std::vector<std::string>{"NID_VALUE_CHANGE"}));
 }
 
 TEST_F(ConditionsTest, RangesMapLinearlyOrLogarithmicallyBothWays)

@@ -6,7 +6,9 @@
 #include <ql/Look.h>
 #include <ql/LookDescriptor.h>
 
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace control_test {
 namespace {
@@ -39,10 +41,18 @@ TEST_F(ControlTest, ContainsPointIsHalfOpenAgainstTheRoundedPosition)
         {-2.5, 10, 1, true},   {-2.5, 10, 10, true},   {-2.5, 10, 11, false},
     };
     const RCPtr<ProbeControl> c = Make(nullptr, u"c");
-    for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << "x " << k.x << " point " << k.point);
-        Place(c, k.x, k.x, k.width, k.width);
-        EXPECT_EQ(c->ContainsPoint(PointL{k.point, k.point}), k.inside);
+    // Each case on one axis, the other axis well inside (and placed and
+    // sized differently), so that neither axis can stand in for the other.
+    for (int32_t axis = 0; axis < 2; ++axis) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << "axis " << axis << " at " << k.x << " point " << k.point);
+            if (axis == 0)
+                Place(c, k.x, 300.4, k.width, 50);
+            else
+                Place(c, 300.4, k.x, 50, k.width);
+            const PointL point = axis == 0 ? PointL{k.point, 25} : PointL{25, k.point};
+            EXPECT_EQ(c->ContainsPoint(point), k.inside);
+        }
     }
 }
 
@@ -199,6 +209,58 @@ TEST_F(ControlTest, MinimumSizeIsComputedWithoutTouchingTheLayoutTheWindowOrTheL
     top->GetLayout()->XMinSize.Abs = 20;
     EXPECT_EQ(top->GetMinSize(), (PointD{20, 0}));
     EXPECT_EQ(top->GetRect(), (QL::RectD{0, 0, 100, 100}));
+}
+
+// An off-screen drawing surface of no renderer in particular.
+class Surface : public QL::LRenderContextInfo
+{
+public:
+    Surface() : QL::LRenderContextInfo(nullptr, 1, QL::RectL{7, 7, 1, 1}) {}
+    QL::SizeL GetMaxViewportSize() const override { return {4096, 4096}; }
+};
+
+std::vector<QL::RectL> Rects(const QL::RectRegion& region)
+{
+    QL::Array<QL::RectL> rects;
+    region.GetRects(rects);
+    return std::vector<QL::RectL>(rects.GetData(), rects.GetData() + rects.GetCount());
+}
+
+TEST_F(ControlTest, AnOffscreenSurfaceFollowsTheViewAndIsDrawnAgainWholeWhenItChanges)
+{
+    const RCPtr<ProbeControl> c = Make(nullptr, u"c");
+    Solid(c, 0xFF808080u, 5);
+    Place(c, 0, 0, 100, 60);
+    const RCPtr<Surface> surface(new Surface());
+    c->SetOffscreenSurface(surface);
+    // The view is the client area: 5 pixels in on every side.
+    EXPECT_EQ(surface->viewport, (QL::RectL{0, 0, 90, 50}));
+    EXPECT_EQ(Rects(surface->dirtyRegion), (std::vector<QL::RectL>{{0, 0, 90, 50}}));
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        QL::RectL viewport;
+    };
+    const Step steps[] = {
+        {"resized", [&] { Place(c, 0, 0, 130, 40); }, {0, 0, 120, 30}},
+        {"scrolled", [&] { c->SetScrollOffset(PointD{3, 4}); }, {0, 0, 120, 30}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        surface->dirtyRegion.Clear();
+        step.change();
+        EXPECT_EQ(surface->viewport, step.viewport);
+        EXPECT_EQ(Rects(surface->dirtyRegion), (std::vector<QL::RectL>{step.viewport}));
+    }
+
+    // Without the surface the control draws into its window's: nothing is written.
+    c->SetOffscreenSurface(nullptr);
+    surface->dirtyRegion.Clear();
+    Place(c, 0, 0, 70, 70);
+    EXPECT_EQ(surface->viewport, (QL::RectL{0, 0, 120, 30}));
+    EXPECT_TRUE(surface->dirtyRegion.IsEmpty());
 }
 
 TEST_F(ControlTest, PointsConvertBetweenControlsThroughRoundedRootOrigins)

@@ -78,9 +78,16 @@ public:
     int32_t pressAxes = 0;
     QLRESULT wheelAnswer = S_FALSE;
     int32_t wheelCalls = 0;
+    // Takes a wheel event offered a second time, so that a dispatch that
+    // goes round in circles ends (and the count shows it) instead of hanging.
+    bool takesRepeatedWheel = false;
+
+    // Refuses to give the focus up (an entry holding a value it must check).
+    bool keepsFocus = false;
 
     // The real focus moves, not the probe's flag-only stand-in.
     QLRESULT SetFocus(bool first) override { return QL::LControl::SetFocus(first); }
+    bool CanReleaseFocus() override { return !keepsFocus; }
 
     void OnConditionsChanged(const RCPtr<QL::LConditionsParam>& p) override
     {
@@ -94,6 +101,8 @@ protected:
     QLRESULT HandleMouseWheel(const RCPtr<QL::LMouseWheelParam>&) override
     {
         ++wheelCalls;
+        if (takesRepeatedWheel && wheelCalls > 1)
+            return S_OK;
         return wheelAnswer;
     }
 };
@@ -121,6 +130,20 @@ protected:
         events = EventLog::Create();
     }
     ~InputTest() override { events->UnregisterFromAllDistributors(); }
+
+    // A list scrolled by flicks up and down, pressed at (50, y) and dragged
+    // one pixel up 10 ms later, which starts the drag.
+    RCPtr<InputControl> StartFlickDrag(double height, int32_t y)
+    {
+        const RCPtr<InputControl> list = Control(top, u"list", 0, 0, 100, height);
+        list->pressMode = 6;
+        list->pressAxes = 2;
+        input.Move(50, y);
+        input.Press(1, 50, y);
+        app.Clock().Advance(10);
+        input.Move(50, y - 1);
+        return list;
+    }
 
     qlharness::InputDriver input{window, services, app};
     RCPtr<InputControl> top;
@@ -295,6 +318,50 @@ TEST_F(InputTest, AListenerThatRemovesTheControlMidOperationLeavesNoCaptureAndNo
     }
 }
 
+TEST_F(InputTest, DetachingAnAncestorOfTheCaptureHolderEndsTheCapture)
+{
+    struct Case
+    {
+        const char* what;
+        bool queued;  // removed by the parent at the next idle pass instead of at once
+        bool grandparent;
+    };
+    const Case cases[] = {
+        {"the parent detached", false, false},
+        {"the grandparent detached", false, true},
+        {"the parent's removal queued", true, false},
+        {"the grandparent's removal queued", true, true},
+    };
+    const RCPtr<InputControl> other = Control(top, u"other", 200, 10, 50, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RCPtr<InputControl> outer = Control(top, u"outer", 0, 0, 150, 150);
+        const RCPtr<InputControl> panel = Control(outer, u"panel", 0, 0, 100, 100);
+        const RCPtr<InputControl> button = Control(panel, u"button", 10, 10, 50, 20);
+        input.Move(20, 15);
+        input.Press(1, 20, 15);
+        ASSERT_EQ(window->GetCaptureControl().Get(), button.Get());
+
+        const RCPtr<InputControl> gone = c.grandparent ? outer : panel;
+        if (c.queued)
+            gone->GetParent()->QueueChildRemoval(gone);
+        else
+            gone->Detach();
+        EXPECT_FALSE(window->GetCaptureControl()) << "the window kept the capture on a control it no longer holds";
+        EXPECT_FALSE(button->HasCapture());
+        input.Release(1, 20, 15);
+        input.Idle();
+        EXPECT_FALSE(gone->GetParent());
+
+        // The window takes clicks again.
+        events->ListenTo(other, {QL::NID_LEFT_CLICK});
+        input.Click(210, 15);
+        EXPECT_EQ(events->Take(), (std::vector<std::string>{"other:NID_LEFT_CLICK@10,5"}));
+        events->UnregisterFromAllDistributors();
+        outer->Detach();
+    }
+}
+
 TEST_F(InputTest, WheelBubblesThroughClippedParentsAndLooksBehindUnclippedControlsOnce)
 {
     const RCPtr<InputControl> back = Control(top, u"back", 10, 10, 100, 100);
@@ -321,6 +388,28 @@ TEST_F(InputTest, WheelBubblesThroughClippedParentsAndLooksBehindUnclippedContro
         EXPECT_FALSE(c->IsHitTestExcluded()) << U8(c->GetName());
 }
 
+TEST_F(InputTest, WheelLooksBehindAnUnclippedPanelWithoutGoingBackIntoItsChildren)
+{
+    // An unclipped panel holding a clipped control with a clipped child: the
+    // child bubbles to its parent, which looks behind itself; its own child
+    // lies there too, but an excluded control takes its subtree with it.
+    const RCPtr<InputControl> panel = Control(top, u"panel", 10, 10, 100, 100);
+    panel->SetClipToParent(false);
+    const RCPtr<InputControl> box = Control(panel, u"box", 0, 0, 60, 60);
+    const RCPtr<InputControl> inner = Control(box, u"inner", 0, 0, 30, 30);
+    for (const RCPtr<InputControl>& c : {panel, box, inner})
+        c->takesRepeatedWheel = true;
+    ASSERT_EQ(window->GetFocusControl().Get(), top.Get());
+
+    input.Wheel(15, 15, 0);
+    EXPECT_EQ(inner->wheelCalls, 1);
+    EXPECT_EQ(box->wheelCalls, 1);
+    EXPECT_EQ(panel->wheelCalls, 1) << "behind the box: the panel holding it";
+    EXPECT_EQ(top->wheelCalls, 2) << "behind the panel: the top, then the window's focus control";
+    for (const RCPtr<InputControl>& c : {top, panel, box, inner})
+        EXPECT_FALSE(c->IsHitTestExcluded()) << U8(c->GetName());
+}
+
 TEST_F(InputTest, FocusMovesOutOfTheOldBranchInsideOutThenIntoTheNewTopDown)
 {
     const RCPtr<InputControl> left = Control(top, u"left", 0, 0, 100, 100);
@@ -340,6 +429,47 @@ TEST_F(InputTest, FocusMovesOutOfTheOldBranchInsideOutThenIntoTheNewTopDown)
     EXPECT_TRUE(right->ContainsFocus());
     EXPECT_FALSE(left->ContainsFocus());
     EXPECT_EQ(window->GetFocusControl().Get(), y.Get());
+}
+
+TEST_F(InputTest, AControlThatWillNotGiveUpTheFocusKeepsItAgainstClicksAndTabs)
+{
+    const RCPtr<InputControl> entry = Control(top, u"entry", 0, 0, 50, 20);
+    const RCPtr<InputControl> other = Control(top, u"other", 100, 0, 50, 20);
+    input.Click(10, 10);
+    ASSERT_EQ(window->GetFocusControl().Get(), entry.Get());
+    entry->keepsFocus = true;
+    input.Click(110, 10);
+    EXPECT_EQ(window->GetFocusControl().Get(), entry.Get());
+    EXPECT_FALSE(other->HasFocus());
+    EXPECT_EQ(other->SetFocus(true), E_FAIL);
+    input.Key(QL::KeyCode::kKeyDown | (9u << 16));
+    EXPECT_EQ(window->GetFocusControl().Get(), entry.Get());
+    // Once it lets go, the next click moves the focus.
+    entry->keepsFocus = false;
+    input.Click(110, 10);
+    EXPECT_EQ(window->GetFocusControl().Get(), other.Get());
+    EXPECT_FALSE(entry->HasFocus());
+}
+
+TEST_F(InputTest, AFocusedControlShrunkToNothingHandsTheFocusOn)
+{
+    struct Case
+    {
+        const char* what;
+        double width, height;
+    };
+    const Case cases[] = {{"no width", 0, 20}, {"no height", 50, 0}, {"a negative width", -4, 20}};
+    const RCPtr<InputControl> first = Control(top, u"first", 0, 0, 50, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RCPtr<InputControl> second = Control(top, u"second", 100, 0, 50, 20);
+        input.Click(110, 10);
+        ASSERT_EQ(window->GetFocusControl().Get(), second.Get());
+        qlharness::PlaceWithRules(*second, 100, 0, c.width, c.height);
+        EXPECT_FALSE(second->HasFocus());
+        EXPECT_EQ(window->GetFocusControl().Get(), first.Get()) << "the parent passes it to the one left";
+        second->Detach();
+    }
 }
 
 TEST_F(InputTest, PressOnANotFocusableControlFocusesTheNearestAncestorThatMay)
@@ -402,6 +532,51 @@ TEST_F(InputTest, TabAndShiftTabWalkTheTabOrderSkippingHiddenAndDisabledChildren
         input.Key(s.code);
         ASSERT_TRUE(window->GetFocusControl());
         EXPECT_EQ(U8(window->GetFocusControl()->GetName()), s.focus);
+    }
+}
+
+TEST_F(InputTest, LeavingTheTopControlBackwardsFocusesItsLastControlAndForwardsItsFirst)
+{
+    // top > first (a1, a2), second (b1, b2): a Tab that leaves the top
+    // control wraps around inside the only window.
+    const char16_t* const containers[2] = {u"first", u"second"};
+    const char16_t* const leaves[2][2] = {{u"a1", u"a2"}, {u"b1", u"b2"}};
+    for (int32_t i = 0; i < 2; ++i) {
+        const RCPtr<InputControl> box = Control(top, containers[i], i * 50.0, 0, 40, 40);
+        box->GetLayout()->TabStop = i;
+        for (int32_t j = 0; j < 2; ++j)
+            Control(box, leaves[i][j], 0, j * 20.0, 10, 10)->GetLayout()->TabStop = j;
+        box->GetChildren().Changed();
+    }
+    top->GetChildren().Changed();
+    const uint32_t tabKey = QL::KeyCode::kKeyDown | (9u << 16);
+    struct Case
+    {
+        const char* what;
+        const char* from;
+        uint32_t code;
+        bool toWindow;  // handed to the window directly, as a top control with no parent does
+        const char* focus;
+    };
+    const Case cases[] = {
+        {"Ctrl+Shift+Tab climbs out of the top: its last control", "a1",
+         tabKey | QL::KeyCode::kCtrl | QL::KeyCode::kShift, false, "b2"},
+        {"Shift+Tab out of the top: its last control", "a2", tabKey | QL::KeyCode::kShift, true, "b2"},
+        {"Ctrl+Tab climbs out of the top: its first control", "b2", tabKey | QL::KeyCode::kCtrl, false, "a1"},
+        {"Tab out of the top: its first control", "b1", tabKey, true, "a1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RCPtr<QL::LControl> from = top->FindDescendant(W(c.from));
+        ASSERT_TRUE(from);
+        from->SetFocus(true);
+        ASSERT_EQ(window->GetFocusControl().Get(), from.Get());
+        if (c.toWindow)
+            window->ActivateNextWindow(QL::LKeyParam::Create(c.code, 0, 0, 1));
+        else
+            input.Key(c.code);
+        ASSERT_TRUE(window->GetFocusControl());
+        EXPECT_EQ(U8(window->GetFocusControl()->GetName()), c.focus);
     }
 }
 
@@ -528,10 +703,18 @@ class DropTarget : public InputControl
 public:
     DropTarget(const RCPtr<QL::LControl>& parent, const QL::WString& name) : InputControl(parent, name) {}
     bool accepts = true;
+    // Accepts when asked a second time, so that a search that goes round in
+    // circles ends on it (and shows) instead of hanging.
+    bool acceptsWhenAskedAgain = false;
+    int32_t asked = 0;
     std::vector<std::string> drops;
 
 protected:
-    bool CanAcceptDrop(const RCPtr<QL::LControl>&) override { return accepts; }
+    bool CanAcceptDrop(const RCPtr<QL::LControl>&) override
+    {
+        ++asked;
+        return accepts || (acceptsWhenAskedAgain && asked > 1);
+    }
     void OnDragEnter(const RCPtr<QL::LControl>& c) override { drops.push_back("enter " + U8(c->GetName())); }
     void OnDragOver(const RCPtr<QL::LControl>&, const PointL&) override
     {
@@ -559,14 +742,21 @@ RCPtr<DropTarget> Target(const RCPtr<QL::LControl>& parent, const char16_t* name
     return c;
 }
 
+// A control that is dragged and dropped (drag mode 1 on both axes).
+RCPtr<InputControl> DraggableItem(const RCPtr<QL::LControl>& parent)
+{
+    const RCPtr<InputControl> item = Control(parent, u"item", 10, 10, 30, 30);
+    item->followsLayoutRules = true;
+    item->pressMode = 1;
+    item->pressAxes = 3;
+    return item;
+}
+
 TEST_F(InputTest, DraggedControlIsDroppedOnTheNearestAcceptingControlAlongTheClippingChain)
 {
     const RCPtr<DropTarget> bin = Target(top, u"bin", 200, 0, 150, 150, true);
     const RCPtr<DropTarget> slot = Target(bin, u"slot", 0, 0, 50, 50, false);  // refuses, clipped to bin
-    const RCPtr<InputControl> item = Control(top, u"item", 10, 10, 30, 30);
-    item->followsLayoutRules = true;
-    item->pressMode = 1;
-    item->pressAxes = 3;
+    const RCPtr<InputControl> item = DraggableItem(top);
 
     input.Move(20, 20);
     input.Press(1, 20, 20);
@@ -592,13 +782,35 @@ TEST_F(InputTest, DraggedControlIsDroppedOnTheNearestAcceptingControlAlongTheCli
     EXPECT_EQ(bin->drops, (std::vector<std::string>{"enter item", "over", "leave item"}));
 }
 
+TEST_F(InputTest, DropSearchLooksBehindARefusingUnclippedControlAndNotIntoItsChildren)
+{
+    const RCPtr<DropTarget> bin = Target(top, u"bin", 200, 0, 150, 150, true);
+    const RCPtr<DropTarget> shelf = Target(top, u"shelf", 200, 0, 100, 100, false);
+    shelf->SetClipToParent(false);
+    const RCPtr<DropTarget> slot = Target(shelf, u"slot", 0, 0, 50, 50, false);  // refuses, clipped to the shelf
+    for (const RCPtr<DropTarget>& c : {shelf, slot})
+        c->acceptsWhenAskedAgain = true;
+    const RCPtr<InputControl> item = DraggableItem(top);
+
+    input.Move(20, 20);
+    input.Press(1, 20, 20);
+    input.Move(30, 20);
+    input.Move(220, 20);  // over the slot: it and the shelf refuse, the bin behind them takes it
+    EXPECT_EQ(slot->asked, 1);
+    EXPECT_EQ(shelf->asked, 1);
+    EXPECT_EQ(bin->drops, (std::vector<std::string>{"enter item", "over"}));
+    EXPECT_TRUE(slot->drops.empty());
+    EXPECT_TRUE(shelf->drops.empty());
+    input.Release(1, 220, 20);
+    EXPECT_EQ(bin->drops, (std::vector<std::string>{"enter item", "over", "accept item", "leave item"}));
+    for (const RCPtr<DropTarget>& c : {bin, shelf, slot})
+        EXPECT_FALSE(c->IsHitTestExcluded()) << U8(c->GetName());
+}
+
 TEST_F(InputTest, DraggedControlShowsTheDropCursorsAndTheArrowAfterTheDrop)
 {
     const RCPtr<DropTarget> bin = Target(top, u"bin", 200, 0, 150, 150, true);
-    const RCPtr<InputControl> item = Control(top, u"item", 10, 10, 30, 30);
-    item->followsLayoutRules = true;
-    item->pressMode = 1;
-    item->pressAxes = 3;
+    const RCPtr<InputControl> item = DraggableItem(top);
     window->SetNamedCursor(QL::WString(u"UI_CURSOR_WAIT"));
 
     struct Step
@@ -646,14 +858,8 @@ TEST_F(InputTest, FlickStartsOnlyForAFastRecentReleaseAndThenSlowsDown)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const RCPtr<InputControl> list = Control(top, u"list", 0, 0, 100, 100);
-        list->pressMode = 6;
-        list->pressAxes = 2;
-        input.Move(50, 50);
-        input.Press(1, 50, 50);
         // The first move starts the drag; the second one flicks.
-        app.Clock().Advance(10);
-        input.Move(50, 49);
+        const RCPtr<InputControl> list = StartFlickDrag(100, 50);
         app.Clock().Advance(c.moveMs);
         input.Move(50, 50 - c.pixels);
         EXPECT_EQ(list->GetScrollOffset().y, c.pixels);
@@ -665,15 +871,36 @@ TEST_F(InputTest, FlickStartsOnlyForAFastRecentReleaseAndThenSlowsDown)
     }
 }
 
+TEST_F(InputTest, FlickVelocityAveragesMovesCloseTogetherAndStartsAfreshAfterAPause)
+{
+    // The move that starts the drag has no time of its own yet.
+    const RCPtr<InputControl> list = StartFlickDrag(280, 250);
+    EXPECT_EQ(list->GetFlickVelocity().y, 0);
+    struct Step
+    {
+        const char* what;
+        uint32_t ms;
+        int32_t y;
+        double velocity;
+    };
+    const Step steps[] = {
+        {"the first measured move: its own speed", 100, 149, 101 / 0.1},
+        {"50 ms later: the mean of the new speed and the old", 50, 99, (50 / 0.05 + 101 / 0.1) / 2},
+        {"after 200 ms: its own speed again", 200, 89, 10 / 0.2},
+        {"soon after that: the mean again", 100, 79, (10 / 0.1 + 10 / 0.2) / 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        app.Clock().Advance(step.ms);
+        input.Move(50, step.y);
+        EXPECT_DOUBLE_EQ(list->GetFlickVelocity().y, step.velocity);
+    }
+    input.Release(1, 50, 79);
+}
+
 TEST_F(InputTest, FlickKeepsItsSpeedForASecondThenLosesAThousandPixelsPerSecondEachSecond)
 {
-    const RCPtr<InputControl> list = Control(top, u"list", 0, 0, 100, 100);
-    list->pressMode = 6;
-    list->pressAxes = 2;
-    input.Move(50, 50);
-    input.Press(1, 50, 50);
-    app.Clock().Advance(10);
-    input.Move(50, 49);
+    const RCPtr<InputControl> list = StartFlickDrag(100, 50);
     app.Clock().Advance(100);
     input.Move(50, -50);  // 100 px in 0.1 s: 1000 px/s
     input.Release(1, 50, -50);

@@ -29,6 +29,28 @@ public:
     }
 };
 
+// Loads the skin, makes its "top" of key probes the window's root control
+// and places each named child 60 pixels right of the one before.
+RCPtr<QL::LControl> MakeKeysTree(qlharness::TestApplication& app, const RCPtr<QL::LRootWindow>& window,
+                                 const std::string& skin, const qlharness::StringTables& tables,
+                                 std::initializer_list<const char*> children)
+{
+    if (qlharness::LoadFixture(app, qlharness::MainSkin(skin), tables) != S_OK)
+        return nullptr;
+    app.Factory()->RegisterControlCreateFunction(W("Test.Keys"), &QL::CreateControlOfType<KeyProbe>);
+    const RCPtr<QL::LControl> top = app.Factory()->CreateControlByName(W("top"), window);
+    if (!top)
+        return nullptr;
+    window->SetRootControl(top);
+    qlharness::PlaceWithRules(*top, 0, 0, 400, 100);
+    int32_t x = 0;
+    for (const char* name : children) {
+        qlharness::PlaceWithRules(*top->FindChild(W(name)), x, 0, 50, 50);
+        x += 60;
+    }
+    return top;
+}
+
 TEST_F(ControlTest, LocalHotKeysGoToTheHolderThenToTheSiblingBeforeItInTabOrder)
 {
     const qlharness::StringTables tables = {
@@ -36,25 +58,15 @@ TEST_F(ControlTest, LocalHotKeysGoToTheHolderThenToTheSiblingBeforeItInTabOrder)
         {"Test.Keys|d", {{"LHK.1.CmdD", "Ctrl+S"}}},
         {"App|top", {{"GHK.1.CmdWindow", "Ctrl+W"}}},
     };
-    ASSERT_EQ(qlharness::LoadFixture(app, qlharness::MainSkin(R"(
+    const RCPtr<QL::LControl> top = MakeKeysTree(app, window, R"(
 <SubControl Class="Test.Keys" Name="top">
   <SubControl Class="Test.Keys" Name="a" TabStop="1"/>
   <SubControl Class="Test.Keys" Name="b" TabStop="2"/>
   <SubControl Class="Test.Keys" Name="c" TabStop="3"/>
   <SubControl Class="Test.Keys" Name="d" TabStop="4"/>
-</SubControl>)"),
-                                     tables),
-              S_OK);
-    app.Factory()->RegisterControlCreateFunction(W("Test.Keys"), &QL::CreateControlOfType<KeyProbe>);
-    const RCPtr<QL::LControl> top = app.Factory()->CreateControlByName(W("top"), window);
+</SubControl>)",
+                                                 tables, {"a", "b", "c", "d"});
     ASSERT_TRUE(top);
-    window->SetRootControl(top);
-    qlharness::PlaceWithRules(*top, 0, 0, 400, 100);
-    int32_t x = 0;
-    for (const char* name : {"a", "b", "c", "d"}) {
-        qlharness::PlaceWithRules(*top->FindChild(W(name)), x, 0, 50, 50);
-        x += 60;
-    }
     const uint32_t ctrlS = top->FindChild(W("b"))->GetLocalHotKeys().GetFirstKeyForCommand(W("CmdB")).Code;
     ASSERT_NE(ctrlS, 0u);
 
@@ -92,6 +104,35 @@ TEST_F(ControlTest, LocalHotKeysGoToTheHolderThenToTheSiblingBeforeItInTabOrder)
     window->ProcessNotifications(true);
     EXPECT_EQ(recorder->Ids(), (std::vector<std::string>{"CmdWindow"}));
     recorder->UnregisterFromAllDistributors();
+    qlharness::ReleaseWindow(window);
+}
+
+TEST_F(ControlTest, TabStaysWithAControlThatWantsIt)
+{
+    const RCPtr<QL::LControl> top = MakeKeysTree(app, window, R"(
+<SubControl Class="Test.Keys" Name="top">
+  <SubControl Class="Test.Keys" Name="editor" TabStop="1">
+    <CreateParamList><CreateParam ID="WANTS_TAB">true</CreateParam></CreateParamList>
+  </SubControl>
+  <SubControl Class="Test.Keys" Name="field" TabStop="2"/>
+</SubControl>)",
+                                                 {}, {"editor", "field"});
+    ASSERT_TRUE(top);
+    struct Case
+    {
+        const char* focus;
+        const char* after;
+    };
+    // The editor keeps its Tab (it types one); the field's Tab moves on.
+    const Case cases[] = {{"editor", "editor"}, {"field", "editor"}};
+    qlharness::InputDriver input{window, services, app};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focus);
+        ASSERT_TRUE(QL::Succeeded(top->FindChild(W(c.focus))->SetFocus(true)));
+        input.Key(QL::KeyCode::kKeyDown | (9u << 16));
+        ASSERT_TRUE(window->GetFocusControl());
+        EXPECT_EQ(U8(window->GetFocusControl()->GetName()), c.after);
+    }
     qlharness::ReleaseWindow(window);
 }
 

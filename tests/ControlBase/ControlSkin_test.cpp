@@ -241,6 +241,13 @@ TEST_F(SkinTest, CreateByNameFindsTheLastTopLevelOfThatNameMakesItVisibleAndAtta
     EXPECT_FALSE(factory.CreateControlByName(W("missing"), window));
     EXPECT_EQ(factory.FindControlDescriptor(W("dup"))->Layout->ZOrder, 2);
 
+    // The reader already ignores "IsVisible" on a top-level control: a
+    // descriptor hidden after reading shows that creation makes it visible.
+    const ConstRCPtr<QL::LControlDescriptor> hiddenDescriptor = factory.FindControlDescriptor(W("hidden"));
+    ASSERT_TRUE(hiddenDescriptor && hiddenDescriptor->Layout);
+    const RCPtr<QL::LLayoutDescriptor> invisible = hiddenDescriptor->Layout->Clone();
+    invisible->IsVisible = false;
+    const_cast<QL::LControlDescriptor*>(hiddenDescriptor.Get())->SetLayout(invisible);
     const RCPtr<QL::LControl> hidden = factory.CreateControlByName(W("hidden"), window);
     ASSERT_TRUE(hidden);
     EXPECT_TRUE(hidden->GetLayout()->IsVisible);

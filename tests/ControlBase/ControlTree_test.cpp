@@ -3,6 +3,7 @@
 #include "ControlTestFixture.h"
 
 #include <ql/Exception.h>
+#include <ql/NotificationIds.h>
 
 #include <functional>
 
@@ -325,6 +326,34 @@ TEST_F(ControlTest, AnAttachedTreeIsFreedWithItsWindowAndItsIdleRegistration)
         localWindow = nullptr;
         EXPECT_EQ(ProbeControl::LiveCount(), before);
     }
+}
+
+TEST_F(ControlTest, ARootControlReplacedInItsWindowIsDetachedAndFreed)
+{
+    const int32_t before = ProbeControl::LiveCount();
+    RCPtr<ProbeControl> old = Make(nullptr, u"old");
+    RCPtr<ProbeControl> child = Make(old, u"child");
+    Place(old, 0, 0, 100, 100);
+    Place(child, 0, 0, 50, 50);
+    window->SetRootControl(old);
+    // Controls of the old tree wait for idle passes (a timed scroll, a tool
+    // tip, a queued removal).
+    EXPECT_EQ(old->StartIdleNotifications(), S_OK);
+    EXPECT_EQ(child->StartIdleNotifications(), S_OK);
+    window->SetRootControl(Make(nullptr, u"next"));
+
+    EXPECT_FALSE(old->GetRootWindow());
+    EXPECT_FALSE(old->IsVisible(false)) << "a detached control is hidden";
+    EXPECT_EQ(old->GetIdleRequestCount(), 0) << "detaching closes the control's own requests";
+    EXPECT_EQ(window->GetRegistrationCount(), 0) << "the old tree still hears the window's idle passes";
+    old->log.clear();
+    child->log.clear();
+    window->DistributeNotification(QL::LNotification::Create(QL::NID_IDLE));
+    EXPECT_TRUE(old->log.empty());
+    EXPECT_TRUE(child->log.empty());
+    old = nullptr;
+    child = nullptr;
+    EXPECT_EQ(ProbeControl::LiveCount(), before + 1) << "only the new root control is left";
 }
 
 } // namespace

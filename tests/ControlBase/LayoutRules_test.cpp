@@ -474,6 +474,26 @@ TEST_F(LayoutTest, LaterSiblingsFollowAChangeThroughTheChain)
     }
 }
 
+TEST_F(LayoutTest, ALongChainOfSiblingsFollowsItsFirstToTheEnd)
+{
+    // Each sibling starts where the one before it ends: one pixel more at
+    // the head moves every one of them, however long the chain.
+    constexpr int32_t kCount = 400;
+    std::vector<RCPtr<ProbeControl>> chain;
+    std::vector<QL::WString> names;
+    for (int32_t i = 0; i < kCount; ++i)
+        names.push_back(W("s" + std::to_string(i)));
+    for (int32_t i = 0; i < kCount; ++i) {
+        chain.push_back(Make(parent, names[i].c_str()));
+        PlaceX(chain.back(), i == 0 ? Pos(0, QL::RefClient, 0, 0) : Pos(0, QL::RefPositionNamed, 1, 0, false, names[i - 1].c_str()),
+               Size(QL::RefSelf, 0, 2));
+    }
+    ASSERT_EQ(chain.back()->GetRect().x, 2.0 * (kCount - 1));
+    PlaceX(chain.front(), Pos(0, QL::RefClient, 0, 0), Size(QL::RefSelf, 0, 3));
+    for (int32_t i = 1; i < kCount; ++i)
+        ASSERT_EQ(chain[i]->GetRect().x, 2.0 * i + 1) << "sibling " << i;
+}
+
 TEST_F(LayoutTest, ParentSizedByItsChildrenFollowsAChildThatGrows)
 {
     const RCPtr<ProbeControl> box = Make(parent, u"box");
@@ -486,7 +506,7 @@ TEST_F(LayoutTest, ParentSizedByItsChildrenFollowsAChildThatGrows)
     EXPECT_EQ(box->GetRect().width, 90);
 }
 
-TEST_F(LayoutTest, RulesThatFeedEachOtherEndAtTheDepthGuard)
+TEST_F(LayoutTest, RulesThatFeedEachOtherEnd)
 {
     // The box is at least as wide as its child, the child 10 wider than the
     // box: every pass grows both, without end unless passes are bounded.
@@ -497,12 +517,59 @@ TEST_F(LayoutTest, RulesThatFeedEachOtherEndAtTheDepthGuard)
     PlaceX(box, Pos(0, QL::RefClient, 0, 0), Size(QL::RefSelf, 0, 10));
     EXPECT_TRUE(std::isfinite(box->GetRect().width));
     EXPECT_GT(box->GetRect().width, 10);
-    EXPECT_LT(box->GetRect().width, 10.0 * 4 * QL::LControl::kMaxLayoutDepth);
+    EXPECT_LT(box->GetRect().width, 10.0 * 4 * QL::LControl::kMaxLayoutReentry);
     // Layout still works afterwards: the guard was given back.
     const RCPtr<ProbeControl> other = Make(parent, u"other");
     PlaceX(other, Pos(0, QL::RefClient, 0, 3), Size(QL::RefSelf, 0, 7));
     EXPECT_EQ(other->GetRect().x, 3);
     EXPECT_EQ(other->GetRect().width, 7);
+}
+
+// A container that lays a changed child out once more (as a container
+// fitting its children might), and a child that grows at every pass: each
+// change brings the layout back to the same child, without end unless the
+// passes are bounded.
+class Refitting : public ProbeControl
+{
+public:
+    Refitting(const RCPtr<QL::LControl>& parent, const QL::WString& name) : ProbeControl(parent, name) {}
+    QLRESULT OnChildLayoutChanged(const RCPtr<QL::LControl>& child) override { return child->UpdateLayout(); }
+};
+
+class Growing : public ProbeControl
+{
+public:
+    Growing(const RCPtr<QL::LControl>& parent, const QL::WString& name) : ProbeControl(parent, name) {}
+    QLRESULT UpdateLayout() override
+    {
+        ++passes;
+        GetLayout()->XSize.SizeAbs += 1;
+        return QL::LControl::UpdateLayout();
+    }
+    int32_t passes = 0;
+};
+
+TEST_F(LayoutTest, AControlTheLayoutKeepsComingBackToEndsAtTheReentryGuard)
+{
+    const RCPtr<Refitting> box(new Refitting(parent, QL::WString(u"box")));
+    box->Initialize();
+    box->SetSkinned(true);
+    Place(box, 0, 0, 300, 100);
+    const RCPtr<Growing> inner(new Growing(box, QL::WString(u"inner")));
+    inner->Initialize();
+    inner->SetSkinned(true);
+    inner->SetPlacement(Pos(0, QL::RefClient, 0, 0), Size(QL::RefSelf, 0, 10), Pos(0, QL::RefClient, 0, 0),
+                        Size(QL::RefSelf, 0, 10));
+    // Ended: each pass under way may run a few more as it unwinds, no more.
+    constexpr int32_t kLimit = QL::LControl::kMaxLayoutReentry;
+    EXPECT_GT(inner->passes, kLimit);
+    EXPECT_LT(inner->passes, kLimit * kLimit);
+    EXPECT_LT(inner->GetRect().width, 10 + kLimit * kLimit);
+    // The guard was given back: the child is laid out again later.
+    const double width = inner->GetRect().width;
+    inner->passes = 0;
+    static_cast<QL::LControl&>(*inner).UpdateLayout();
+    EXPECT_GT(inner->GetRect().width, width);
 }
 
 TEST_F(LayoutTest, SettersStoreTheRulesReportAndReorderOnDockingChanges)

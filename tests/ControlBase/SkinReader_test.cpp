@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <expat.h>
+
 #include <functional>
 
 using namespace QL;
@@ -535,6 +537,95 @@ TEST(SkinReader, ElementsOutOfPlaceAreIgnored)
     EXPECT_EQ(U8(factory->GetCurrentSkinRoot()->Skin->Name), "s");
 }
 
+TEST(SkinReader, TheRootElementIsSkippedWhateverItsName)
+{
+    const struct {
+        const char* document;
+        const char* applicationName;
+    } cases[] = {
+        // Read as elements, these would rename the application, or fail the
+        // load for a control without class and name.
+        {R"(<Application Name="Rooted"><Skins><Skin Name="s"/></Skins></Application>)", "App"},
+        {R"(<SubControl><Application Name="Inner"/><Skins><Skin Name="s"/></Skins></SubControl>)", "Inner"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        LoadedFactory factory;
+        ASSERT_EQ(factory.LoadSkin(c.document), S_OK) << U8(factory->GetParseErrorText());
+        EXPECT_EQ(U8(factory->GetApplicationName()), c.applicationName);
+        EXPECT_EQ(factory->GetSkinList().GetCount(), 1u);
+    }
+}
+
+TEST(SkinReader, LookListsReleaseTheControlBeingRead)
+{
+    LoadedFactory factory;
+    ASSERT_EQ(factory.LoadSkin(SkinDocument(R"(<Skins><Skin Name="s">
+  <SubControl Class="A" Name="c">
+    <Skin Name="cSkin"/>
+    <LookLists><LookList Name="inside" NumLooks="1"/></LookLists>
+  </SubControl>
+  <SubControl Class="A" Name="next"/>
+</Skin></Skins>)")),
+              S_OK)
+        << U8(factory->GetParseErrorText());
+    EXPECT_TRUE(factory->FindLookList(W("inside")));
+    const auto c = factory.TopLevel("c");
+    ASSERT_TRUE(c && c->Skin);
+    EXPECT_FALSE(c->Skin->LookList);
+    // With no control left, what follows has no parent to join.
+    EXPECT_FALSE(factory->FindControlDescriptor(W("next")));
+}
+
+TEST(SkinReader, FontTranslationsHoldOnlyWithinTheirTopLevelSkin)
+{
+    LoadedFactory factory;
+    factory->SetRequestedLocale(9);
+    ASSERT_EQ(factory.LoadSkin(SkinDocument(R"(<Skins>
+<Skin Name="one">
+  <FontLocale LCID="9"/><FontXLat Name="Arial" XLat="Translated"/>
+  <SubControl Class="A" Name="a" FontName="Arial"><Skin Name="aSkin"/></SubControl>
+</Skin>
+<Skin Name="two">
+  <SubControl Class="A" Name="b" FontName="Arial"><Skin Name="bSkin"/></SubControl>
+</Skin></Skins>)")),
+              S_OK)
+        << U8(factory->GetParseErrorText());
+    const auto a = factory.TopLevel("a");
+    ASSERT_TRUE(a && a->Skin);
+    EXPECT_EQ(U8(a->Skin->FontName), "Translated");
+    factory->SetCurrentSkinIndex(1);
+    const auto b = factory.TopLevel("b");
+    ASSERT_TRUE(b && b->Skin);
+    EXPECT_EQ(U8(b->Skin->FontName), "Arial");
+}
+
+TEST(SkinReader, ANamelessSkinIsIgnoredAndSoIsItsEnd)
+{
+    LoadedFactory factory;
+    ASSERT_EQ(factory.LoadSkin(SkinDocument(R"(<Skins><Skin Name="s">
+  <SubControl Class="A" Name="before"/>
+  <Skin/>
+  <Skin FontName="Other"></Skin>
+  <SubControl Class="A" Name="after">
+    <Skin Name="afterSkin"/>
+    <Skin/>
+    <SubControl Class="A" Name="child"/>
+  </SubControl>
+</Skin></Skins>)")),
+              S_OK)
+        << U8(factory->GetParseErrorText());
+    ASSERT_EQ(factory->GetSkinList().GetCount(), 1u);
+    const auto root = factory->GetCurrentSkinRoot();
+    ASSERT_TRUE(root && root->Skin);
+    EXPECT_EQ(U8(root->Skin->Name), "s");
+    EXPECT_TRUE(factory.TopLevel("before"));
+    const auto after = factory.TopLevel("after");
+    ASSERT_TRUE(after && after->Skin);
+    EXPECT_EQ(U8(after->Skin->Name), "afterSkin");
+    EXPECT_TRUE(LoadedFactory::Child(after, "child"));
+}
+
 TEST(SkinReader, ASubControlWithoutClassOrNameFailsTheLoadAndKeepsWhatWasThere)
 {
     const char* cases[] = {R"(<SubControl Name="x"/>)", R"(<SubControl Class="x"/>)"};
@@ -589,6 +680,29 @@ TEST(SkinReader, MalformedAndEmptyDocumentsFailWithTheParsersMessageAndLine)
         EXPECT_EQ(factory->GetParseErrorLine(), c.line);
         EXPECT_EQ(factory->GetSkinList().GetCount(), 0u);
     }
+}
+
+TEST(SkinReader, EntitiesThatMultiplyTheDocumentAreRefusedWithTheParsersMessage)
+{
+    // 4 MiB of ignored text from a few hundred bytes: below the size at which
+    // the parser checks on its own, so only an explicit limit refuses it.
+    LoadedFactory factory;
+    EXPECT_EQ(factory.LoadSkin(EntityBombDocument(R"(<Skins><Skin Name="s">&big;&big;&big;&big;</Skin></Skins>)")),
+              E_FAIL);
+    EXPECT_EQ(U8(factory->GetParseErrorText()), XML_ErrorString(XML_ERROR_AMPLIFICATION_LIMIT_BREACH));
+    EXPECT_EQ(factory->GetSkinList().GetCount(), 0u);
+
+    // A document that uses its entities within reason is read.
+    LoadedFactory modest;
+    ASSERT_EQ(modest.LoadSkin(EntityBombDocument(R"(<Skins><Skin Name="s">
+<SubControl Class="A" Name="c"><CreateParamList><CreateParam ID="P">&e1;</CreateParam></CreateParamList>
+</SubControl></Skin></Skins>)")),
+              S_OK)
+        << U8(modest->GetParseErrorText());
+    std::string expected;
+    for (int i = 0; i < 16; ++i)
+        expected += "0123456789abcdef";
+    EXPECT_EQ(Text(modest.TopLevel("c")->CreateParams, "P"), expected);
 }
 
 TEST(SkinReader, AMissingSkinFileFailsWithTheFileError)

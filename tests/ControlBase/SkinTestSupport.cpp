@@ -19,6 +19,21 @@ std::string StringDocument(const std::string& body)
            "\n</Quillon_StringTable_Definitions>\n";
 }
 
+std::string EntityBombDocument(const std::string& body)
+{
+    std::string subset = "<!ENTITY e0 \"0123456789abcdef\">\n";
+    for (int level = 1; level <= 4; ++level) {
+        const std::string below = "&e" + std::to_string(level - 1) + ";";
+        std::string text;
+        for (int i = 0; i < 16; ++i)
+            text += below;
+        subset += "<!ENTITY " + (level == 4 ? std::string("big") : "e" + std::to_string(level)) + " \"" + text +
+                  "\">\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE Root [\n" + subset + "]>\n<Root>\n" + body +
+           "\n</Root>\n";
+}
+
 std::string ToUTF16WithBom(const std::string& utf8)
 {
     std::string text = utf8;

@@ -15,6 +15,10 @@ namespace skin_test {
 std::string SkinDocument(const std::string& body);
 // A string-table document with `body` inside the root element.
 std::string StringDocument(const std::string& body);
+// A document whose internal subset defines the entity "big": about 1 MiB of
+// text from a few hundred bytes (each level repeats the one below 16 times),
+// with `body` inside the root element.
+std::string EntityBombDocument(const std::string& body);
 // `utf8` as UTF-16 little-endian with a byte-order mark; a "UTF-8"
 // declaration becomes "UTF-16".
 std::string ToUTF16WithBom(const std::string& utf8);

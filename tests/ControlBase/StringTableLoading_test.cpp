@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <expat.h>
+
 #include <stdexcept>
 
 using namespace QL;
@@ -169,6 +171,39 @@ TEST(StringTableLoading, ABrokenStringDocumentAddsNothingAndKeepsItsError)
     EXPECT_EQ(U8(alone->GetParseErrorText()), "mismatched tag");
     EXPECT_EQ(alone->GetParseErrorLine(), 5);
     EXPECT_FALSE(alone->GetApplicationStringTable());
+}
+
+TEST(StringTableLoading, EntitiesThatMultiplyTheDocumentAreRefusedWithTheParsersMessage)
+{
+    LoadedFactory factory;
+    factory.folder.WriteFile("bomb.xml", EntityBombDocument(R"(<StringTable ID="|App">
+<String ID="SMALL"><Locale LCID="9">small</Locale></String>
+<String ID="BIG"><Locale LCID="9">&big;&big;&big;&big;</Locale></String></StringTable>)"));
+    factory.folder.WriteFile("empty.xml", "");
+    EXPECT_EQ(factory->LoadStringTables(W(factory.folder / "bomb.xml"), W(factory.folder / "empty.xml"), 9), S_OK);
+    EXPECT_EQ(U8(factory->GetParseErrorText()), XML_ErrorString(XML_ERROR_AMPLIFICATION_LIMIT_BREACH));
+    EXPECT_FALSE(factory->FindStringTable(W("|App")));
+}
+
+TEST(StringTableLoading, TextInManyPiecesIsGatheredWhole)
+{
+    // Expat hands text over in pieces: at line ends, entities and CDATA.
+    std::string lines, expected;
+    for (int i = 0; i < 2000; ++i) {
+        lines += "line " + std::to_string(i) + " &amp; &#x263A;<![CDATA[<cdata>]]>\n";
+        expected += "line " + std::to_string(i) + " & \u263A<cdata>\n";
+    }
+    const std::string app = StringDocument(R"(<Application Name="Torrent"><StringTable ID="|Torrent">
+<String ID="LONG"><Locale LCID="9">)" + lines + R"(</Locale></String>
+<String ID="NESTED"><Locale LCID="9">up to <b>the</b> next end</Locale></String>
+<String ID="TWICE"><Locale LCID="9">one</Locale><Locale LCID="9">+two</Locale><Locale LCID="7">nein</Locale></String>
+</StringTable></Application>)");
+    LoadedFactory factory;
+    ASSERT_EQ(factory.LoadFolder(kMinimalSkin, app, "", 9), S_OK);
+    const auto table = factory->GetApplicationStringTable();
+    EXPECT_TRUE(Text(table, "LONG") == expected) << Text(table, "LONG").size();
+    EXPECT_EQ(Text(table, "NESTED"), "up to the");
+    EXPECT_EQ(Text(table, "TWICE"), "one+two");
 }
 
 TEST(StringTableLoading, EmptyStringFilesAreSkippedAndMissingOnesRaiseTheFileError)

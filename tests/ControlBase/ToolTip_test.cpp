@@ -22,8 +22,14 @@ protected:
         };
         ASSERT_EQ(qlharness::LoadFixture(app, qlharness::MainSkin(R"(
 <SubControl Class="Test.Probe" Name="top">
-  <SubControl Class="Test.Probe" Name="a"/>
-  <SubControl Class="Test.Probe" Name="b"/>
+  <SubControl Class="Test.Probe" Name="a">
+    <SubControl Class="Test.Probe" Name="inner">
+      <CreateParamList><CreateParam ID="USE_PARENT_TOOLTIP">true</CreateParam></CreateParamList>
+    </SubControl>
+  </SubControl>
+  <SubControl Class="Test.Probe" Name="b">
+    <SubControl Class="Test.Probe" Name="own"/>
+  </SubControl>
   <SubControl Class="Test.Probe" Name="plain"/>
 </SubControl>
 <SubControl Class="Framework.ToolTip" Name="toolTip" XSizeToControl="Self" XSizeAbs="60"
@@ -39,6 +45,9 @@ protected:
         Solid(top->FindChild(W("a")), 0, 0, 100, 100);
         Solid(top->FindChild(W("b")), 100, 0, 100, 100);
         Solid(top->FindChild(W("plain")), 200, 0, 100, 100);
+        // Children without tips of their own: one uses its parent's, one not.
+        Solid(top->FindChild(W("a"))->FindChild(W("inner")), 60, 60, 30, 30);
+        Solid(top->FindChild(W("b"))->FindChild(W("own")), 60, 60, 30, 30);
     }
 
     static void Solid(const RCPtr<QL::LControl>& c, double x, double y, double w, double h)
@@ -169,6 +178,39 @@ TEST_F(ToolTipTest, TipSitsTwentyPixelsBelowThePointerInsideTheWindow)
         input.Move(250, 50);
         input.Idle(0);
     }
+}
+
+TEST_F(ToolTipTest, AChildWithoutATipShowsItsParentsOnlyWhenItUsesIt)
+{
+    input.Move(70, 70);  // over a's child, which uses a's tip
+    EXPECT_EQ(U8(window->GetMouseOverControl()->GetName()), "inner");
+    ASSERT_TRUE(window->GetToolTipControl());
+    EXPECT_EQ(U8(window->GetToolTipControl()->GetName()), "a");
+    input.Idle(501);
+    ASSERT_TRUE(Showing("a"));
+    EXPECT_EQ(U8(TipOf("a")->GetText()), "tip of a");
+
+    input.Move(170, 70);  // over b's child, which does not use b's tip
+    EXPECT_EQ(U8(window->GetMouseOverControl()->GetName()), "own");
+    EXPECT_FALSE(window->GetToolTipControl());
+    input.Idle(501);
+    EXPECT_FALSE(Showing("a"));
+    EXPECT_FALSE(TipOf("b"));
+}
+
+TEST_F(ToolTipTest, TheTipIsNeverTransparentToThePointer)
+{
+    input.Move(30, 40);
+    input.Idle(501);
+    const RCPtr<QL::LToolTip> tip = TipOf("a");
+    ASSERT_TRUE(tip && tip->IsVisible(true));
+    // The tip has no look to paint, yet what lies under it is not reached
+    // through it.
+    ASSERT_EQ(tip->GetLookCount(), 0u);
+    QL::PointL local;
+    EXPECT_EQ(window->HitTest(QL::PointL{35, 65}, local, false).Get(), tip.Get());
+    EXPECT_EQ(local.x, 5);
+    EXPECT_EQ(local.y, 5);
 }
 
 TEST_F(ToolTipTest, WindowNarrowerThanTheMarginGivesATipOfAtLeastOnePixel)

@@ -67,6 +67,40 @@ TEST(IniDocument, ReadsHandWrittenFilesAndKeepsTheirComments)
               "; P settings V\ntop=1\n# a note\n\n[Sec/Sub]\n; about k\nk=\"  x  \"\nlist[0]=a\nlist[1]=b\n");
 }
 
+TEST(IniDocument, EveryLineEndAndALeadingByteOrderMarkAreRead)
+{
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"LF", "; h\nfirst=1\n[S]\nsecond=2\n"},
+        {"CRLF", "; h\r\nfirst=1\r\n[S]\r\nsecond=2\r\n"},
+        {"CR", "; h\rfirst=1\r[S]\rsecond=2\r"},
+        {"mixed", "; h\rfirst=1\r\n\n[S]\n\rsecond=2"},
+        {"BOM, LF", "\xEF\xBB\xBF" "first=1\n[S]\nsecond=2\n"},
+        {"BOM, CR", "\xEF\xBB\xBF" "first=1\r[S]\rsecond=2\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniDocument document;
+        std::string error;
+        ASSERT_TRUE(document.Parse(c.text, error)) << error;
+        ASSERT_NE(document.Find("", "first"), nullptr);
+        EXPECT_EQ(*document.Find("", "first"), "1");
+        ASSERT_NE(document.Find("S", "second"), nullptr);
+        EXPECT_EQ(*document.Find("S", "second"), "2");
+        // Written back with line feeds, and read the same again.
+        EXPECT_EQ(document.Serialize("P", "V"), "; P settings V\nfirst=1\n\n[S]\nsecond=2\n");
+    }
+    // A carriage return inside a value is written escaped, so it never ends a line.
+    IniDocument document;
+    document.Set("", "k", "a\rb=c");
+    IniDocument read;
+    std::string error;
+    ASSERT_TRUE(read.Parse(document.Serialize("P", "V"), error)) << error;
+    EXPECT_EQ(*read.Find("", "k"), "a\rb=c");
+}
+
 TEST(IniDocument, MalformedFilesAreRefusedWithTheirLine)
 {
     const struct {
@@ -74,6 +108,8 @@ TEST(IniDocument, MalformedFilesAreRefusedWithTheirLine)
         const char* error;
     } cases[] = {
         {"a=1\nno equals sign\n", "line 2: "},
+        {"a=1\rno equals sign\r", "line 2: "},
+        {"a=1\r\n\rb=2\r\nno equals sign\n", "line 4: "},
         {"[Open\n", "line 1: "},
         {"a=1\n[]\n", "line 2: "},
         {"[A]\nx=1\n[A]\n", "line 3: "},

@@ -189,6 +189,24 @@ TEST_F(IniFileManagerTest, LongTextsArriveWholeThroughTheSecondBuffer)
     EXPECT_EQ(U8(name), longKey);
 }
 
+TEST_F(IniFileManagerTest, TheLargestValueTheLibraryStoresCanBeReadBack)
+{
+    const uint32_t h = Open();
+    // The file is its header line, "Big=", the value and a line feed.
+    const size_t header = std::string("; Vornick settings 1.0\n").size();
+    const size_t largest = INIFILE_MAX_FILE_BYTES - header - std::string("Big=\n").size();
+    for (const size_t length : {size_t(1) << 20, largest}) {
+        SCOPED_TRACE(length);
+        const std::string value(length, 'v');
+        ASSERT_EQ(manager->SetIniValueStr(h, u"Big", W(value)), S_OK);
+        WString text;
+        EXPECT_EQ(manager->GetIniValueStr(h, u"Big", u"", text), S_OK);
+        EXPECT_TRUE(U8(text) == value) << text.GetLength();
+    }
+    // One byte more and the library refuses to store it.
+    EXPECT_EQ(manager->SetIniValueStr(h, u"Big", W(std::string(largest + 1, 'v'))), INIFILE_E_OUTOFMEMORY);
+}
+
 TEST_F(IniFileManagerTest, MalformedSettingsFilesAreReportedAndLeftAlone)
 {
     const std::string damaged = "; Vornick settings 1.0\nCurrentSkinIndex=2\n[Broken\n";
@@ -218,6 +236,22 @@ TEST(IniFileManagerProxy, ALibraryMissingAnExportStillServesTheOthers)
     EXPECT_EQ(count, 1);
     EXPECT_EQ(manager->Shutdown(), S_OK);
     ExpectSoftFailures(*manager, true);
+}
+
+TEST(IniFileManagerProxy, ShutdownForgetsEveryExport)
+{
+    const QL::RCPtr<QL::LIniFileManager> manager(new QL::LIniFileManager());
+    ASSERT_EQ(manager->Initialize(u""), S_OK);
+    EXPECT_EQ(manager->Shutdown(), S_OK);
+    // Nothing of the unloaded library is called any more.
+    ExpectSoftFailures(*manager, true);
+    // And it can be loaded again.
+    EXPECT_EQ(manager->Initialize(u""), S_OK);
+    qltest::TempFolder folder;
+    uint32_t handle = 0;
+    EXPECT_EQ(manager->OpenIniFile(W(folder / "s.ini"), u"1", u"P", handle), S_OK);
+    EXPECT_EQ(manager->RemoveArrayItemAt(handle, u"a", 0), INIFILE_E_INVALIDARG);
+    EXPECT_EQ(manager->Shutdown(), S_OK);
 }
 
 TEST(IniFileManagerProxy, MisreportedSizesAndFailedCallsYieldNoText)

@@ -58,9 +58,6 @@ TEST_F(IniStoreTest, EveryChangeIsOnDiskAtOnce)
     // Nobody writes or closes: the file is current anyway.
     EXPECT_EQ(folder.ReadFile("settings.ini"),
               "; Test settings 1.0\nCurrentSkinIndex=2\n\n[Paths]\nFirmware=/opt/fw.syx\n");
-    struct stat info {};
-    ASSERT_EQ(::stat((folder / "settings.ini").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     IniStore other;
     uint32_t again = 0;

@@ -47,16 +47,19 @@ TEST(InputParams, CreateFillsTheFieldsInOrder)
 template <class Param, class Make>
 void ExpectPooled(Make make)
 {
+    // Counts are taken relative to what the pool holds now: earlier tests in
+    // the same process may have left free blocks behind.
     auto& pool = Param::GetAllocator();
     auto first = make();
     const void* block = first.Get();
     const uint32_t blocks = pool.GetBlockCount();
+    const uint32_t freeBefore = pool.GetFreeCount();
     first = nullptr;
-    EXPECT_EQ(pool.GetFreeCount(), 1u);
+    EXPECT_EQ(pool.GetFreeCount(), freeBefore + 1);
     const auto again = make();
     EXPECT_EQ(static_cast<const void*>(again.Get()), block);
     EXPECT_EQ(pool.GetBlockCount(), blocks);
-    EXPECT_EQ(pool.GetFreeCount(), 0u);
+    EXPECT_EQ(pool.GetFreeCount(), freeBefore);
 }
 
 TEST(InputParams, ReleasedParametersGoBackToTheirOwnPool)

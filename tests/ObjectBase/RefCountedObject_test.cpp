@@ -173,10 +173,13 @@ TEST_F(RefCountedObjectTest, ConcurrentLastOutsideReleasesBreakTheCycle)
     std::atomic<Cyclic*> current{nullptr};
     auto releaser = [&] {
         for (int r = 1; r <= kRounds; ++r) {
-            while (round.load() != r)
-                ;
+            // Sleeps in the kernel rather than spinning: on a loaded machine
+            // three spinning threads starve each other for seconds.
+            for (int seen = round.load(); seen != r; seen = round.load())
+                round.wait(seen);
             current.load()->Release();
             finished.fetch_add(1);
+            finished.notify_one();
         }
     };
     std::thread first(releaser);
@@ -190,8 +193,9 @@ TEST_F(RefCountedObjectTest, ConcurrentLastOutsideReleasesBreakTheCycle)
         current.store(object);
         finished.store(0);
         round.store(r);
-        while (finished.load() != 2)
-            ;
+        round.notify_all();
+        for (int done = finished.load(); done != 2; done = finished.load())
+            finished.wait(done);
         if (Tracked::alive != 0) {
             ++leaked;
             object->AddRef();  // an outside reference again, whose release breaks the cycle

@@ -13,6 +13,20 @@ using QL::LFont;
 using QLTest::FixedWidthRenderer;
 using QLTest::ScopedMeasurementRenderer;
 
+namespace {
+
+// The font list keeps every font for the life of the process, with the
+// metrics it fetched; a test about fetching needs a font nobody made before,
+// also when the tests run twice in one process.
+QL::WString FreshFontName(const std::u16string& stem)
+{
+    static int serial = 0;
+    const std::string number = std::to_string(++serial);
+    return QL::WString((stem + std::u16string(number.begin(), number.end())).c_str());
+}
+
+} // namespace
+
 TEST(Font, OneObjectPerNameSizeAndStyleWhateverTheCase)
 {
     const auto font = LFont::Create(u"FontTestArial", 12.0f, 0);
@@ -64,7 +78,7 @@ TEST(FontMetrics, TheFirstMetricCallFetchesAllThreeOnce)
 {
     auto renderer = FixedWidthRenderer::Create();
     ScopedMeasurementRenderer installed(renderer);
-    const auto font = LFont::Create(u"FontTestMetrics", 10.0f, 0);
+    const auto font = LFont::Create(FreshFontName(u"FontTestMetrics"), 10.0f, 0);
     EXPECT_EQ(font->GetAscent(), -16);
     EXPECT_EQ(renderer->metricCalls, 1);
     EXPECT_EQ(font->GetHeight(), 20);
@@ -77,7 +91,7 @@ TEST(FontMetrics, ARendererThatDoesNotAnswerIsAskedAgain)
     auto renderer = FixedWidthRenderer::Create();
     renderer->answersMetrics = false;
     ScopedMeasurementRenderer installed(renderer);
-    const auto font = LFont::Create(u"FontTestSilent", 10.0f, 0);
+    const auto font = LFont::Create(FreshFontName(u"FontTestSilent"), 10.0f, 0);
     EXPECT_EQ(font->GetHeight(), -1);
     EXPECT_EQ(font->GetHeight(), -1);
     EXPECT_EQ(renderer->metricCalls, 2);
@@ -88,7 +102,7 @@ TEST(FontMetrics, ARendererThatDoesNotAnswerIsAskedAgain)
 
 TEST(FontMetrics, WithoutAMeasurementRendererNothingIsFetched)
 {
-    const auto font = LFont::Create(u"FontTestNoRenderer", 10.0f, 0);
+    const auto font = LFont::Create(FreshFontName(u"FontTestNoRenderer"), 10.0f, 0);
     EXPECT_EQ(font->GetHeight(), -1);
     EXPECT_EQ(font->GetAscent(), 0);
     auto renderer = FixedWidthRenderer::Create();

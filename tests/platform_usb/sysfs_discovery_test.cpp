@@ -76,6 +76,23 @@ TEST(SysfsDiscovery, AnUnreadableReleaseLeavesTheReleaseOutOfTheHardwareId)
     EXPECT_EQ(devices[0].location, "2-1");
 }
 
+// A release that is not one to four hexadecimal digits is no release, whatever
+// a lenient number reader would make of it.
+TEST(SysfsDiscovery, AReleaseThatIsNotHexadecimalDigitsIsNoRelease)
+{
+    const std::string cases[] = {std::string("\0", 1), std::string("\0'", 2), "-1", "+12", " 12", "0x1", "12g", "12345"};
+    for (const std::string& release : cases) {
+        SCOPED_TRACE(release);
+        SysfsTree tree;
+        tree.AddDevice("usb2/2-1", "2a4b", "8007", release);
+        LinuxUsbApi api(tree.Root());
+        std::vector<DeviceRecord> devices;
+        ASSERT_TRUE(api.EnumerateDevices(devices));
+        ASSERT_EQ(devices.size(), 1u);
+        EXPECT_EQ(devices[0].hardwareId, "USB\\VID_2A4B&PID_8007");
+    }
+}
+
 TEST(SysfsDiscovery, AMachineWithoutUsbHasNoDevicesAndNoError)
 {
     qltest::TempFolder empty;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -28,14 +29,13 @@ bool ReadAttribute(const std::string& path, std::string& value)
 
 bool ReadHex16(const std::string& path, uint16_t& value)
 {
+    // Hexadecimal digits only: strtoul would also take blanks, a sign, "0x"
+    // or an empty text before a NUL byte, and read "-1" or "\0" as a number.
     std::string text;
-    if (!ReadAttribute(path, text) || text.empty() || text.size() > 4)
+    if (!ReadAttribute(path, text) || text.empty() || text.size() > 4 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
         return false;
-    char* end = nullptr;
-    const unsigned long parsed = std::strtoul(text.c_str(), &end, 16);
-    if (end == nullptr || *end != 0)
-        return false;
-    value = static_cast<uint16_t>(parsed);
+    value = static_cast<uint16_t>(std::strtoul(text.c_str(), nullptr, 16));
     return true;
 }
 

@@ -32,6 +32,7 @@
 #include <ql/RCPtrArray.h>
 #include <ql/Rect.h>
 #include <ql/RectRegion.h>
+#include <ql/RenderContextInfo.h>
 #include <ql/StringT.h>
 #include <ql/StringTable.h>
 #include <ql/TaggableObject.h>
@@ -188,6 +189,14 @@ public:
     virtual void UpdateClientOffsets();
     virtual void CheckOffscreenSurfaceSize();
     virtual void ScrollOffscreenSurface(const PointD& oldOffset, const PointD& newOffset);
+    // The off-screen render context the control draws into (null: it draws
+    // straight into its window's).
+    void SetOffscreenSurface(const RCPtr<LRenderContextInfo>& surface);
+    const RCPtr<LRenderContextInfo>& GetOffscreenSurface() const noexcept { return m_offscreenSurface; }
+    // After the view changed (size or scroll): the off-screen context's
+    // viewport becomes (0, 0) and the view's size, and all of it is to be
+    // drawn again. Nothing without an off-screen context.
+    virtual void UpdateOffscreenSurface();
     virtual bool SetVisible(bool visible);
     bool IsVisible(bool withAncestors) const;
     virtual bool SetClipToParent(bool clip);
@@ -207,6 +216,7 @@ public:
     int32_t GetHitDepth() const;
     virtual RCPtr<LControl> GetControlAtPoint(const PointL& point, bool inside, PointL& resultPoint,
                                               int32_t& depth);
+    // An excluded control and its whole subtree are left out of hit tests.
     void SetHitTestExcluded(bool excluded) noexcept { m_hitTestExcluded = excluded; }
     bool IsHitTestExcluded() const noexcept { return m_hitTestExcluded; }
     bool IsScrolling() const noexcept { return m_scrolling; }
@@ -242,9 +252,11 @@ public:
     // S_FALSE when unchanged, E_FAIL on a name clash, E_INVALIDARG for a
     // stranger; later siblings' position and size rules follow the new name.
     QLRESULT RenameChild(const RCPtr<LControl>& child, const WString& name);
-    // How deep layout passes may nest before one is refused (rules that
-    // refer to each other would otherwise never end).
-    static constexpr int32_t kMaxLayoutDepth = 200;
+    // How many passes of one control may be under way at once before another
+    // is refused: rules that refer to each other bring the layout back to the
+    // same control without end, while a chain of siblings, however long,
+    // visits each of them once.
+    static constexpr int32_t kMaxLayoutReentry = 8;
 
     // --- Invalidation ----------------------------------------------------------
     virtual QLRESULT InvalidateRect(const RectD& rect, bool clip);
@@ -538,6 +550,11 @@ private:
     void AdvanceAutoScroll();
     DragState m_drag;
 
+    // Ends the capture this control or a descendant holds (on detaching).
+    void EndCaptureInSubtree();
+    // The subtree left the window: its idle registrations there go.
+    void LeaveRootWindow(const RCPtr<LRootWindow>& root);
+    QLRESULT MoveToParent(const RCPtr<LControl>& parent);
     // Adds delta to the unclipped-descendant count of this control and every
     // ancestor.
     void AddUnclippedCount(int32_t delta);
@@ -583,6 +600,8 @@ private:
     bool m_useParentToolTip = false;
     bool m_skinned = false;
     bool m_reskinInProgress = false;
+    int32_t m_layoutPasses = 0;  // this control's layout passes under way
+    RCPtr<LRenderContextInfo> m_offscreenSurface;
     int32_t m_idleRequests = 0;
     RCPtrArray<LControl, 1, 0> m_pendingRemovals;
     RCPtr<LMenuItemUpdater> m_menuItemUpdater;

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace QL {
@@ -170,7 +171,10 @@ private:
     void StartSkinElement(const WString& name, const XMLAttributes& attributes);
     void StartStringElement(const WString& name, const XMLAttributes& attributes);
     void EndSkinElement(const WString& name);
-    void ReadSkin(const XMLAttributes& attributes);
+    // Appends the gathered text to the string being collected.
+    void FlushStringText();
+    // False when the element is ignored (it has no name).
+    bool ReadSkin(const XMLAttributes& attributes);
     void ReadFontTranslation(const XMLAttributes& attributes);
     void ReadSubControl(const XMLAttributes& attributes);
     void ReadLookList(const XMLAttributes& attributes);
@@ -205,12 +209,17 @@ private:
     bool m_inParts = false;
     bool m_inLooks = false;
     bool m_inSkins = false;
+    // Whether each open "Skin" element was read: the end of an ignored one
+    // is ignored too.
+    std::vector<bool> m_openSkinsRead;
     RCPtr<LControlDescriptor> m_currentDescriptor;
     RCPtr<LLookDescriptor> m_currentLook;
     RCPtr<LLookList> m_currentLookList;
     RCPtr<LStringTable> m_currentCreateParams;
     WString m_currentParamId;
-    WString m_currentParamValue;
+    // Character data gathered since the text began, handed over whole when
+    // it ends: appending each piece to a string would copy all of it again.
+    std::u16string m_pendingText;
     PendingFont m_pendingFont;
     bool m_hasFontLocale = false;
     int32_t m_fontLocale = 0;

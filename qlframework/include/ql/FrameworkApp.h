@@ -82,6 +82,16 @@ public:
     // each held while it is drained); true when any reported more work.
     bool ProcessIdle(bool idle) override;
 
+    // --- Status bar ---------------------------------------------------------------
+    // The program's status bar (a control offering IStatusBarText); none of
+    // these programs has one: null.
+    virtual RCPtr<LControl> GetStatusBar() const;
+    // Shows the text in the status bar at once or at its next idle pass, and
+    // puts the bar's own text back. E_FAIL while there is no main window or
+    // no status bar: nothing is shown then.
+    QLRESULT SetStatusText(const WString& text, bool immediately);
+    QLRESULT RestoreStatusText(bool immediately);
+
     // --- Skins --------------------------------------------------------------------
     virtual int32_t GetCurrentSkinIndex();
     // The index is clamped to the skin list; E_FAIL when there is no skin.

@@ -33,6 +33,8 @@ public:
     virtual void* LoadCursorByName(const char16_t* name) = 0;
     // Keeps the main window's placement record in the program's profile.
     virtual bool SaveWindowPlacement(const std::vector<uint8_t>& record) = 0;
+    // The main window's answer to a power event (suspend, resume, battery).
+    virtual intptr_t OnPowerBroadcast(uintptr_t, intptr_t) { return 1; }
 
 protected:
     ~IOSWindowApplication() = default;
@@ -112,6 +114,8 @@ private:
     intptr_t OnKey(uintptr_t wParam, intptr_t lParam, bool down);
     intptr_t OnChar(uintptr_t wParam, intptr_t lParam);
     intptr_t OnCopyData(intptr_t lParam);
+    // The whole client area is painted again at the next paint.
+    void InvalidateClientArea();
 
     IOSWindowApplication& m_application;
     std::unique_ptr<platform::window::ITopWindow> m_window;

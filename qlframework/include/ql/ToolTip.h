@@ -30,6 +30,8 @@ public:
 
     LToolTip(const RCPtr<LControl>& parent, const WString& name) : LControl(parent, name) {}
 
+    // The tip hides what lies under it from the pointer, wherever it shows.
+    bool IsTransparentAtPoint(const PointL&) const override { return false; }
     QLRESULT ReadAttributes() override;
     QLRESULT OnDescriptorApplied() override;
     void OnIdle() override;

@@ -1,0 +1,120 @@
+// One settings file written by several stores or processes at once: each
+// write re-reads what the others wrote, so no change is lost.
+#include "IniFileManagerApi.h"
+#include "IniStore.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace {
+
+using inifile::IniStore;
+
+uint32_t Open(IniStore& store, const std::string& path)
+{
+    uint32_t handle = 0;
+    EXPECT_EQ(store.OpenIniFile(path.c_str(), "1.0", "Test", &handle), 0);
+    return handle;
+}
+
+// The value of `key` as a fresh store reads the file, "<none>" when missing.
+std::string OnDisk(const std::string& path, const char* key)
+{
+    IniStore fresh;
+    const uint32_t handle = Open(fresh, path);
+    char buffer[64];
+    int32_t needed = 0;
+    return fresh.GetIniValueStr(handle, key, "<none>", buffer, sizeof buffer, &needed) >= 0 ? buffer : "<failed>";
+}
+
+TEST(IniSharing, StoresOfOneFileKeepEachOthersChanges)
+{
+    qltest::TempFolder folder;
+    const std::string path = folder / "settings.ini";
+    IniStore first, second;
+    const uint32_t a = Open(first, path), b = Open(second, path);
+    ASSERT_EQ(first.SetIniValueStr(a, "one", "1"), 0);
+    ASSERT_EQ(second.SetIniValueStr(b, "S/two", "2"), 0);
+    ASSERT_EQ(first.SetIniValueStr(a, "three", "3"), 0);
+    EXPECT_EQ(OnDisk(path, "one"), "1");
+    EXPECT_EQ(OnDisk(path, "S/two"), "2");
+    EXPECT_EQ(OnDisk(path, "three"), "3");
+
+    // A hand edit in place is taken in too, and the writer now knows it.
+    folder.WriteFile("settings.ini", "hand=made\n" + folder.ReadFile("settings.ini"));
+    ASSERT_EQ(second.SetIniValueStr(b, "four", "4"), 0);
+    EXPECT_EQ(OnDisk(path, "hand"), "made");
+    EXPECT_EQ(OnDisk(path, "one"), "1");
+    char buffer[16];
+    int32_t needed = 0;
+    EXPECT_EQ(second.GetIniValueStr(b, "three", "", buffer, sizeof buffer, &needed), 0);
+    EXPECT_STREQ(buffer, "3");
+
+    // What a file damaged meanwhile holds is not overwritten.
+    const std::string damaged = "one=1\nthis line is damage\n";
+    folder.WriteFile("settings.ini", damaged);
+    EXPECT_EQ(first.SetIniValueStr(a, "five", "5"), INIFILE_E_MALFORMED);
+    EXPECT_NE(first.GetLastError().find("line 2"), std::string::npos) << first.GetLastError();
+    EXPECT_EQ(folder.ReadFile("settings.ini"), damaged);
+}
+
+TEST(IniSharing, TwoProcessesWritingOneFileLoseNothing)
+{
+    qltest::TempFolder folder;
+    const std::string path = folder / "settings.ini";
+    constexpr int kWriters = 2, kKeys = 200;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    pid_t children[kWriters];
+    for (int w = 0; w < kWriters; ++w) {
+        children[w] = ::fork();
+        ASSERT_GE(children[w], 0);
+        if (children[w] == 0) {
+            ::close(start[1]);
+            IniStore store;
+            uint32_t handle = 0;
+            if (store.OpenIniFile(path.c_str(), "1.0", "Test", &handle) != 0)
+                ::_exit(2);
+            // Both begin together, once the parent closes the pipe.
+            char byte;
+            while (::read(start[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            for (int k = 0; k < kKeys; ++k) {
+                const std::string key = "W" + std::to_string(w) + "/k" + std::to_string(k);
+                if (store.SetIniValueInt(handle, key.c_str(), w * 1000 + k) != 0)
+                    ::_exit(3);
+            }
+            ::_exit(0);
+        }
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const pid_t child : children) {
+        int status = -1;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    IniStore fresh;
+    const uint32_t handle = Open(fresh, path);
+    int lost = 0;
+    for (int w = 0; w < kWriters; ++w) {
+        for (int k = 0; k < kKeys; ++k) {
+            const std::string key = "W" + std::to_string(w) + "/k" + std::to_string(k);
+            int32_t value = -1;
+            if (fresh.GetIniValueInt(handle, key.c_str(), -1, &value) != 0 || value != w * 1000 + k)
+                ++lost;
+        }
+    }
+    EXPECT_EQ(lost, 0) << "of " << kWriters * kKeys << " keys";
+}
+
+} // namespace
