@@ -3,6 +3,7 @@
 // text from the skin, and the repaint a text shown at once asks for.
 #include "ControlsTestSupport.h"
 
+#include <ql/FrameworkApp.h>
 #include <ql/Label.h>
 #include <ql/StatusBar.h>
 
@@ -21,6 +22,21 @@ const char* const kStatus = R"(
   </SubControl>
   <SubControl Class="Framework.StatusBar" Name="unlabelled"><Skin Name="dark" LookList="dark"/></SubControl>
 </SubControl>)";
+
+// A program whose status bar is the one the test gives it.
+class StatusProgram final : public QL::LFrameworkApp
+{
+public:
+    explicit StatusProgram(const RCPtr<QL::LControlFactory>& factory) : QL::LFrameworkApp(factory, nullptr, "-test") {}
+    QL::WString GetMainControlName() const override { return W("top"); }
+    uint32_t GetSettingsFile(int32_t) override { return 0; }
+    QL::IIniFileManager* GetIniFileManager() override { return nullptr; }
+    RCPtr<QL::LControl> GetStatusBar() const override { return statusBar; }
+    RCPtr<QL::LControl> statusBar;
+
+private:
+    ~StatusProgram() override = default;
+};
 
 class StatusBarTest : public ControlsTest
 {
@@ -98,6 +114,24 @@ TEST_F(StatusBarTest, ABarWithoutItsLabelTakesTextsAndShowsNothing)
     input.Idle(33);
     EXPECT_EQ(U8(unlabelled->GetShownText()), "");
     EXPECT_EQ(U8(unlabelled->GetText()), "");
+}
+
+TEST_F(StatusBarTest, TheProgramsStatusTextsReachItsStatusBar)
+{
+    RCPtr<StatusProgram> program(new StatusProgram(app.Factory()));
+    program->AddRootWindow(window);
+    EXPECT_EQ(program->SetStatusText(W("Loading Skin..."), true), E_FAIL) << "no status bar yet";
+    program->statusBar = bar;
+    EXPECT_EQ(program->SetStatusText(W("Loading Skin..."), true), S_OK);
+    EXPECT_EQ(Shown(), "Loading Skin...");
+    EXPECT_EQ(program->SetStatusText(W("Open the file"), false), S_OK);
+    EXPECT_EQ(Shown(), "Loading Skin...");
+    input.Idle(33);
+    EXPECT_EQ(Shown(), "Open the file");
+    EXPECT_EQ(program->RestoreStatusText(true), S_OK);
+    EXPECT_EQ(Shown(), "Ready");
+    program->RemoveRootWindow(window);
+    program = nullptr;
 }
 
 } // namespace

@@ -1,16 +1,18 @@
 #pragma once
-// A one-line status display: its skin child "label1" shows a text set at
+// A one-line status display, and the status bar the framework application's
+// status-text calls reach: its skin child "label1" shows a text set at
 // once, or posted from any thread and shown at the bar's next idle pass (of
 // several texts posted meanwhile only the latest). The label's own skin text
 // is the bar's default text, which a temporary text gives way to again.
 #include <ql/Control.h>
+#include <ql/StatusBarText.h>
 
 namespace QL {
 
 class LLabel;
 class LNotificationCenter;
 
-class LStatusBar : public LControl
+class LStatusBar : public LControl, public IStatusBarText
 {
 public:
     static constexpr char16_t kClassName[] = u"Framework.StatusBar";
@@ -20,12 +22,13 @@ public:
     // Shows the text at once, after what was posted before it (so an older
     // posted text can never replace it later), and repaints the window at
     // once. S_OK.
-    virtual QLRESULT SetTextNow(const WString& text);
+    QLRESULT SetTextNow(const WString& text) override;
     // Any thread, once the bar is set up: the text shows at the bar's next
     // idle pass. The queue's result (E_FAIL once the bar is released).
-    virtual QLRESULT PostText(const WString& text);
-    // The default text: the "LABEL" text of "label1".
-    virtual WString GetText() const;
+    QLRESULT PostText(const WString& text) override;
+    // The default text: the "LABEL" text of "label1" (not the label the bar
+    // itself would have as a control).
+    WString GetText() const override;
     // What the label shows now; empty without a label.
     WString GetShownText() const;
 
