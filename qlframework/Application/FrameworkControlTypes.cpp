@@ -16,12 +16,20 @@
 
 namespace QL {
 
+namespace {
+
+// A plain panel under the name a combo slider's skin gives its drop-down.
+constexpr char16_t kComboSliderDropDownPanelClassName[] = u"Framework.ComboSlider.DropDownPanel";
+
+} // namespace
+
 const std::vector<FrameworkControlType>& FrameworkControlTypes()
 {
     static const std::vector<FrameworkControlType> types = {
         {93, LButton::kClassName, &CreateControlOfType<LButton>},
         {105, LScrollbar::kClassName, &CreateControlOfType<LScrollbar>},
         {106, LPanel::kScrollChannelClassName, &CreateControlOfType<LPanel>},
+        {112, kComboSliderDropDownPanelClassName, &CreateControlOfType<LPanel>},
         {115, LTabControl::kClassName, &CreateControlOfType<LTabControl>},
         {116, LLabel::kClassName, &CreateControlOfType<LLabel>},
         {119, LPanel::kClassName, &CreateControlOfType<LPanel>},

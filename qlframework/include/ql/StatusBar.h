@@ -5,11 +5,11 @@
 // several texts posted meanwhile only the latest). The label's own skin text
 // is the bar's default text, which a temporary text gives way to again.
 #include <ql/Control.h>
+#include <ql/Label.h>
 #include <ql/StatusBarText.h>
 
 namespace QL {
 
-class LLabel;
 class LNotificationCenter;
 
 class LStatusBar : public LControl, public IStatusBarText
