@@ -5,6 +5,7 @@
 // window: hovering and pressing a control change its look on the screen.
 #include "ControlHarness.h"
 
+#include <RealWindow.h>
 #include <XwdCapture.h>
 
 #include <ql/Look.h>
@@ -110,33 +111,16 @@ public:
     }
 };
 
-class WindowApp final : public QL::LFrameworkApp
-{
-public:
-    explicit WindowApp(const RCPtr<QL::LControlFactory>& factory) : QL::LFrameworkApp(factory, nullptr, "") {}
-    QL::WString GetMainControlName() const override { return QL::WString(u"main"); }
-    uint32_t GetSettingsFile(int32_t) override { return 0; }
-    QL::IIniFileManager* GetIniFileManager() override { return nullptr; }
-
-private:
-    ~WindowApp() override = default;
-};
-
-int Shell(const std::string& command)
-{
-    return std::system(command.c_str());
-}
+using qlharness::Shell;
 
 class WindowedTreeTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no X display (the test script runs this under Xvfb)";
-        if (Shell("command -v xdotool >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xdotool is not installed";
-        application = RCPtr<WindowApp>(new WindowApp(app.Factory()));
+        if (const std::string why = qlharness::RealWindowUnavailable(); !why.empty())
+            GTEST_SKIP() << why;
+        application = RCPtr<qlharness::RealWindowApp>(new qlharness::RealWindowApp(app.Factory(), u"main"));
         platform::window::WindowOptions options;
         options.title = "control tree";
         // A place of its own on the display: window tests run in parallel.
@@ -176,42 +160,18 @@ protected:
     }
 
     // Runs the message loop's work until the condition holds (at most 3 s).
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        platform::window::IWindowSystem& system = platform::window::GetWindowSystem();
-        const uint32_t start = platform::clock::NowMs();
-        while (platform::clock::NowMs() - start < 3000) {
-            platform::window::Message message;
-            while (system.GetMessage(message, 10))
-                system.DispatchMessage(message);
-            application->ProcessIdle(true);
-            if (done())
-                return true;
-        }
-        return false;
-    }
+    bool PumpUntil(const std::function<bool()>& done) { return qlharness::PumpUntil(*application, done); }
 
-    uint32_t Shown(int x, int y)
-    {
-        std::string error;
-        const qltest::XwdImage image = qltest::CaptureWindow(window->GetTopWindow()->GetNativeId(), &error);
-        if (image.width == 0)
-            return 0xDEADBEEF;
-        return image.At(x, y);
-    }
+    uint32_t Shown(int x, int y) { return qlharness::ShownAt(*window, x, y); }
     // Waits until the X server shows the colour at the client point.
     bool ShowsSoon(int x, int y, uint32_t argb)
     {
         return PumpUntil([&] { return Shown(x, y) == (argb & 0xFFFFFF); });
     }
-    std::string ScreenPoint(int x, int y)
-    {
-        const platform::window::Rect r = window->GetTopWindow()->GetClientScreenRect();
-        return std::to_string(r.x + x) + " " + std::to_string(r.y + y);
-    }
+    std::string ScreenPoint(int x, int y) { return qlharness::ScreenPoint(*window, x, y); }
 
     qlharness::TestApplication app;
-    RCPtr<WindowApp> application;
+    RCPtr<qlharness::RealWindowApp> application;
     QL::OSWindow* window = nullptr;
     RCPtr<LookButton> root;
     RCPtr<LookButton> button;
