@@ -227,6 +227,21 @@ TEST_F(ScrollViewTest, AutomaticExtentFollowsTheChildren)
     EXPECT_FALSE(autoView->IsBarShown(0));
 }
 
+TEST_F(ScrollViewTest, SkinAppliedAgainKeepsTheBarsBoundAndTheAutomaticExtent)
+{
+    const RCPtr<QL::LScrollView> autoView = Find<QL::LScrollView>("auto");
+    ASSERT_TRUE(autoView->IsSkinned());
+    ASSERT_EQ(autoView->ApplyDescriptor(autoView->GetDescriptor()), S_OK);
+    EXPECT_EQ(autoView->GetAutoClientExtent(), QL::LScrollView::kAutoExtentX | QL::LScrollView::kAutoExtentY);
+    EXPECT_EQ(autoView->GetClientExtent(), (QL::PointD{300, 50}));
+    ASSERT_TRUE(autoView->IsBarShown(0));
+    const RCPtr<QL::LScrollbar> bar = autoView->GetHorizontalBar();
+    bar->SetValue(1.0);
+    EXPECT_EQ(autoView->GetScrollOffset().x, 100.0);
+    autoView->SetScrollOffset(QL::PointD{50, 0});
+    EXPECT_DOUBLE_EQ(bar->GetValue(), 0.5);
+}
+
 TEST_F(ScrollViewTest, ViewWithoutBarsTakesExtentsAndLeavesTheWheelToOthers)
 {
     const RCPtr<QL::LScrollView> bare = Find<QL::LScrollView>("bare");
