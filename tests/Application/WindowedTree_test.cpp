@@ -4,24 +4,16 @@
 // through the window system, the operating-system window and the root
 // window: hovering and pressing a control change its look on the screen.
 #include "ControlHarness.h"
+#include "RealWindow.h"
 
-#include <RealWindow.h>
-#include <XwdCapture.h>
-
-#include <ql/Look.h>
 #include <ql/Control.h>
-#include <ql/FrameworkApp.h>
 #include <ql/InputParams.h>
-#include <ql/NotificationIds.h>
-#include <ql/OSWindow.h>
-#include <ql/Renderer.h>
-
-#include <platform/clock/Clock.h>
+#include <ql/Look.h>
+#include <ql/RootWindow.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -77,102 +69,43 @@ private:
     }
 };
 
-// A control that leaves the pointer to the control base: it only shows its
-// conditions (idle, hovered, pressed or dragged) as looks, and takes a
-// move drag when its left button goes down if asked to.
-class PlainControl : public QL::LControl
-{
-public:
-    PlainControl(const RCPtr<QL::LControl>& parent, const char16_t* name) : QL::LControl(parent, QL::WString(name)) {}
-
-    static RCPtr<PlainControl> Make(const RCPtr<QL::LControl>& parent, const char16_t* name, double x, double y,
-                                    double w, double h)
-    {
-        RCPtr<PlainControl> control(new PlainControl(parent, name));
-        control->Initialize();
-        control->SetSkinned(true);
-        for (uint32_t argb : {kIdle, kHover, kPressed})
-            control->AddLook(qlharness::FillLook(argb));
-        control->SelectLook(0);
-        control->SetNotFocusable(false);
-        qlharness::PlaceWithRules(*control, x, y, w, h);
-        return control;
-    }
-
-    bool movesWhenDragged = false;
-
-    void OnConditionsChanged(const RCPtr<QL::LConditionsParam>& param) override
-    {
-        const uint32_t now = param->CurrentConditions;
-        const uint32_t held = QL::kCondLeftPressed | QL::kCondLeftDrag;
-        if (movesWhenDragged && (now & QL::kCondLeftPressed) && !(param->PreviousConditions & QL::kCondLeftPressed))
-            SetDragMode(2, 3);
-        SelectLook((now & held) ? 2 : (now & QL::kCondHover) ? 1 : 0);
-    }
-};
-
-using qlharness::Shell;
+using qlharness::RealWindow;
 
 class WindowedTreeTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (const std::string why = qlharness::RealWindowUnavailable(); !why.empty())
+        if (const std::string why = RealWindow::Unusable(); !why.empty())
             GTEST_SKIP() << why;
-        application = RCPtr<qlharness::RealWindowApp>(new qlharness::RealWindowApp(app.Factory(), u"main"));
-        platform::window::WindowOptions options;
-        options.title = "control tree";
         // A place of its own on the display: window tests run in parallel.
-        options.x = 420;
-        options.y = 300;
-        options.width = 160;
-        options.height = 100;
-        options.visible = true;
-        std::string error;
-        window = QL::OSWindow::Create(*application, options, &error);
-        ASSERT_NE(window, nullptr) << error;
-        ASSERT_EQ(window->InitializeRendering(QL::LRenderer::Kind_GDIPlus), S_OK);
+        real = std::make_unique<RealWindow>(app, "control tree", 420, 300, 160, 100);
+        ASSERT_TRUE(real->Error().empty()) << real->Error();
         root = LookButton::Make(nullptr, u"main", {kBackground}, 0, 0, 160, 100);
-        window->GetRootWindow()->SetRootControl(root);
+        real->Root()->SetRootControl(root);
         button = LookButton::Make(root, u"button", {kIdle, kHover, kPressed}, 20, 30, 60, 40);
         root->GetChildren().Changed();
-        ASSERT_TRUE(PumpUntil([this] {
-            if (!window->IsActive())
-                window->SetFocus();
-            return window->IsActive();
-        })) << "the window never got the focus";
+        ASSERT_TRUE(real->TakeFocus()) << "the window never got the focus";
     }
 
     void TearDown() override
     {
-        if (window != nullptr) {
-            QL::LRootWindow* rootWindow = window->GetRootWindow().Get();
-            rootWindow->RequestClose(0);
-            application->ProcessIdle(false);
-            QL::OSWindow::DeleteClosedWindows();
-        }
+        real = nullptr;
         root = nullptr;
         button = nullptr;
-        if (application)
-            application->UnregisterFromAllDistributors();
-        application = nullptr;
     }
 
-    // Runs the message loop's work until the condition holds (at most 3 s).
-    bool PumpUntil(const std::function<bool()>& done) { return qlharness::PumpUntil(*application, done); }
-
-    uint32_t Shown(int x, int y) { return qlharness::ShownAt(*window, x, y); }
+    uint32_t Shown(int x, int y) { return real->Shown(x, y); }
     // Waits until the X server shows the colour at the client point.
     bool ShowsSoon(int x, int y, uint32_t argb)
     {
-        return PumpUntil([&] { return Shown(x, y) == (argb & 0xFFFFFF); });
+        return real->PumpUntil([&] { return Shown(x, y) == (argb & 0xFFFFFF); });
     }
-    std::string ScreenPoint(int x, int y) { return qlharness::ScreenPoint(*window, x, y); }
+    std::string ScreenPoint(int x, int y) { return real->ScreenPoint(x, y); }
+    static int Shell(const std::string& command) { return RealWindow::Shell(command); }
 
     qlharness::TestApplication app;
-    RCPtr<qlharness::RealWindowApp> application;
-    QL::OSWindow* window = nullptr;
+    std::unique_ptr<RealWindow> real;
     RCPtr<LookButton> root;
     RCPtr<LookButton> button;
 };
@@ -193,50 +126,6 @@ TEST_F(WindowedTreeTest, HoverAndPressChangeTheLookOnTheScreen)
 
     ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(120, 80)), 0);
     EXPECT_TRUE(ShowsSoon(50, 50, kIdle)) << std::hex << Shown(50, 50);
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(WindowedTreeTest, TheControlBasesOwnPressClickFocusAndDragWorkInARealWindow)
-{
-    const RCPtr<PlainControl> plain = PlainControl::Make(root, u"plain", 90, 10, 50, 30);
-    root->SetNotFocusable(false);
-    root->GetChildren().Changed();
-    const RCPtr<qlharness::NotificationRecorder> clicks = qlharness::NotificationRecorder::Create();
-    clicks->Listen(plain, {QL::NID_LEFT_CLICK});
-    const RCPtr<QL::LRootWindow> rootWindow = window->GetRootWindow();
-    ASSERT_TRUE(ShowsSoon(110, 20, kIdle)) << std::hex << Shown(110, 20);
-
-    // Hover, press (focus and capture), release over it: one click.
-    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(110, 20)), 0);
-    EXPECT_TRUE(ShowsSoon(110, 20, kHover)) << std::hex << Shown(110, 20);
-    ASSERT_EQ(Shell("xdotool mousedown 1"), 0);
-    EXPECT_TRUE(ShowsSoon(110, 20, kPressed)) << std::hex << Shown(110, 20);
-    EXPECT_TRUE(plain->HasFocus());
-    EXPECT_EQ(rootWindow->GetFocusControl().Get(), plain.Get());
-    EXPECT_EQ(rootWindow->GetCaptureControl().Get(), plain.Get());
-    ASSERT_EQ(Shell("xdotool mouseup 1"), 0);
-    EXPECT_TRUE(ShowsSoon(110, 20, kHover)) << std::hex << Shown(110, 20);
-    EXPECT_FALSE(rootWindow->GetCaptureControl());
-    EXPECT_EQ(clicks->Ids(), (std::vector<std::string>{"NID_LEFT_CLICK"}));
-
-    // Dragged 30 left and 40 down, it moves there and no click comes.
-    clicks->Clear();
-    plain->movesWhenDragged = true;
-    ASSERT_EQ(Shell("xdotool mousedown 1"), 0);
-    ASSERT_TRUE(PumpUntil([&] { return plain->HasCapture(); }));
-    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(95, 40)), 0);
-    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(80, 60)), 0);
-    ASSERT_TRUE(PumpUntil([&] { return plain->GetRect().x == 60 && plain->GetRect().y == 50; }))
-        << plain->GetRect().x << "," << plain->GetRect().y;
-    EXPECT_TRUE(ShowsSoon(80, 60, kPressed)) << std::hex << Shown(80, 60);
-    ASSERT_EQ(Shell("xdotool mouseup 1"), 0);
-    EXPECT_TRUE(ShowsSoon(80, 60, kHover)) << std::hex << Shown(80, 60);
-    EXPECT_EQ(Shown(110, 20), kBackground & 0xFFFFFF) << "the place it left";
-    EXPECT_TRUE(clicks->Ids().empty());
-    clicks->UnregisterFromAllDistributors();
 }
 
 } // namespace

@@ -9,20 +9,15 @@
 #include <RealWindow.h>
 #include <XwdCapture.h>
 
-#include <ql/FrameworkApp.h>
 #include <ql/LevelMeter.h>
-#include <ql/OSWindow.h>
-#include <ql/Renderer.h>
 #include <ql/StatusBar.h>
 #include <ql/TabControl.h>
-#include <ql/ToolTip.h>
 
-#include <platform/clock/Clock.h>
 #include <platform/image/Image.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 namespace controls_test {
 namespace {
@@ -70,72 +65,47 @@ const char* const kWindow = "<SubControl Class=\"Test.Probe\" Name=\"top\"><Skin
     "</SubControl>"
     "</SubControl>";
 
-using qlharness::Shell;
+using qlharness::RealWindow;
 
 class ControlsWindowTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (const std::string why = qlharness::RealWindowUnavailable(); !why.empty())
+        if (const std::string why = RealWindow::Unusable(); !why.empty())
             GTEST_SKIP() << why;
-        QL::LToolTip::ResetLastHideTime();
-        for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
-            app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
-        ASSERT_EQ(qlharness::LoadFixture(app, ControlsSkin(kWindow), {{"Framework.StatusBar|label1", {{"LABEL", "Ready"}}}}),
-                  S_OK);
-        application = RCPtr<qlharness::RealWindowApp>(new qlharness::RealWindowApp(app.Factory(), u"top"));
-        platform::window::WindowOptions options;
-        options.title = "controls";
+        ASSERT_EQ(LoadControlsSkin(app, kWindow, {{"Framework.StatusBar|label1", {{"LABEL", "Ready"}}}}), S_OK)
+            << U8(app.Factory()->GetParseErrorText());
         // A place of its own on the display.
-        options.x = 600;
-        options.y = 40;
-        options.width = kWidth;
-        options.height = kHeight;
-        options.visible = true;
-        std::string error;
-        window = QL::OSWindow::Create(*application, options, &error);
-        ASSERT_NE(window, nullptr) << error;
-        ASSERT_EQ(window->InitializeRendering(QL::LRenderer::Kind_GDIPlus), S_OK);
-        top = app.Factory()->CreateControlByName(W("top"), window->GetRootWindow());
+        real = std::make_unique<RealWindow>(app, "more controls", 600, 40, kWidth, kHeight);
+        ASSERT_TRUE(real->Error().empty()) << real->Error();
+        top = app.Factory()->CreateControlByName(W("top"), real->Root());
         ASSERT_TRUE(top);
-        window->GetRootWindow()->SetRootControl(top);
+        real->Root()->SetRootControl(top);
         qlharness::PlaceWithRules(*top, 0, 0, kWidth, kHeight);
         qlharness::PlaceWithRules(*top->FindChild(W("rows")), 250, 50, 160, 150);
-        ASSERT_TRUE(PumpUntil([this] {
-            if (!window->IsActive())
-                window->SetFocus();
-            return window->IsActive();
-        })) << "the window never got the focus";
+        ASSERT_TRUE(real->TakeFocus()) << "the window never got the focus";
     }
 
     void TearDown() override
     {
-        if (window != nullptr) {
-            window->GetRootWindow()->RequestClose(0);
-            application->ProcessIdle(false);
-            QL::OSWindow::DeleteClosedWindows();
-        }
-        if (top)
-            top->Detach();
+        real = nullptr;
         top = nullptr;
-        if (application)
-            application->UnregisterFromAllDistributors();
-        application = nullptr;
     }
 
-    bool PumpUntil(const std::function<bool()>& done) { return qlharness::PumpUntil(*application, done); }
-    uint32_t Shown(int x, int y) { return qlharness::ShownAt(*window, x, y); }
+    bool PumpUntil(const std::function<bool()>& done) { return real->PumpUntil(done); }
+    uint32_t Shown(int x, int y) { return real->Shown(x, y); }
     bool ShowsSoon(int x, int y, uint32_t rgb)
     {
         return PumpUntil([&] { return Shown(x, y) == rgb; });
     }
-    std::string ScreenPoint(int x, int y) { return qlharness::ScreenPoint(*window, x, y); }
+    std::string ScreenPoint(int x, int y) { return real->ScreenPoint(x, y); }
+    static int Shell(const std::string& command) { return RealWindow::Shell(command); }
     // The window as the X server shows it, as a PNG file.
     void SaveScreenshot(const std::string& path)
     {
         std::string error;
-        const qltest::XwdImage shot = qltest::CaptureWindow(window->GetTopWindow()->GetNativeId(), &error);
+        const qltest::XwdImage shot = qltest::CaptureWindow(real->Window().GetTopWindow()->GetNativeId(), &error);
         ASSERT_GT(shot.width, 0) << error;
         platform::image::Status status;
         const std::unique_ptr<platform::image::Image> image =
@@ -156,8 +126,7 @@ protected:
     }
 
     qlharness::TestApplication app;
-    RCPtr<qlharness::RealWindowApp> application;
-    QL::OSWindow* window = nullptr;
+    std::unique_ptr<RealWindow> real;
     RCPtr<QL::LControl> top;
 };
 

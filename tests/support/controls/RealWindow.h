@@ -1,88 +1,66 @@
 #pragma once
-// Helpers for tests of a control tree in a real window on the X display:
-// the message loop run until something holds, the colour the X server
-// shows at a client point, and a client point in screen coordinates for
-// xdotool.
-#include <XwdCapture.h>
+// A framework application's real window on the X display, for the few tests
+// that drive controls with xdotool through the window system: it opens and
+// focuses the window, runs the message loop's work, reads pixels back from
+// the X server and closes the window again.
+#include "TestApplication.h"
 
 #include <ql/FrameworkApp.h>
 #include <ql/OSWindow.h>
 
-#include <platform/clock/Clock.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <string>
 
 namespace qlharness {
 
-// The framework application of a window test: no settings, and the main
-// control of the name given.
+// The framework application the window belongs to; its main control is "main".
 class RealWindowApp final : public QL::LFrameworkApp
 {
 public:
-    RealWindowApp(const QL::RCPtr<QL::LControlFactory>& factory, const char16_t* mainControl)
-        : QL::LFrameworkApp(factory, nullptr, ""), m_mainControl(mainControl)
-    {
-    }
-    QL::WString GetMainControlName() const override { return m_mainControl; }
+    explicit RealWindowApp(const QL::RCPtr<QL::LControlFactory>& factory) : QL::LFrameworkApp(factory, nullptr, "") {}
+    QL::WString GetMainControlName() const override { return QL::WString(u"main"); }
     uint32_t GetSettingsFile(int32_t) override { return 0; }
     QL::IIniFileManager* GetIniFileManager() override { return nullptr; }
 
 private:
     ~RealWindowApp() override = default;
-    QL::WString m_mainControl;
 };
 
-inline int Shell(const std::string& command)
+class RealWindow
 {
-    return std::system(command.c_str());
-}
+public:
+    // Why such tests cannot run here (no display, no xdotool); empty when they can.
+    static std::string Unusable();
+    static int Shell(const std::string& command);
 
-// Why a real-window test cannot run here; empty when it can.
-inline std::string RealWindowUnavailable()
-{
-    if (std::getenv("DISPLAY") == nullptr)
-        return "no X display (the test script runs this under Xvfb)";
-    if (Shell("command -v xdotool >/dev/null 2>&1") != 0)
-        return "xdotool is not installed";
-    return std::string();
-}
+    // Opens a visible window with the GDI+ renderer at that place; Error()
+    // says why not.
+    RealWindow(TestApplication& app, const char* title, int x, int y, int width, int height);
+    // Closes the window.
+    ~RealWindow();
+    RealWindow(const RealWindow&) = delete;
+    RealWindow& operator=(const RealWindow&) = delete;
 
-// Runs the message loop's work and the application's idle passes until the
-// condition holds (at most 3 s); whether it did.
-inline bool PumpUntil(QL::LFrameworkApp& application, const std::function<bool()>& done)
-{
-    platform::window::IWindowSystem& system = platform::window::GetWindowSystem();
-    const uint32_t start = platform::clock::NowMs();
-    while (platform::clock::NowMs() - start < 3000) {
-        platform::window::Message message;
-        while (system.GetMessage(message, 10))
-            system.DispatchMessage(message);
-        application.ProcessIdle(true);
-        if (done())
-            return true;
-    }
-    return false;
-}
+    const std::string& Error() const noexcept { return m_error; }
+    QL::OSWindow& Window() { return *m_window; }
+    const QL::RCPtr<QL::LRootWindow>& Root() { return m_window->GetRootWindow(); }
 
-// The colour (0x00RRGGBB) the X server shows at the client point;
-// 0xDEADBEEF when the window cannot be read.
-inline uint32_t ShownAt(const QL::OSWindow& window, int x, int y)
-{
-    std::string error;
-    const qltest::XwdImage image = qltest::CaptureWindow(window.GetTopWindow()->GetNativeId(), &error);
-    if (image.width == 0)
-        return 0xDEADBEEF;
-    return image.At(x, y);
-}
+    // Runs the message loop's work until the condition holds (at most 3 s).
+    bool PumpUntil(const std::function<bool()>& done);
+    // Until the window has the keyboard focus.
+    bool TakeFocus();
+    // The colour the X server shows at a client point (0x00RRGGBB), or 0xDEADBEEF.
+    uint32_t Shown(int x, int y);
+    // A client point as xdotool's screen coordinates "x y".
+    std::string ScreenPoint(int x, int y);
+    // xwd's dump of the window into the file.
+    void SaveXwd(const std::string& path);
 
-// "x y" of the client point on the screen.
-inline std::string ScreenPoint(const QL::OSWindow& window, int x, int y)
-{
-    const platform::window::Rect r = window.GetTopWindow()->GetClientScreenRect();
-    return std::to_string(r.x + x) + " " + std::to_string(r.y + y);
-}
+private:
+    QL::RCPtr<RealWindowApp> m_application;
+    QL::OSWindow* m_window = nullptr;
+    std::string m_error;
+};
 
 } // namespace qlharness
