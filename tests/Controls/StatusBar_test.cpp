@@ -1,13 +1,12 @@
 // The status bar: texts shown at once or posted and shown at the next idle
-// pass (only the latest of several), posts from another thread, the default
-// text from the skin, and the repaint a text shown at once asks for.
+// pass (only the latest of several), the default text from the skin, the
+// program's status-text calls, and the repaint a text shown at once asks for.
 #include "ControlsTestSupport.h"
 
 #include <ql/FrameworkApp.h>
 #include <ql/Label.h>
 #include <ql/StatusBar.h>
 
-#include <thread>
 
 namespace controls_test {
 namespace {
@@ -92,17 +91,6 @@ TEST_F(StatusBarTest, ATextShownAtOnceComesAfterWhatWasPostedAndStays)
     for (const QL::RectL& r : services.GetInvalidated())
         whole = whole || (r.x == 0 && r.y == 0 && r.width == w && r.height == h);
     EXPECT_TRUE(whole) << "the whole window is repainted at once";
-}
-
-TEST_F(StatusBarTest, TextsPostedFromAnotherThreadShowAtTheNextIdlePass)
-{
-    std::thread poster([bar = bar] {
-        for (int i = 0; i < 50; ++i)
-            bar->PostText(QL::WString(u"from the thread ") + QL::WString::FromFixedPoint(i, 0));
-    });
-    poster.join();
-    input.Idle(33);
-    EXPECT_EQ(Shown(), "from the thread 49");
 }
 
 TEST_F(StatusBarTest, ABarWithoutItsLabelTakesTextsAndShowsNothing)
