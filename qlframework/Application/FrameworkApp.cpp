@@ -9,6 +9,7 @@
 #include <ql/NotificationCenterManager.h>
 #include <ql/NotificationIds.h>
 #include <ql/QLFile.h>
+#include <ql/WaitCursor.h>
 #include <ql/WindowOSServices.h>
 
 #include <platform/clock/Clock.h>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 namespace QL {
 
@@ -217,6 +219,16 @@ bool LFrameworkApp::ProcessIdle(bool idle)
     return more;
 }
 
+QLRESULT LFrameworkApp::SetStatusText(const WString&, bool)
+{
+    return E_FAIL;
+}
+
+QLRESULT LFrameworkApp::RestoreStatusText(bool)
+{
+    return E_FAIL;
+}
+
 // --- Skins -----------------------------------------------------------------------------
 
 int32_t LFrameworkApp::GetCurrentSkinIndex()
@@ -251,6 +263,9 @@ QLRESULT LFrameworkApp::SetSkin(int32_t index)
     m_factory->GetSkinFont(name, size, style);
     m_defaultFont = LFont::Create(name, size, style);
     const std::vector<RCPtr<LRootWindow>> windows = m_rootWindows;
+    std::optional<LWaitCursor> wait;
+    if (!windows.empty())
+        wait.emplace(WString(u"Loading Skin..."));
     for (const RCPtr<LRootWindow>& window : windows) {
         IWindowOSServices* services = window->GetWindowServices();
         const bool active = services && services->IsActive();

@@ -83,6 +83,11 @@ public:
     // each held while it is drained); true when any reported more work.
     bool ProcessIdle(bool idle) override;
 
+    // The status bar's text, set at once or posted to it. These programs have
+    // no status bar: E_FAIL, and nothing is shown.
+    QLRESULT SetStatusText(const WString& text, bool immediately);
+    QLRESULT RestoreStatusText(bool immediately);
+
     // --- Skins --------------------------------------------------------------------
     virtual int32_t GetCurrentSkinIndex();
     // The index is clamped to the skin list; E_FAIL when there is no skin.
