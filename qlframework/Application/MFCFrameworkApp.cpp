@@ -113,7 +113,7 @@ bool LMFCFrameworkAppBase::InitApplication()
         m_beforeInit = false;
         ShowSplash();
         m_factory = RCPtr<LControlFactory>(new LControlFactory(GetProductName()));
-        const QLRESULT loaded = m_factory->LoadSkinsAndStringTables(GetFolder(1), m_localeId);
+        const QLRESULT loaded = m_factory->LoadSkinsAndStringTables(GetSkinBasePath(), m_localeId);
         if (loaded < 0)
             ThrowException(ExceptionKind::FailedResult, ResultToString(loaded), "InitApplication", File0, 161);
         m_frameworkTable = m_factory->GetFrameworkStringTable();
