@@ -207,6 +207,8 @@ public:
                                               int32_t& depth);
     void SetHitTestExcluded(bool excluded) noexcept { m_hitTestExcluded = excluded; }
     bool IsHitTestExcluded() const noexcept { return m_hitTestExcluded; }
+    // Shows the parent's tool tip instead of its own (the rows of a list).
+    void SetUseParentToolTip(bool useParent) noexcept { m_useParentToolTip = useParent; }
     bool IsScrolling() const noexcept { return m_scrolling; }
     bool IsChildDocked() const noexcept { return m_childDocked; }
     bool AreClientOffsetsSaved() const noexcept { return m_clientOffsetsSaved; }
