@@ -446,3 +446,100 @@ TEST(ListBoxRegistrations, NamesCreateTheirClassesInRegistryOrder)
 
 } // namespace
 } // namespace list_test
+
+namespace list_test {
+namespace {
+
+TEST_F(ListBoxTest, InsertingBeyondTheEndIsRefused)
+{
+    const RCPtr<QL::LListBox> list = MakeList(ListSkin());
+    ASSERT_TRUE(list);
+    Fill(*list, {"a"});
+    EXPECT_EQ(list->InsertItem(2, QL::LListBox::CreateTextData(W("far"))), E_INVALIDARG);
+    EXPECT_EQ(list->GetItemCount(), 1u);
+    EXPECT_EQ(list->InsertItem(0, QL::LListBox::CreateTextData(W("first"))), 0);
+    EXPECT_EQ(Texts(*list), (std::vector<std::string>{"first", "a"}));
+}
+
+TEST_F(ListBoxTest, TemplateRowsAreMadeAgainWhenTheSkinIsAppliedAgain)
+{
+    const RCPtr<QL::LListBox> list = MakeList(ListSkin());
+    ASSERT_TRUE(list);
+    FillNumbered(*list, 10);
+    list->SelectItems(5, -1, true);
+    EXPECT_EQ(list->ApplyDescriptor(list->GetDescriptor()), S_OK);
+    EXPECT_EQ(list->GetItemHeight(), kRowHeight);
+    ASSERT_EQ(list->GetItemControlCount(), 4u);
+    EXPECT_EQ(RowTexts(*list)[0], U8(list->GetItemText(list->GetFirstItem())));
+    ClickRow(0);
+    EXPECT_EQ(Selected(*list), (std::vector<uint32_t>{list->GetFirstItem()}));
+}
+
+TEST_F(ListBoxTest, FixedRowsKeepTheirPlacesWhenTheSkinIsAppliedAgain)
+{
+    const char* const skin = R"(<SubControl Class="Test.Probe" Name="top"><Skin Name="grey" LookList="grey"/>
+  <SubControl Class="Framework.ListBox" Name="list" XPositionAbs="10" YPositionAbs="10" XSizeToControl="Self" XSizeAbs="120"
+      YSizeToControl="Self" YSizeAbs="70"><Skin Name="white" LookList="white"/>
+    <SubControl Class="Framework.ListBoxItem" Name="item1" YSizeToControl="Self" YSizeAbs="20" XSizeToControl="Self" XSizeAbs="100"><Skin Name="label" LookList="button"/></SubControl>
+    <SubControl Class="Framework.ListBoxItem" Name="item2" YPositionAbs="20" YSizeToControl="Self" YSizeAbs="20" XSizeToControl="Self" XSizeAbs="100"><Skin Name="label" LookList="button"/></SubControl>
+    <SubControl Class="Framework.ListBoxItem" Name="item0" YPositionAbs="40" YSizeToControl="Self" YSizeAbs="20" XSizeToControl="Self" XSizeAbs="100"><Skin Name="label" LookList="button"/></SubControl>
+  </SubControl>
+</SubControl>)";
+    const RCPtr<QL::LListBox> list =
+        MakeList(skin, {{"Framework.ListBox|item1", {{"LABEL", "one"}}}, {"Framework.ListBox|item2", {{"LABEL", "two"}}}});
+    ASSERT_TRUE(list);
+    // "item0" is no row: rows count from 1.
+    ASSERT_EQ(list->GetItemControlCount(), 2u);
+    EXPECT_EQ(Texts(*list), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(list->GetItemHeight(), 20);
+
+    // A skin change hands every child in again, "item0" too.
+    EXPECT_EQ(list->ApplyDescriptor(list->GetDescriptor()), S_OK);
+    ASSERT_EQ(list->GetItemControlCount(), 2u);
+    EXPECT_EQ(U8(list->GetItemControl(0)->GetName()), "item1");
+    EXPECT_EQ(U8(list->GetItemControl(1)->GetName()), "item2");
+    ClickRow(1);
+    EXPECT_EQ(Selected(*list), (std::vector<uint32_t>{1}));
+}
+
+} // namespace
+} // namespace list_test
+
+namespace list_test {
+namespace {
+
+// Item data whose text fails once armed.
+class FailingText : public QL::LTaggableObject
+{
+public:
+    explicit FailingText(bool& armed) : m_armed(armed) {}
+    QL::WString ToString() const override
+    {
+        if (m_armed)
+            throw std::runtime_error("no text");
+        return W("text");
+    }
+
+private:
+    bool& m_armed;
+};
+
+TEST_F(ListBoxTest, SortingAndClicksNeverThrowOutOfTheList)
+{
+    const RCPtr<QL::LListBox> list = MakeList(ListSkin());
+    ASSERT_TRUE(list);
+    bool armed = false;
+    Fill(*list, {"b"});
+    list->InsertItem(1, RCPtr<QL::LTaggableObject>(new FailingText(armed)));
+    Fill(*list, {"a"});
+    armed = true;
+    bool sorted = true;
+    EXPECT_NO_THROW(sorted = list->SortAllItems());
+    EXPECT_FALSE(sorted);
+    EXPECT_NO_THROW(ClickRow(1));
+    armed = false;
+    EXPECT_EQ(Texts(*list), (std::vector<std::string>{"b", "text", "a"}));  // left as it was
+}
+
+} // namespace
+} // namespace list_test
