@@ -6,19 +6,14 @@
 #include "ControlHarness.h"
 #include "RealWindow.h"
 
-#include <ql/Look.h>
 #include <ql/Control.h>
-#include <ql/FrameworkApp.h>
 #include <ql/InputParams.h>
-#include <ql/OSWindow.h>
-#include <ql/Renderer.h>
-
-#include <platform/clock/Clock.h>
+#include <ql/Look.h>
+#include <ql/RootWindow.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -74,26 +69,44 @@ private:
     }
 };
 
-class WindowedTreeTest : public qlharness::RealWindowTest
+using qlharness::RealWindow;
+
+class WindowedTreeTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        OpenWindow("control tree", 420, 300, 160, 100);
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        const RCPtr<LookButton> top = LookButton::Make(nullptr, u"main", {kBackground}, 0, 0, 160, 100);
-        button = LookButton::Make(top, u"button", {kIdle, kHover, kPressed}, 20, 30, 60, 40);
-        top->GetChildren().Changed();
-        ShowTree(top);
+        if (const std::string why = RealWindow::Unusable(); !why.empty())
+            GTEST_SKIP() << why;
+        // A place of its own on the display: window tests run in parallel.
+        real = std::make_unique<RealWindow>(app, "control tree", 420, 300, 160, 100);
+        ASSERT_TRUE(real->Error().empty()) << real->Error();
+        root = LookButton::Make(nullptr, u"main", {kBackground}, 0, 0, 160, 100);
+        real->Root()->SetRootControl(root);
+        button = LookButton::Make(root, u"button", {kIdle, kHover, kPressed}, 20, 30, 60, 40);
+        root->GetChildren().Changed();
+        ASSERT_TRUE(real->TakeFocus()) << "the window never got the focus";
     }
 
     void TearDown() override
     {
+        real = nullptr;
+        root = nullptr;
         button = nullptr;
-        RealWindowTest::TearDown();
     }
 
+    uint32_t Shown(int x, int y) { return real->Shown(x, y); }
+    // Waits until the X server shows the colour at the client point.
+    bool ShowsSoon(int x, int y, uint32_t argb)
+    {
+        return real->PumpUntil([&] { return Shown(x, y) == (argb & 0xFFFFFF); });
+    }
+    std::string ScreenPoint(int x, int y) { return real->ScreenPoint(x, y); }
+    static int Shell(const std::string& command) { return RealWindow::Shell(command); }
+
+    qlharness::TestApplication app;
+    std::unique_ptr<RealWindow> real;
+    RCPtr<LookButton> root;
     RCPtr<LookButton> button;
 };
 
@@ -102,16 +115,16 @@ TEST_F(WindowedTreeTest, HoverAndPressChangeTheLookOnTheScreen)
     ASSERT_TRUE(ShowsSoon(5, 5, kBackground)) << std::hex << Shown(5, 5);
     ASSERT_TRUE(ShowsSoon(50, 50, kIdle)) << std::hex << Shown(50, 50);
 
-    ASSERT_EQ(qlharness::Shell("xdotool mousemove --sync " + ScreenPoint(50, 50)), 0);
+    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(50, 50)), 0);
     EXPECT_TRUE(ShowsSoon(50, 50, kHover)) << std::hex << Shown(50, 50);
     EXPECT_EQ(Shown(5, 5), kBackground & 0xFFFFFF) << "only the hovered control changed";
 
-    ASSERT_EQ(qlharness::Shell("xdotool mousedown 1"), 0);
+    ASSERT_EQ(Shell("xdotool mousedown 1"), 0);
     EXPECT_TRUE(ShowsSoon(50, 50, kPressed)) << std::hex << Shown(50, 50);
-    ASSERT_EQ(qlharness::Shell("xdotool mouseup 1"), 0);
+    ASSERT_EQ(Shell("xdotool mouseup 1"), 0);
     EXPECT_TRUE(ShowsSoon(50, 50, kHover)) << std::hex << Shown(50, 50);
 
-    ASSERT_EQ(qlharness::Shell("xdotool mousemove --sync " + ScreenPoint(120, 80)), 0);
+    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(120, 80)), 0);
     EXPECT_TRUE(ShowsSoon(50, 50, kIdle)) << std::hex << Shown(50, 50);
 }
 

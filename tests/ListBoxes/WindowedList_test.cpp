@@ -5,20 +5,20 @@
 // there as "lists.ppm".
 #include "ControlHarness.h"
 #include "RealWindow.h"
+#include "TextHelpers.h"
+
+#include <XwdCapture.h>
 
 #include <ql/CheckedListBox.h>
 #include <ql/FrameworkApp.h>
 #include <ql/ListBox.h>
-#include <ql/OSWindow.h>
-#include <ql/Renderer.h>
-
-#include <platform/clock/Clock.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -99,45 +99,61 @@ std::string Skin()
                                    controls + "\n</Skin></Skins>");
 }
 
-class WindowedListTest : public qlharness::RealWindowTest
+class WindowedListTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        OpenWindow("lists", 640, 520, 340, 120);
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        if (const std::string why = qlharness::RealWindow::Unusable(); !why.empty())
+            GTEST_SKIP() << why;
         for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
             app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
         ASSERT_EQ(qlharness::LoadFixture(app, Skin()), S_OK) << qltest::U8(app.Factory()->GetParseErrorText());
-        const RCPtr<QL::LControl> top = app.Factory()->CreateControlByName(QL::WString(u"main"), window->GetRootWindow());
-        ASSERT_TRUE(top);
-        qlharness::PlaceWithRules(*top, 0, 0, 340, 120);
-        list = RCPtr<QL::LListBox>(dynamic_cast<QL::LListBox*>(top->FindChild(QL::WString(u"list")).Get()));
-        checked = RCPtr<QL::LCheckedListBox>(dynamic_cast<QL::LCheckedListBox*>(top->FindChild(QL::WString(u"checked")).Get()));
+        // A place of its own on the display, away from the other window tests.
+        real = std::make_unique<qlharness::RealWindow>(app, "lists", 640, 520, 340, 120);
+        ASSERT_TRUE(real->Error().empty()) << real->Error();
+        root = app.Factory()->CreateControlByName(QL::WString(u"main"), real->Root());
+        ASSERT_TRUE(root);
+        real->Root()->SetRootControl(root);
+        qlharness::PlaceWithRules(*root, 0, 0, 340, 120);
+        list = RCPtr<QL::LListBox>(dynamic_cast<QL::LListBox*>(root->FindChild(QL::WString(u"list")).Get()));
+        checked = RCPtr<QL::LCheckedListBox>(dynamic_cast<QL::LCheckedListBox*>(root->FindChild(QL::WString(u"checked")).Get()));
         ASSERT_TRUE(list && checked);
         for (const char16_t* text : {u"Select Firmware File", u"Update", u"Options", u"About", u"Exit"}) {
             list->InsertItem(list->GetItemCount(), QL::LListBox::CreateTextData(QL::WString(text)));
             checked->InsertItem(checked->GetItemCount(), QL::LListBox::CreateTextData(QL::WString(text)));
         }
         checked->SetItemChecked(0, true);
-        ShowTree(top);
+        ASSERT_TRUE(real->TakeFocus()) << "the window never got the focus";
     }
 
     void TearDown() override
     {
         list = nullptr;
         checked = nullptr;
-        RealWindowTest::TearDown();
+        if (root)
+            root->Detach();
+        root = nullptr;
+        real.reset();
     }
 
+    bool PumpUntil(const std::function<bool()>& done) { return real->PumpUntil(done); }
+    uint32_t Shown(int x, int y) { return real->Shown(x, y); }
+    bool ShowsSoon(int x, int y, uint32_t argb)
+    {
+        return PumpUntil([&] { return Shown(x, y) == (argb & 0xFFFFFF); });
+    }
+    std::string ScreenPoint(int x, int y) { return real->ScreenPoint(x, y); }
+    int Shell(const std::string& command) { return qlharness::RealWindow::Shell(command); }
+    // With QL_SCREENSHOT_DIR set, the window as the X server shows it, as "lists.ppm".
     void SaveScreenshot()
     {
         const char* folder = std::getenv("QL_SCREENSHOT_DIR");
-        const qltest::XwdImage image = qlharness::CaptureClient(*window);
-        if (folder == nullptr || image.width == 0)
+        if (folder == nullptr)
             return;
-        FILE* file = std::fopen((std::string(folder) + "/lists.ppm").c_str(), "wb");
+        std::string error;
+        const qltest::XwdImage image = qltest::CaptureWindow(real->Window().GetTopWindow()->GetNativeId(), &error);
+        FILE* file = image.width > 0 ? std::fopen((std::string(folder) + "/lists.ppm").c_str(), "wb") : nullptr;
         if (file == nullptr)
             return;
         std::fprintf(file, "P6\n%d %d\n255\n", image.width, image.height);
@@ -149,6 +165,9 @@ protected:
         std::fclose(file);
     }
 
+    qlharness::TestApplication app;
+    std::unique_ptr<qlharness::RealWindow> real;
+    RCPtr<QL::LControl> root;
     RCPtr<QL::LListBox> list;
     RCPtr<QL::LCheckedListBox> checked;
 };
@@ -161,17 +180,17 @@ TEST_F(WindowedListTest, AClickSelectsARowAndChecksABoxOnTheScreen)
     EXPECT_EQ(Shown(190, 40), kBoxColor & 0xFFFFFF);
 
     // A click on the list's second row selects it.
-    ASSERT_EQ(qlharness::Shell("xdotool mousemove --sync " + ScreenPoint(120, 40) + " click 1"), 0);
+    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(120, 40) + " click 1"), 0);
     EXPECT_TRUE(ShowsSoon(120, 45, kSelectedColor)) << std::hex << Shown(120, 45);
     EXPECT_TRUE(PumpUntil([&] { return list->IsItemSelected(1); }));
 
     // A click on the checked list's third box checks its item and selects it.
-    ASSERT_EQ(qlharness::Shell("xdotool mousemove --sync " + ScreenPoint(190, 60) + " click 1"), 0);
+    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(190, 60) + " click 1"), 0);
     EXPECT_TRUE(ShowsSoon(190, 60, kCheckedColor)) << std::hex << Shown(190, 60);
     EXPECT_TRUE(checked->IsItemChecked(2));
     EXPECT_TRUE(ShowsSoon(300, 65, kSelectedColor)) << std::hex << Shown(300, 65);
 
-    ASSERT_EQ(qlharness::Shell("xdotool mousemove --sync " + ScreenPoint(330, 115)), 0);
+    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(330, 115)), 0);
     PumpUntil([] { return false; });
     SaveScreenshot();
 }
