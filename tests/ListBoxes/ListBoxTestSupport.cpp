@@ -5,7 +5,7 @@
 namespace list_test {
 
 std::string ListSkin(const std::string& listClass, const std::string& itemClass, int32_t rowHeight,
-                     const std::string& extra, const std::string& params)
+                     const std::string& extra, const std::string& params, const std::string& itemLooks)
 {
     const std::string height = std::to_string(rowHeight);
     const std::string checkBox =
@@ -19,7 +19,7 @@ std::string ListSkin(const std::string& listClass, const std::string& itemClass,
       YSizeToControl="Self" YSizeAbs="70"><Skin Name="white" LookList="white"/>
     <CreateParamList><CreateParam ID="NOT_FOCUSABLE">false</CreateParam>)" + params + R"(</CreateParamList>
     <SubControl Class=")" + itemClass + R"(" Name="templateItem" XSizeToControl="Client" XSizeRel="1"
-        YSizeToControl="Self" YSizeAbs=")" + height + R"("><Skin Name="label" LookList="button"/>)" + checkBox + R"(</SubControl>
+        YSizeToControl="Self" YSizeAbs=")" + height + R"("><Skin Name="label" LookList=")" + itemLooks + R"("/>)" + checkBox + R"(</SubControl>
     )" + extra + R"(
   </SubControl>
 </SubControl>)";

@@ -22,11 +22,12 @@ using QL::RCPtr;
 constexpr int32_t kListX = 10, kListY = 10, kRowHeight = 20;
 
 // The list "list" of class `listClass` with the row template of class
-// `itemClass` (rows `rowHeight` high), `extra` children (a bar, say) and
-// create parameters.
+// `itemClass` (rows `rowHeight` high, looks from the look list `itemLooks`),
+// `extra` children (a bar, say) and create parameters.
 std::string ListSkin(const std::string& listClass = "Framework.ListBox",
                      const std::string& itemClass = "Framework.ListBoxItem", int32_t rowHeight = kRowHeight,
-                     const std::string& extra = "", const std::string& params = "");
+                     const std::string& extra = "", const std::string& params = "",
+                     const std::string& itemLooks = "button");
 // A vertical bar "vBar", 10 pixels wide, at the right edge of the list.
 std::string VerticalBar();
 

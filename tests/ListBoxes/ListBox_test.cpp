@@ -52,6 +52,35 @@ TEST_F(ListBoxTest, RowsComeFromTheTemplateAndAreReusedWhenScrolled)
     EXPECT_EQ(list->GetContentHeight(), 1000 * kRowHeight);
 }
 
+TEST_F(ListBoxTest, AHundredThousandItemsScrollAndPaintWithTheRowsThatFit)
+{
+    const RCPtr<QL::LListBox> list =
+        MakeList(ListSkin("Framework.ListBox", "Framework.ListBoxItem", kRowHeight, "", "", "label"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->SetItemCount(100000), 100000);
+    for (uint32_t i = 99990; i < 100000; ++i)
+        list->SetItemData(i, QL::LListBox::CreateTextData(W("item " + std::to_string(i))));
+    EXPECT_EQ(list->GetContentHeight(), 100000 * kRowHeight);
+    EXPECT_EQ(list->EnsureItemVisible(99999), S_OK);
+    EXPECT_EQ(list->GetFirstItem(), 99997u);
+    EXPECT_EQ(list->GetItemControlCount(), 4u);
+
+    // Painted as the window paints: only the rows draw their texts.
+    const RCPtr<qlharness::RecordingRenderer> renderer = qlharness::RecordingRenderer::Create();
+    renderer->BeginFrame(400, 300);
+    QL::RectRegion region;
+    region.AddRect(0, 0, 400, 300);
+    std::vector<RCPtr<QL::LControl>> unclipped;
+    top->Draw(renderer, region, unclipped, 0);
+    renderer->EndFrame();
+    std::vector<std::string> texts;
+    for (const auto& op : renderer->GetOps())
+        if (op.kind == qlharness::DrawOp::DrawText)
+            texts.push_back(op.text);
+    EXPECT_EQ(texts, (V{"item 99997", "item 99998", "item 99999", ""}));  // and the empty row past the end
+    EXPECT_EQ(list->GetItemControlCount(), 4u);
+}
+
 TEST_F(ListBoxTest, RowsOfNoHeightStopInsteadOfGrowingForEver)
 {
     // A template without height measures as 14-pixel rows; its rows are laid
