@@ -28,7 +28,7 @@ std::string ListSkin(const std::string& listClass = "Framework.ListBox",
                      const std::string& itemClass = "Framework.ListBoxItem", int32_t rowHeight = kRowHeight,
                      const std::string& extra = "", const std::string& params = "",
                      const std::string& itemLooks = "button");
-// A vertical bar "vBar", 10 pixels wide, at the right edge of the list.
+// A corner and a vertical bar "vBar", 15 pixels wide, at the right edge of the list.
 std::string VerticalBar();
 
 // Keeps what the list family's parameters carry when each notification
