@@ -572,3 +572,31 @@ TEST_F(ListBoxTest, SortingAndClicksNeverThrowOutOfTheList)
 
 } // namespace
 } // namespace list_test
+
+namespace list_test {
+namespace {
+
+TEST_F(ListBoxTest, HeightsSnapToWholeRows)
+{
+    const RCPtr<QL::LListBox> list = MakeList(ListSkin());
+    ASSERT_TRUE(list);
+    QL::LSizeLimit minimum, maximum;
+    minimum.Abs = 45;
+    maximum.Abs = 131;
+    list->SetAxisSizeLimits(1, minimum, maximum);
+    list->SnapHeightToRows();
+    // 70 high: three rows of 20; the limits to two and six rows.
+    EXPECT_EQ(list->GetLayout()->YSize.SizeAbs, 60);
+    EXPECT_EQ(list->GetLayout()->YMinSize.Abs, 40);
+    EXPECT_EQ(list->GetLayout()->YMaxSize.Abs, 120);
+    EXPECT_EQ(list->GetRect().height, 60);
+
+    // Never less than one row.
+    minimum.Abs = 5;
+    list->SetAxisSizeLimits(1, minimum, maximum);
+    list->SnapHeightToRows();
+    EXPECT_EQ(list->GetLayout()->YMinSize.Abs, 20);
+}
+
+} // namespace
+} // namespace list_test
