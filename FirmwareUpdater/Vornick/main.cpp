@@ -1,10 +1,24 @@
-// Vornick, the MIDI updater, for now without its window: it runs the update
-// processor on its command line and logs what happens. "-DEBUG_CONSOLE" shows
-// the log on the console. A signal to end it aborts a running update and
-// ends it in order.
-#include "Vornick/ProgramMain.h"
+// Vornick, the MIDI updater. Its application object starts it (one instance;
+// a second start hands its command line over), runs the update processor on
+// the command line and opens the window, unless the silent options end the
+// program first. A signal to end it aborts a running update and ends it in
+// order.
+#include "UI/Application.h"
+#include "Vornick/CommandLine.h"
+
+#include <ql/MFCFrameworkApp.h>
+
+#include <platform/endsignal/EndSignal.h>
+
+#include <VornickResources.h>
+
+QL::MFCFrameworkApp<LApplication> theApp;
 
 int main(int argc, char** argv)
 {
-    return RunUpdaterProgram(argc, argv, "Vornick", [] { return std::make_unique<LHeadlessUpdater>(); });
+    platform::resources::RegisterProgramModule(&VornickResources);
+    // Before any thread starts: an interrupt or termination request then
+    // ends the program in order instead of cutting a transfer short.
+    platform::endsignal::Watch([](int signal) { LApplication::RequestEnd(signal); });
+    return theApp.WinMain(BuildCommandLine(argc, argv));
 }

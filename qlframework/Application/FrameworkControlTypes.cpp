@@ -2,10 +2,12 @@
 // application's start-up in this order. Each control adds its row here (its
 // class name, its create function and the line number its failure reports).
 #include <ql/Button.h>
+#include <ql/CheckedListBox.h>
 #include <ql/FileDropper.h>
 #include <ql/FrameworkApp.h>
 #include <ql/Label.h>
 #include <ql/LevelMeter.h>
+#include <ql/ListBox.h>
 #include <ql/Panel.h>
 #include <ql/ProgressBar.h>
 #include <ql/Scrollbar.h>
@@ -27,6 +29,13 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
 {
     static const std::vector<FrameworkControlType> types = {
         {93, LButton::kClassName, &CreateControlOfType<LButton>},
+        {96, LListBoxItem::kOverlayClassName, &CreateControlOfType<LListBoxItem>},
+        {98, LListBox::kClassName, &CreateControlOfType<LListBox>},
+        {99, LListBox::kNoScrollClassName, &CreateControlOfType<LListBox>},
+        {100, LListBoxItem::kClassName, &CreateControlOfType<LListBoxItem>},
+        {101, LCheckedListBox::kClassName, &CreateControlOfType<LCheckedListBox>},
+        {102, LCheckedListBoxItem::kClassName, &CreateControlOfType<LCheckedListBoxItem>},
+        {103, LCheckedListBox::kIconsClassName, &CreateControlOfType<LCheckedListBox>},
         {105, LScrollbar::kClassName, &CreateControlOfType<LScrollbar>},
         {106, LPanel::kScrollChannelClassName, &CreateControlOfType<LPanel>},
         {112, kComboSliderDropDownPanelClassName, &CreateControlOfType<LPanel>},

@@ -9,6 +9,7 @@
 #include <ql/Control.h>
 #include <ql/InputParams.h>
 #include <ql/Look.h>
+#include <ql/NotificationIds.h>
 #include <ql/RootWindow.h>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,40 @@ private:
     }
 };
 
+// A control that leaves the pointer to the control base: it only shows its
+// conditions (idle, hovered, pressed or dragged) as looks, and takes a
+// move drag when its left button goes down if asked to.
+class PlainControl : public QL::LControl
+{
+public:
+    PlainControl(const RCPtr<QL::LControl>& parent, const char16_t* name) : QL::LControl(parent, QL::WString(name)) {}
+
+    static RCPtr<PlainControl> Make(const RCPtr<QL::LControl>& parent, const char16_t* name, double x, double y,
+                                    double w, double h)
+    {
+        RCPtr<PlainControl> control(new PlainControl(parent, name));
+        control->Initialize();
+        control->SetSkinned(true);
+        for (uint32_t argb : {kIdle, kHover, kPressed})
+            control->AddLook(qlharness::FillLook(argb));
+        control->SelectLook(0);
+        control->SetNotFocusable(false);
+        qlharness::PlaceWithRules(*control, x, y, w, h);
+        return control;
+    }
+
+    bool movesWhenDragged = false;
+
+    void OnConditionsChanged(const RCPtr<QL::LConditionsParam>& param) override
+    {
+        const uint32_t now = param->CurrentConditions;
+        const uint32_t held = QL::kCondLeftPressed | QL::kCondLeftDrag;
+        if (movesWhenDragged && (now & QL::kCondLeftPressed) && !(param->PreviousConditions & QL::kCondLeftPressed))
+            SetDragMode(2, 3);
+        SelectLook((now & held) ? 2 : (now & QL::kCondHover) ? 1 : 0);
+    }
+};
+
 using qlharness::RealWindow;
 
 class WindowedTreeTest : public ::testing::Test
@@ -126,6 +161,46 @@ TEST_F(WindowedTreeTest, HoverAndPressChangeTheLookOnTheScreen)
 
     ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(120, 80)), 0);
     EXPECT_TRUE(ShowsSoon(50, 50, kIdle)) << std::hex << Shown(50, 50);
+}
+
+TEST_F(WindowedTreeTest, TheControlBasesOwnPressClickFocusAndDragWorkInARealWindow)
+{
+    const RCPtr<PlainControl> plain = PlainControl::Make(root, u"plain", 90, 10, 50, 30);
+    root->SetNotFocusable(false);
+    root->GetChildren().Changed();
+    const RCPtr<qlharness::NotificationRecorder> clicks = qlharness::NotificationRecorder::Create();
+    clicks->Listen(plain, {QL::NID_LEFT_CLICK});
+    const RCPtr<QL::LRootWindow> rootWindow = real->Root();
+    ASSERT_TRUE(ShowsSoon(110, 20, kIdle)) << std::hex << Shown(110, 20);
+
+    // Hover, press (focus and capture), release over it: one click.
+    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(110, 20)), 0);
+    EXPECT_TRUE(ShowsSoon(110, 20, kHover)) << std::hex << Shown(110, 20);
+    ASSERT_EQ(Shell("xdotool mousedown 1"), 0);
+    EXPECT_TRUE(ShowsSoon(110, 20, kPressed)) << std::hex << Shown(110, 20);
+    EXPECT_TRUE(plain->HasFocus());
+    EXPECT_EQ(rootWindow->GetFocusControl().Get(), plain.Get());
+    EXPECT_EQ(rootWindow->GetCaptureControl().Get(), plain.Get());
+    ASSERT_EQ(Shell("xdotool mouseup 1"), 0);
+    EXPECT_TRUE(ShowsSoon(110, 20, kHover)) << std::hex << Shown(110, 20);
+    EXPECT_FALSE(rootWindow->GetCaptureControl());
+    EXPECT_EQ(clicks->Ids(), (std::vector<std::string>{"NID_LEFT_CLICK"}));
+
+    // Dragged 30 left and 40 down, it moves there and no click comes.
+    clicks->Clear();
+    plain->movesWhenDragged = true;
+    ASSERT_EQ(Shell("xdotool mousedown 1"), 0);
+    ASSERT_TRUE(real->PumpUntil([&] { return plain->HasCapture(); }));
+    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(95, 40)), 0);
+    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(80, 60)), 0);
+    ASSERT_TRUE(real->PumpUntil([&] { return plain->GetRect().x == 60 && plain->GetRect().y == 50; }))
+        << plain->GetRect().x << "," << plain->GetRect().y;
+    EXPECT_TRUE(ShowsSoon(80, 60, kPressed)) << std::hex << Shown(80, 60);
+    ASSERT_EQ(Shell("xdotool mouseup 1"), 0);
+    EXPECT_TRUE(ShowsSoon(80, 60, kHover)) << std::hex << Shown(80, 60);
+    EXPECT_EQ(Shown(110, 20), kBackground & 0xFFFFFF) << "the place it left";
+    EXPECT_TRUE(clicks->Ids().empty());
+    clicks->UnregisterFromAllDistributors();
 }
 
 } // namespace

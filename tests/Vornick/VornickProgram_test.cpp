@@ -1,6 +1,7 @@
 // The built program as a process: its exit code and what its debug log shows
 // on the console.
 #include "ProgramRun.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST(VornickProgram, ASilentRunUpdatesASwitchedMixerWithTheFileBesideIt)
 }
 
 // The option is what ends the run: without it the same mixer gets no quiet
-// end.
+// end, and the window opens (the run then ends as a user's close would).
 TEST(VornickProgram, AnUpToDateMixerEndsQuietlyOnlyWithItsOption)
 {
     struct Case {
@@ -49,6 +50,7 @@ TEST(VornickProgram, AnUpToDateMixerEndsQuietlyOnlyWithItsOption)
         EXPECT_TRUE(Contains(run.output, "device found, not in update mode, firmware version 1.1")) << run.output;
         EXPECT_TRUE(Contains(run.output, "update wanted: no; no update")) << run.output;
         EXPECT_EQ(c.quiet, Contains(run.output, "Vornick: ending quietly, as the command line asks")) << run.output;
+        EXPECT_EQ(!c.quiet, run.windowShown) << "a quiet end shows no window";
         EXPECT_FALSE(Contains(run.output, "progress")) << run.output;
     }
 }
@@ -155,6 +157,66 @@ TEST(VornickProgram, WithoutTheConsoleOptionTheLogStaysQuiet)
     const Outcome run = RunVornick("env -u QL_DEBUG_STDERR QL_SIMULATED_MIXER=normal", "-SILENT_IF_UPDATE_NOT_NEEDED");
     EXPECT_EQ(1, run.exitCode);
     EXPECT_FALSE(Contains(run.output, "Vornick:")) << run.output;
+}
+
+} // namespace
+
+namespace {
+
+// Two processes on the display: the second start brings the running window
+// forward, hands its command line over and ends with -1; the first carries
+// on until it is asked to end, and ends in order.
+TEST(VornickProgram, ASecondStartHandsItsCommandLineToTheRunningWindowAndEnds)
+{
+    const qltest::TempFolder runtime;
+    qltest::RunningProgram first("QL_SIMULATED_MIXER=normal", VORNICK_EXECUTABLE, "-DEBUG_CONSOLE", runtime.Path());
+    ASSERT_TRUE(first.ReadUntil([&] { return first.HasSocket(); }, 60000)) << first.output;
+    EXPECT_TRUE(Contains(first.output, "MFCFrameworkApp: the main window is shown")) << first.output;
+
+    qltest::RunningProgram second("QL_SIMULATED_MIXER=normal", VORNICK_EXECUTABLE,
+                                  "-DEBUG_CONSOLE -FIRMWARE_IMAGE_NAME=\"other fw.syx\"", runtime.Path());
+    const Outcome handed = second.Wait();
+    EXPECT_EQ(-1, handed.exitCode) << handed.output;
+    EXPECT_FALSE(Contains(handed.output, "looking for the device")) << "the second start goes no further";
+
+    EXPECT_TRUE(first.ReadUntilOutput(
+        "a second start handed over its command line \"-DEBUG_CONSOLE -FIRMWARE_IMAGE_NAME=\"other fw.syx\"\"", 10000))
+        << first.output;
+    first.Signal(SIGTERM);
+    const Outcome ended = first.Wait();
+    EXPECT_EQ(1, ended.exitCode) << ended.output;
+    EXPECT_TRUE(Contains(ended.output, "Vornick: asked to end (signal 15)")) << ended.output;
+    EXPECT_FALSE(Contains(ended.output, "ERROR: AddressSanitizer")) << ended.output;
+    EXPECT_FALSE(Contains(ended.output, "LeakSanitizer")) << ended.output;
+
+    // Once it has gone, a start is the first again.
+    const Outcome alone = qltest::RunProgram("QL_SIMULATED_MIXER=normal,version=1.1.5.4", VORNICK_EXECUTABLE,
+                                             "-SILENT_IF_UPDATE_NOT_NEEDED -DEBUG_CONSOLE");
+    EXPECT_EQ(1, alone.exitCode) << alone.output;
+}
+
+} // namespace
+
+namespace {
+
+// The program's folder is read however long its path is: a program deep in
+// folders (a path far beyond 260 characters) finds the file beside it.
+TEST(VornickProgram, AProgramDeepInFoldersFindsTheFileBesideIt)
+{
+    const qltest::TempFolder root;
+    std::filesystem::path deep(root.Path());
+    for (int level = 0; level < 8; ++level)
+        deep /= std::string(40, static_cast<char>('a' + level));
+    std::filesystem::create_directories(deep);
+    const std::filesystem::path built = std::filesystem::path(VORNICK_EXECUTABLE).parent_path();
+    for (const char* file : {"Vornick", "KQ27DSP_FULL.syx", "libIniFileManager.so"})
+        std::filesystem::copy_file(built / file, deep / file);
+    ASSERT_GT(deep.string().size(), 300u);
+    const Outcome run = qltest::RunProgram("QL_SIMULATED_MIXER=normal,version=1.1.5.4", (deep / "Vornick").string(),
+                                           "-SILENT_IF_UPDATE_NOT_NEEDED -DEBUG_CONSOLE");
+    EXPECT_EQ(1, run.exitCode) << run.output;
+    EXPECT_TRUE(Contains(run.output, "firmware file found: \"" + (deep / "KQ27DSP_FULL.syx").string() + "\", version 1.1"))
+        << run.output;
 }
 
 } // namespace

@@ -145,8 +145,6 @@ public:
     // controls whose label may be clipped show the label instead.
     virtual WString GetToolTipText() const { return m_toolTipText; }
     bool GetUseParentToolTip() const noexcept { return m_useParentToolTip; }
-    // A part of a composite control shows the composite's tool tip.
-    void SetUseParentToolTip(bool use) noexcept { m_useParentToolTip = use; }
     bool GetWantsTab() const noexcept { return m_wantsTab; }
     const LKeyBindingMap& GetLocalHotKeys() const noexcept { return m_localHotKeys; }
 
@@ -219,6 +217,8 @@ public:
     // An excluded control and its whole subtree are left out of hit tests.
     void SetHitTestExcluded(bool excluded) noexcept { m_hitTestExcluded = excluded; }
     bool IsHitTestExcluded() const noexcept { return m_hitTestExcluded; }
+    // Shows the parent's tool tip instead of its own (the rows of a list).
+    void SetUseParentToolTip(bool useParent) noexcept { m_useParentToolTip = useParent; }
     bool IsScrolling() const noexcept { return m_scrolling; }
     bool IsChildDocked() const noexcept { return m_childDocked; }
     bool AreClientOffsetsSaved() const noexcept { return m_clientOffsetsSaved; }

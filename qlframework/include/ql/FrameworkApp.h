@@ -24,6 +24,7 @@
 #include <platform/window/WindowSystem.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,7 @@ public:
     // Software\<key>\<profile>\<section>. Without a key nothing is kept.
     void SetRegistryKey(const WString& company) { m_registryKey = company; }
     void SetProfileName(const WString& name) { m_profileName = name; }
+    const WString& GetProfileName() const noexcept { return m_profileName; }
     bool WriteProfileBinary(const WString& section, const WString& entry, const std::vector<uint8_t>& data);
     bool GetProfileBinary(const WString& section, const WString& entry, std::vector<uint8_t>& data) const;
     bool SaveWindowPlacement(const std::vector<uint8_t>& record) override;
@@ -187,6 +189,13 @@ struct FrameworkControlType
 };
 // The framework's own control types (the controls add their rows as they come).
 const std::vector<FrameworkControlType>& FrameworkControlTypes();
+
+// What takes one registration: the factory's, in the programs.
+using ControlTypeRegistrar = std::function<QLRESULT(const WString& name, ControlCreateFunction create)>;
+// Registers the rows in order. A refused row raises the Failed Result
+// exception naming its line (method QL::LFrameworkApp::RunApplicationStartup);
+// the rows after it are not registered.
+void RegisterControlTypes(const std::vector<FrameworkControlType>& rows, const ControlTypeRegistrar& registrar);
 
 // The running framework application; null when there is none.
 LFrameworkApp* GetFrameworkApp();
