@@ -35,8 +35,11 @@ const char* const kSplit = "<SubControl Class=\"Test.Probe\" Name=\"top\"><Skin 
       <SubControl Class="Framework.Panel" Name="right" LayoutOrder="2" XPositionToControl="vbar" XPositionRel="1"
                   XSizeToControl="Client" XSizeRel="1" XSizeAbs="0" XMinSizeAbs="60" YSizeToControl="Self" YSizeAbs="300">
         <Skin Name="blue" LookList="blue"/></SubControl>
-    </SubControl>
-    </SubControl>)";
+    </SubControl>)"
+    PLACED_OPEN("Test.Probe", "free", "grey", "0", "300", "400", "100")
+      PLACED("Framework.SplitterH", "loose", "button", "0", "50", "400", "6")
+    "</SubControl>"
+    "</SubControl>";
 
 class SplitterTest : public ControlsTest
 {
@@ -46,7 +49,7 @@ protected:
     {
         if (top)
             top->Detach();
-        Build(kSplit);
+        Build(kSplit, {}, 400, 400);
         bar = Find<QL::LSplitterH>("bar");
         vbar = Find<QL::LSplitterV>("vbar");
         ASSERT_TRUE(bar);
@@ -55,6 +58,7 @@ protected:
         // lay themselves out against them.
         qlharness::PlaceWithRules(*Find("rows"), 0, 0, 200, 300);
         qlharness::PlaceWithRules(*Find("cols"), 200, 0, 200, 300);
+        qlharness::PlaceWithRules(*Find("free"), 0, 300, 400, 100);
     }
     double Y(const char* name) const { return Find(name)->GetRect().y; }
     double H(const char* name) const { return Find(name)->GetRect().height; }
@@ -130,6 +134,22 @@ TEST_F(SplitterTest, AVerticalBarFollowsThePointerLeftAndRightOnly)
         EXPECT_EQ(Wd("left"), c.barX);
         EXPECT_EQ(Wd("right"), 200 - c.barX - 6);
     }
+}
+
+TEST_F(SplitterTest, ABarTiedToNothingIsLimitedOnlyByItsContainer)
+{
+    const RCPtr<QL::LSplitterH> loose = Find<QL::LSplitterH>("loose");
+    ASSERT_TRUE(loose);
+    input.Press(1, 200, 353);
+    input.Move(200, 340);
+    EXPECT_FALSE(loose->GetNeighbour());
+    EXPECT_EQ(loose->GetRangeStart(), 3) << "0, moved by where the bar was pressed";
+    EXPECT_EQ(loose->GetRangeEnd(), QL::kCoordLimit + 3);
+    EXPECT_EQ(Y("loose"), 37);
+    input.Move(200, 250);
+    EXPECT_EQ(Y("loose"), 0) << "not above the container's top";
+    input.Release(1, 200, 250);
+    EXPECT_EQ(loose->GetLayout()->YPosition.PositionAbs, 0) << "its own rule moved with it";
 }
 
 TEST_F(SplitterTest, SecondDragStartsWhereTheFirstLeftTheBar)
