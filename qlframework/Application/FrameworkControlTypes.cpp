@@ -7,6 +7,8 @@
 #include <ql/Label.h>
 #include <ql/ListBox.h>
 #include <ql/Panel.h>
+#include <ql/ProgressBar.h>
+#include <ql/Scrollbar.h>
 #include <ql/ToolTip.h>
 
 namespace QL {
@@ -22,10 +24,12 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {101, LCheckedListBox::kClassName, &CreateControlOfType<LCheckedListBox>},
         {102, LCheckedListBoxItem::kClassName, &CreateControlOfType<LCheckedListBoxItem>},
         {103, LCheckedListBox::kIconsClassName, &CreateControlOfType<LCheckedListBox>},
+        {105, LScrollbar::kClassName, &CreateControlOfType<LScrollbar>},
         {106, LPanel::kScrollChannelClassName, &CreateControlOfType<LPanel>},
         {116, LLabel::kClassName, &CreateControlOfType<LLabel>},
         {119, LPanel::kClassName, &CreateControlOfType<LPanel>},
         {120, LToolTip::kClassName, &CreateControlOfType<LToolTip>},
+        {130, LProgressBar::kClassName, &CreateControlOfType<LProgressBar>},
     };
     return types;
 }
