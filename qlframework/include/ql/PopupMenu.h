@@ -81,6 +81,8 @@ public:
                                        const char16_t* idText) override;
     QLRESULT ReleaseInternalReferences() override;
 
+    // Enabled and not a separator.
+    bool IsItemSelectable(uint32_t index) const override;
     // The row's width: padding, label and key text.
     virtual int32_t MeasureMenuItemWidth(uint32_t row) const;
 
@@ -129,7 +131,6 @@ protected:
     void OnItemActivated(uint32_t index) override;
     QLRESULT AddItemControl() override;
     QLRESULT UpdateItemControl(uint32_t index, int32_t& row) override;
-    bool IsItemSelectable(uint32_t index) const override;
     void OnPointerMove(const RCPtr<LPointWithModifiersParam>& param) override;
     void OnLeftButtonUp(const RCPtr<LMouseButtonParam>& param) override;
 
