@@ -226,7 +226,7 @@ std::vector<std::string> MenuTest::KeyTexts(const QL::LPopupMenu& popup)
     return texts;
 }
 
-QL::PointL MenuTest::RowPoint(const QL::LPopupMenu& popup, uint32_t row)
+QL::PointL RowPoint(const QL::LPopupMenu& popup, uint32_t row)
 {
     const QL::PointD origin = popup.GetRootOrigin();
     const QL::RectD r = popup.GetItemRect(row);
@@ -235,7 +235,7 @@ QL::PointL MenuTest::RowPoint(const QL::LPopupMenu& popup, uint32_t row)
             static_cast<int32_t>(origin.y + client.y + r.y + r.height / 2)};
 }
 
-QL::PointL MenuTest::Centre(const QL::LControl& control)
+QL::PointL Centre(const QL::LControl& control)
 {
     const QL::PointD origin = control.GetRootOrigin();
     return {static_cast<int32_t>(origin.x + control.GetRect().width / 2),

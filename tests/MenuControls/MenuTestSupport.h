@@ -83,6 +83,11 @@ private:
     ~CommandListener() override = default;
 };
 
+// A point in row r of the pop-up, in window coordinates.
+QL::PointL RowPoint(const QL::LPopupMenu& popup, uint32_t row);
+// The centre of a control in window coordinates.
+QL::PointL Centre(const QL::LControl& control);
+
 class MenuTest : public control_test::ControlTest
 {
 protected:
@@ -102,10 +107,6 @@ protected:
     // The texts the pop-up's rows show and their key texts, from the top.
     static std::vector<std::string> RowTexts(const QL::LPopupMenu& popup);
     static std::vector<std::string> KeyTexts(const QL::LPopupMenu& popup);
-    // A point in row r of the pop-up, in window coordinates.
-    static QL::PointL RowPoint(const QL::LPopupMenu& popup, uint32_t row);
-    // The centre of a control in window coordinates.
-    static QL::PointL Centre(const QL::LControl& control);
     void ClickAt(const QL::PointL& p) { input.Click(p.x, p.y); }
     void MoveTo(const QL::PointL& p) { input.Move(p.x, p.y); }
 
