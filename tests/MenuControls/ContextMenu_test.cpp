@@ -13,7 +13,9 @@ protected:
     void SetUp() override
     {
         Build("", {{"App|top",
-                    {{"CONTEXT_MENU.00.NID_COPY", "Copy"}, {"CONTEXT_MENU.01.NID_PASTE", "Paste"}}}});
+                    {{"CONTEXT_MENU.00.NID_COPY", "Copy"},
+                     {"CONTEXT_MENU.01.NID_PASTE", "Paste"},
+                     {"GHK.1.NID_COPY", "Ctrl+C"}}}});
         std::vector<RCPtr<QL::LMenuDescriptor>> menus;
         ASSERT_EQ(top->GetContextMenuDescriptor(menus), S_FALSE);
         ASSERT_EQ(menus.size(), 1u);
@@ -55,6 +57,30 @@ TEST_F(ContextMenuTest, AChosenItemSendsItsCommandToTheClickedControl)
     input.Click(60, 50, 4);
     ASSERT_TRUE(Popup());
     EXPECT_TRUE(Popup()->IsVisible(true));
+}
+
+TEST_F(ContextMenuTest, ACommandWithAWindowKeyShowsTheKeyAndIsPassedOnToTheWindow)
+{
+    RCPtr<CommandListener> heard = CommandListener::Create();
+    heard->Listen(RCPtr<QL::LNotificationDistributor>(window), {u"NID_COPY", u"NID_PASTE"});
+    input.Click(50, 40, 4);
+    const RCPtr<QL::LPopupMenu> popup = Popup();
+    ASSERT_TRUE(popup);
+    const V keys = KeyTexts(*popup);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_FALSE(keys[0].empty()) << "the window's key for Copy";
+    EXPECT_EQ(keys[1], "");
+
+    ClickAt(RowPoint(*popup, 0));
+    EXPECT_EQ(top->received, V{"NID_COPY"});
+    window->ProcessNotifications(false);
+    EXPECT_EQ(heard->Ids(), V{"NID_COPY"}) << "posted where the window's key would have sent it";
+
+    // Without the menu the control no longer passes the command on.
+    top->SetContextMenu(nullptr);
+    QL::LControl::SendNotification(RCPtr<QL::LNotificationReceiver>(top), u"NID_COPY", nullptr);
+    window->ProcessNotifications(false);
+    EXPECT_EQ(heard->Ids(), V{"NID_COPY"});
 }
 
 TEST_F(ContextMenuTest, ARightClickWhileAMenuIsOpenReplacesIt)

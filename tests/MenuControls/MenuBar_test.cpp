@@ -167,6 +167,37 @@ TEST_F(MenuBarTest, APressOpensTheMenuAfterAskingForItemStatesAndAClickSendsOneC
     EXPECT_TRUE(file->FindChild(W("popupMenu"))) << "a bar's pop-up stays, hidden";
 }
 
+TEST_F(MenuBarTest, APressOnATitleADragAndAReleaseOnAnItemChooseIt)
+{
+    BuildBar();
+    const QL::PointL from = Centre(*file);
+    input.Press(1, from.x, from.y);
+    ASSERT_TRUE(Open(file));
+    const QL::PointL check = RowPoint(*Popup(file), 2);
+    input.Move(from.x, from.y + 15);
+    input.Move(check.x, check.y);
+    EXPECT_EQ(Popup(file)->GetCaretIndex(), 2) << "the row under the dragging pointer is current";
+    input.Release(1, check.x, check.y);
+    EXPECT_EQ(commands->Ids(), V{"NID_CHECK"});
+    EXPECT_FALSE(Open(file));
+}
+
+TEST_F(MenuBarTest, ADragFromOneTitleAcrossTheBarChoosesFromTheOther)
+{
+    BuildBar();
+    const QL::PointL from = Centre(*file);
+    const QL::PointL over = Centre(*edit);
+    input.Press(1, from.x, from.y);
+    input.Move(from.x + 20, from.y);
+    input.Move(over.x, over.y);
+    EXPECT_TRUE(Open(edit));
+    EXPECT_FALSE(Open(file));
+    const QL::PointL cut = RowPoint(*Popup(edit), 0);
+    input.Move(cut.x, cut.y);
+    input.Release(1, cut.x, cut.y);
+    EXPECT_EQ(commands->Ids(), V{"NID_CUT"});
+}
+
 TEST_F(MenuBarTest, WithoutAnUpdaterItemsKeepTheirDefinedState)
 {
     BuildBar();
