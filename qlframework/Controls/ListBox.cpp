@@ -102,16 +102,40 @@ QLRESULT LListBox::AddChild(const RCPtr<LControl>& child, const ConstRCPtr<LCont
         }
         return S_OK;
     }
-    const QLRESULT result = LScrollView::AddChild(child, descriptor);
-    // A row keeps its place: "item<N>" and "ItemControl<N>" are row N-1.
-    if (Succeeded(result) && dynamic_cast<LListBoxItem*>(child.Get())) {
-        const WString& name = child->GetName();
-        const int32_t prefix = name.Left(4) == u"item" ? 4 : name.Left(11) == u"ItemControl" ? 11 : -1;
-        const int32_t n = prefix < 0 ? 0 : name.Mid(prefix).ToInt();
-        if (n >= 1 && static_cast<uint32_t>(n) <= mItemControls.GetCount())
-            mItemControls.GetAt(static_cast<uint32_t>(n - 1)) = static_cast<unsigned int>(GetChildIndex(child.Get(), 0));
+    return LScrollView::AddChild(child, descriptor);
+}
+
+// The row a child stands for by its name: "item<N>" (fixed rows) and
+// "ItemControl<N>" (template rows) are row N-1; -1 for any other name, and
+// for N below 1.
+int32_t LListBox::RowOfChildName(const WString& name)
+{
+    const int32_t prefix = name.Left(11) == u"ItemControl" ? 11 : name.Left(4) == u"item" ? 4 : -1;
+    const int32_t n = prefix < 0 ? 0 : name.Mid(prefix).ToInt();
+    return n >= 1 ? n - 1 : -1;
+}
+
+void LListBox::RebindRows()
+{
+    // A skin change gives the children new places, and drops the rows made
+    // from the old template: each row is found again by its name, up to the
+    // first one missing.
+    std::vector<int32_t> places;
+    for (uint32_t i = 0; i < GetChildren().GetCount(); ++i) {
+        const RCPtr<LControl>& child = GetChildren().GetAt(i, 0);
+        const int32_t row = dynamic_cast<LListBoxItem*>(child.Get()) ? RowOfChildName(child->GetName()) : -1;
+        if (row < 0 || static_cast<uint32_t>(row) >= mItemControls.GetCount())
+            continue;
+        if (places.size() <= static_cast<size_t>(row))
+            places.resize(static_cast<size_t>(row) + 1, -1);
+        places[static_cast<size_t>(row)] = static_cast<int32_t>(i);
     }
-    return result;
+    mItemControls.SetCount(0);
+    for (int32_t place : places) {
+        if (place < 0)
+            break;
+        mItemControls.AddItem(static_cast<unsigned int>(place));
+    }
 }
 
 QLRESULT LListBox::ApplyDescriptor(const ConstRCPtr<LControlDescriptor>& descriptor)
@@ -122,8 +146,19 @@ QLRESULT LListBox::ApplyDescriptor(const ConstRCPtr<LControlDescriptor>& descrip
         const FlagScope reskinning(mReskinning, true);
         mItemTemplate = nullptr;
         result = LScrollView::ApplyDescriptor(descriptor);
+        if (skinned) {
+            RebindRows();
+            // The template has no control to hand back: it is read afresh.
+            for (uint32_t i = 0; descriptor && i < descriptor->Children.GetCount(); ++i) {
+                const ConstRCPtr<LControlDescriptor> child = descriptor->Children[i];
+                if (child && child->Name == kTemplateName)
+                    AddChild(RCPtr<LControl>(), child);
+            }
+        }
     }
     if (skinned) {
+        // The new skin's looks start unselected.
+        SelectListLook(GetConditions());
         EnsureItemControls();
         RefreshItemControls(mFirstItem);
         RecomputeMaxItemWidth();
@@ -180,8 +215,12 @@ void LListBox::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
     LScrollView::OnConditionsChanged(param);
     if (!param || ((param->PreviousConditions ^ param->CurrentConditions) & (kCondEnabled | kCondHasFocus)) == 0)
         return;
-    const uint32_t now = param->CurrentConditions;
-    uint32_t look = (now & kCondEnabled) == 0 ? 1 : (now & kCondHasFocus) != 0 ? 2 : 0;
+    SelectListLook(param->CurrentConditions);
+}
+
+void LListBox::SelectListLook(uint32_t conditions)
+{
+    uint32_t look = (conditions & kCondEnabled) == 0 ? 1 : (conditions & kCondHasFocus) != 0 ? 2 : 0;
     if (look >= GetLookCount())
         look = 0;
     SelectLook(static_cast<int32_t>(look));

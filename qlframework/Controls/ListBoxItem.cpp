@@ -52,6 +52,8 @@ QLRESULT LListBoxItem::OnDescriptorApplied()
 {
     const QLRESULT result = LControl::OnDescriptorApplied();
     SetNotFocusable(true);
+    // A new skin's looks start unselected.
+    RefreshLook();
     return result;
 }
 

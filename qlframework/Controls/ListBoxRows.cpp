@@ -218,8 +218,9 @@ QLRESULT LListBox::SetDropDownMode(bool dropDown)
 void LListBox::OnChildRemoved(const RCPtr<LControl>& child, int32_t index)
 {
     // Rows are found by their place in the child list: places after the
-    // removed child move up, and a removed row is no row any more.
-    if (index >= 0) {
+    // removed child move up, and a removed row is no row any more. A skin
+    // change finds every row again once its children are back.
+    if (index >= 0 && !mReskinning) {
         for (uint32_t row = mItemControls.GetCount(); row-- > 0;) {
             unsigned int& at = mItemControls.GetAt(row);
             if (at == static_cast<unsigned int>(index) && dynamic_cast<LListBoxItem*>(child.Get()))

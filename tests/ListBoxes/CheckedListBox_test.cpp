@@ -2,6 +2,9 @@
 // toggle themselves or only report clicks, the checked count, icons, and the
 // rows past the last item.
 #include "ListBoxTestSupport.h"
+#include "ListTestResources.h"
+
+#include <platform/resources/Resources.h>
 
 namespace list_test {
 namespace {
@@ -160,6 +163,99 @@ TEST_F(CheckedListBoxTest, TheRowStaysHighlightedWhileThePointerIsOverItsBox)
     EXPECT_TRUE(row->GetCheckBox()->IsNotFocusable());
     input.Move(300, 200);
     EXPECT_TRUE((row->GetConditions() & QL::kCondHoverOrHighlighted) == 0);
+}
+
+} // namespace
+} // namespace list_test
+
+namespace list_test {
+namespace {
+
+// A checked list of another class: the pop-up menu and the tree view derive
+// from the checked list box and use look 3 for something else.
+class DerivedCheckedList : public QL::LCheckedListBox
+{
+public:
+    using QL::LCheckedListBox::LCheckedListBox;
+
+protected:
+    ~DerivedCheckedList() override = default;
+};
+
+// Two lists whose look 3 has two pictures as non-client parts, cut from the
+// test's sprite sheet (a solid part between them has no picture).
+std::string IconSkin()
+{
+    const std::string row = R"(<SubControl Class="Framework.CheckedListBoxItem" Name="templateItem" XSizeToControl="Client"
+        XSizeRel="1" YSizeToControl="Self" YSizeAbs="20"><Skin Name="plain" LookList="plain14"/>
+        <SubControl Class="Framework.Button" Name="checkBox" XSizeToControl="Self" XSizeAbs="12" YSizeToControl="Self"
+          YSizeAbs="12"><Skin Name="plain" LookList="plain14"/></SubControl></SubControl>)";
+    const auto list = [&](const std::string& cls, const std::string& name, int y) {
+        return "<SubControl Class=\"" + cls + "\" Name=\"" + name + "\" YPositionAbs=\"" + std::to_string(y) +
+               "\" XSizeToControl=\"Self\" XSizeAbs=\"100\" YSizeToControl=\"Self\" YSizeAbs=\"60\">"
+               "<Skin Name=\"icons\" LookList=\"withIcons\"/>" + row + "</SubControl>";
+    };
+    std::string plain14 = "<LookList Name=\"plain14\" NumLooks=\"14\">";
+    for (int i = 0; i < 14; ++i)
+        plain14 += "<Look Name=\"plain\" Index=\"" + std::to_string(i) + "\"/>";
+    plain14 += "</LookList>";
+    return qlharness::SkinDocument(R"(<Colorizers>
+  <Colorizer Name="plain" ColorType="SolidFill" Color="0xFFFFFFFF"/>
+</Colorizers>
+<Parts>
+  <Part Name="plain" ColorizerName="plain" Width="1" Height="1" ResizeType="Stretch"/>
+  <Part Name="icon1" ImageFile="::Sprites.png" ImageLocX="0" ImageLocY="0" Width="8" Height="8" ResizeType="Stretch"/>
+  <Part Name="icon2" ImageFile="::Sprites.png" ImageLocX="8" ImageLocY="0" Width="8" Height="8" ResizeType="Stretch"/>
+</Parts>
+<Looks>
+  <Look Name="plain"><ClientPart Name="plain" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/></Look>
+  <Look Name="icons"><ClientPart Name="plain" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/>
+    <NonClientPart Name="icon1" OffsetLeft="0" OffsetTop="0" Width="8" Height="8"/>
+    <NonClientPart Name="plain" OffsetLeft="8" OffsetTop="0" Width="8" Height="8"/>
+    <NonClientPart Name="icon2" OffsetLeft="16" OffsetTop="0" Width="8" Height="8"/></Look>
+</Looks>
+<LookLists>)" + plain14 + R"(
+  <LookList Name="withIcons" NumLooks="4"><Look Name="plain" Index="0"/><Look Name="plain" Index="1"/>
+    <Look Name="plain" Index="2"/><Look Name="icons" Index="3"/></LookList>
+</LookLists>
+<Skins><Skin Name="Main"><SubControl Class="Test.Probe" Name="top">)" +
+                                   list("Framework.ListBoxWithIcons", "icons", 0) + list("Test.DerivedChecked", "derived", 70) +
+                                   "</SubControl></Skin></Skins>");
+}
+
+TEST_F(ListBoxTest, IconsComeFromLookThreeOfTheCheckedListBoxItselfOnly)
+{
+    const platform::resources::Module* previous = platform::resources::RegisterProgramModule(&ListTestResources);
+    struct Restore {
+        const platform::resources::Module* module;
+        ~Restore() { platform::resources::RegisterProgramModule(module); }
+    } restore{previous};
+    for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
+        app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
+    app.Factory()->RegisterControlCreateFunction(W("Test.DerivedChecked"), &QL::CreateControlOfType<DerivedCheckedList>);
+    ASSERT_EQ(qlharness::LoadFixture(app, IconSkin()), S_OK) << U8(app.Factory()->GetParseErrorText());
+    top = app.Factory()->CreateControlByName(W("top"), window);
+    ASSERT_TRUE(top);
+    window->SetRootControl(top);
+    qlharness::PlaceWithRules(*top, 0, 0, 200, 200);
+
+    const RCPtr<QL::LCheckedListBox> icons(dynamic_cast<QL::LCheckedListBox*>(Find("icons").Get()));
+    ASSERT_TRUE(icons);
+    Fill(*icons, {"a", "b", "c"});
+    // Two pictures (the solid part between them has none): items 0, 1, 2 show icons 0, 1, 0.
+    ASSERT_EQ(icons->GetSkinIconCount(), 2u);
+    EXPECT_TRUE(icons->GetIconMode());
+    EXPECT_EQ(icons->GetItemIcon(0).Get(), icons->GetItemIcon(2).Get());
+    EXPECT_NE(icons->GetItemIcon(0).Get(), icons->GetItemIcon(1).Get());
+    // The items' own icons are not shown while the skin has icons.
+    icons->SetItemIcon(0, QL::ConstRCPtr<QL::LBitmap>(QL::LBitmap::CreateFilledBitmap({4, 4}, QL::Color(0, 1, 0, 1))));
+    EXPECT_EQ(icons->GetItemIcon(0).Get(), icons->GetItemIcon(2).Get());
+    EXPECT_TRUE(icons->GetCheckedItemControl(0)->GetCheckBox()->IsPassive());
+
+    const RCPtr<QL::LCheckedListBox> derived(dynamic_cast<QL::LCheckedListBox*>(Find("derived").Get()));
+    ASSERT_TRUE(derived);
+    EXPECT_EQ(derived->GetSkinIconCount(), 0u);
+    EXPECT_FALSE(derived->GetIconMode());
 }
 
 } // namespace

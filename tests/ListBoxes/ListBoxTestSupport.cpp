@@ -1,11 +1,12 @@
 #include "ListBoxTestSupport.h"
+#include "SkinPieces.h"
 
 #include <ql/Notification.h>
 
 namespace list_test {
 
 std::string ListSkin(const std::string& listClass, const std::string& itemClass, int32_t rowHeight,
-                     const std::string& extra, const std::string& params)
+                     const std::string& extra, const std::string& params, const std::string& itemLooks)
 {
     const std::string height = std::to_string(rowHeight);
     const std::string checkBox =
@@ -19,7 +20,7 @@ std::string ListSkin(const std::string& listClass, const std::string& itemClass,
       YSizeToControl="Self" YSizeAbs="70"><Skin Name="white" LookList="white"/>
     <CreateParamList><CreateParam ID="NOT_FOCUSABLE">false</CreateParam>)" + params + R"(</CreateParamList>
     <SubControl Class=")" + itemClass + R"(" Name="templateItem" XSizeToControl="Client" XSizeRel="1"
-        YSizeToControl="Self" YSizeAbs=")" + height + R"("><Skin Name="label" LookList="button"/>)" + checkBox + R"(</SubControl>
+        YSizeToControl="Self" YSizeAbs=")" + height + R"("><Skin Name="label" LookList=")" + itemLooks + R"("/>)" + checkBox + R"(</SubControl>
     )" + extra + R"(
   </SubControl>
 </SubControl>)";
@@ -27,17 +28,7 @@ std::string ListSkin(const std::string& listClass, const std::string& itemClass,
 
 std::string VerticalBar()
 {
-    return R"(<SubControl Class="Framework.ScrollBar" Name="vBar" XIsDocked="True" YIsDocked="True"
-        XPositionToControl="Parent" XPositionRel="1" XPlacementAnchor="1" XSizeToControl="Self" XSizeAbs="10"
-        YSizeToControl="Parent" YSizeRel="1"><Skin Name="dark" LookList="dark"/>
-      <SubControl Class="Framework.Button" Name="dec" XSizeToControl="Self" XSizeAbs="10" YSizeToControl="Self" YSizeAbs="10"><Skin Name="button" LookList="button"/></SubControl>
-      <SubControl Class="Framework.Button" Name="inc" YPositionToControl="Parent" YPositionRel="1" YPlacementAnchor="1"
-          XSizeToControl="Self" XSizeAbs="10" YSizeToControl="Self" YSizeAbs="10"><Skin Name="button" LookList="button"/></SubControl>
-      <SubControl Class="Framework.ScrollChannel" Name="channel" YPositionAbs="10" XSizeToControl="Self" XSizeAbs="10"
-          YSizeToControl="Parent" YSizeRel="1" YSizeAbs="-20"><Skin Name="channel" LookList="channel"/>
-        <SubControl Class="Framework.Button" Name="thumb" XSizeToControl="Self" XSizeAbs="10" YSizeToControl="Self" YSizeAbs="10"><Skin Name="button" LookList="button"/></SubControl>
-      </SubControl>
-    </SubControl>)";
+    return CORNER VBAR;
 }
 
 void ItemListener::Listen(const RCPtr<QL::LControl>& list, std::initializer_list<const char16_t*> ids)

@@ -7,7 +7,6 @@
 
 #include <ql/CheckedListBox.h>
 #include <ql/ListBox.h>
-#include <ql/Scrollbar.h>
 
 #include <functional>
 #include <string>
@@ -23,12 +22,13 @@ using QL::RCPtr;
 constexpr int32_t kListX = 10, kListY = 10, kRowHeight = 20;
 
 // The list "list" of class `listClass` with the row template of class
-// `itemClass` (rows `rowHeight` high), `extra` children (a bar, say) and
-// create parameters.
+// `itemClass` (rows `rowHeight` high, looks from the look list `itemLooks`),
+// `extra` children (a bar, say) and create parameters.
 std::string ListSkin(const std::string& listClass = "Framework.ListBox",
                      const std::string& itemClass = "Framework.ListBoxItem", int32_t rowHeight = kRowHeight,
-                     const std::string& extra = "", const std::string& params = "");
-// A vertical bar "vBar", 10 pixels wide, at the right edge of the list.
+                     const std::string& extra = "", const std::string& params = "",
+                     const std::string& itemLooks = "button");
+// A corner and a vertical bar "vBar", 15 pixels wide, at the right edge of the list.
 std::string VerticalBar();
 
 // Keeps what the list family's parameters carry when each notification
@@ -82,8 +82,6 @@ protected:
     template <class T = QL::LListBox>
     RCPtr<T> MakeList(const std::string& skin, const qlharness::StringTables& tables = {})
     {
-        // The bars' class, for lists that have bars.
-        app.Factory()->RegisterControlCreateFunction(W("Framework.ScrollBar"), &QL::CreateControlOfType<QL::LScrollbar>);
         Build(skin, tables);
         RCPtr<T> list(dynamic_cast<T*>(Find("list").Get()));
         EXPECT_TRUE(list);

@@ -52,6 +52,35 @@ TEST_F(ListBoxTest, RowsComeFromTheTemplateAndAreReusedWhenScrolled)
     EXPECT_EQ(list->GetContentHeight(), 1000 * kRowHeight);
 }
 
+TEST_F(ListBoxTest, AHundredThousandItemsScrollAndPaintWithTheRowsThatFit)
+{
+    const RCPtr<QL::LListBox> list =
+        MakeList(ListSkin("Framework.ListBox", "Framework.ListBoxItem", kRowHeight, "", "", "label"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->SetItemCount(100000), 100000);
+    for (uint32_t i = 99990; i < 100000; ++i)
+        list->SetItemData(i, QL::LListBox::CreateTextData(W("item " + std::to_string(i))));
+    EXPECT_EQ(list->GetContentHeight(), 100000 * kRowHeight);
+    EXPECT_EQ(list->EnsureItemVisible(99999), S_OK);
+    EXPECT_EQ(list->GetFirstItem(), 99997u);
+    EXPECT_EQ(list->GetItemControlCount(), 4u);
+
+    // Painted as the window paints: only the rows draw their texts.
+    const RCPtr<qlharness::RecordingRenderer> renderer = qlharness::RecordingRenderer::Create();
+    renderer->BeginFrame(400, 300);
+    QL::RectRegion region;
+    region.AddRect(0, 0, 400, 300);
+    std::vector<RCPtr<QL::LControl>> unclipped;
+    top->Draw(renderer, region, unclipped, 0);
+    renderer->EndFrame();
+    std::vector<std::string> texts;
+    for (const auto& op : renderer->GetOps())
+        if (op.kind == qlharness::DrawOp::DrawText)
+            texts.push_back(op.text);
+    EXPECT_EQ(texts, (V{"item 99997", "item 99998", "item 99999", ""}));  // and the empty row past the end
+    EXPECT_EQ(list->GetItemControlCount(), 4u);
+}
+
 TEST_F(ListBoxTest, RowsOfNoHeightStopInsteadOfGrowingForEver)
 {
     // A template without height measures as 14-pixel rows; its rows are laid
@@ -192,7 +221,7 @@ TEST_F(ListBoxTest, ReturnActivatesTheCaretItem)
     EXPECT_TRUE(list->IsVisible(false));  // only a drop-down list hides
 }
 
-TEST_F(ListBoxTest, DISABLED_PageAndEndKeysScrollThroughTheBar)
+TEST_F(ListBoxTest, PageAndEndKeysScrollThroughTheBar)
 {
     const RCPtr<QL::LListBox> list = MakeList(ListSkin("Framework.ListBox", "Framework.ListBoxItem", kRowHeight, VerticalBar()));
     ASSERT_TRUE(list);
@@ -442,6 +471,131 @@ TEST(ListBoxRegistrations, NamesCreateTheirClassesInRegistryOrder)
     }
     for (size_t i = 1; i < types.size(); ++i)
         EXPECT_LT(types[i - 1].line, types[i].line);
+}
+
+} // namespace
+} // namespace list_test
+
+namespace list_test {
+namespace {
+
+TEST_F(ListBoxTest, InsertingBeyondTheEndIsRefused)
+{
+    const RCPtr<QL::LListBox> list = MakeList(ListSkin());
+    ASSERT_TRUE(list);
+    Fill(*list, {"a"});
+    EXPECT_EQ(list->InsertItem(2, QL::LListBox::CreateTextData(W("far"))), E_INVALIDARG);
+    EXPECT_EQ(list->GetItemCount(), 1u);
+    EXPECT_EQ(list->InsertItem(0, QL::LListBox::CreateTextData(W("first"))), 0);
+    EXPECT_EQ(Texts(*list), (std::vector<std::string>{"first", "a"}));
+}
+
+TEST_F(ListBoxTest, TemplateRowsAreMadeAgainWhenTheSkinIsAppliedAgain)
+{
+    const RCPtr<QL::LListBox> list = MakeList(ListSkin());
+    ASSERT_TRUE(list);
+    FillNumbered(*list, 10);
+    list->SelectItems(5, -1, true);
+    EXPECT_EQ(list->ApplyDescriptor(list->GetDescriptor()), S_OK);
+    EXPECT_EQ(list->GetItemHeight(), kRowHeight);
+    ASSERT_EQ(list->GetItemControlCount(), 4u);
+    EXPECT_EQ(RowTexts(*list)[0], U8(list->GetItemText(list->GetFirstItem())));
+    ClickRow(0);
+    EXPECT_EQ(Selected(*list), (std::vector<uint32_t>{list->GetFirstItem()}));
+}
+
+TEST_F(ListBoxTest, FixedRowsKeepTheirPlacesWhenTheSkinIsAppliedAgain)
+{
+    const char* const skin = R"(<SubControl Class="Test.Probe" Name="top"><Skin Name="grey" LookList="grey"/>
+  <SubControl Class="Framework.ListBox" Name="list" XPositionAbs="10" YPositionAbs="10" XSizeToControl="Self" XSizeAbs="120"
+      YSizeToControl="Self" YSizeAbs="70"><Skin Name="white" LookList="white"/>
+    <SubControl Class="Framework.ListBoxItem" Name="item1" YSizeToControl="Self" YSizeAbs="20" XSizeToControl="Self" XSizeAbs="100"><Skin Name="label" LookList="button"/></SubControl>
+    <SubControl Class="Framework.ListBoxItem" Name="item2" YPositionAbs="20" YSizeToControl="Self" YSizeAbs="20" XSizeToControl="Self" XSizeAbs="100"><Skin Name="label" LookList="button"/></SubControl>
+    <SubControl Class="Framework.ListBoxItem" Name="item0" YPositionAbs="40" YSizeToControl="Self" YSizeAbs="20" XSizeToControl="Self" XSizeAbs="100"><Skin Name="label" LookList="button"/></SubControl>
+  </SubControl>
+</SubControl>)";
+    const RCPtr<QL::LListBox> list =
+        MakeList(skin, {{"Framework.ListBox|item1", {{"LABEL", "one"}}}, {"Framework.ListBox|item2", {{"LABEL", "two"}}}});
+    ASSERT_TRUE(list);
+    // "item0" is no row: rows count from 1.
+    ASSERT_EQ(list->GetItemControlCount(), 2u);
+    EXPECT_EQ(Texts(*list), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(list->GetItemHeight(), 20);
+
+    // A skin change hands every child in again, "item0" too.
+    EXPECT_EQ(list->ApplyDescriptor(list->GetDescriptor()), S_OK);
+    ASSERT_EQ(list->GetItemControlCount(), 2u);
+    EXPECT_EQ(U8(list->GetItemControl(0)->GetName()), "item1");
+    EXPECT_EQ(U8(list->GetItemControl(1)->GetName()), "item2");
+    ClickRow(1);
+    EXPECT_EQ(Selected(*list), (std::vector<uint32_t>{1}));
+}
+
+} // namespace
+} // namespace list_test
+
+namespace list_test {
+namespace {
+
+// Item data whose text fails once armed.
+class FailingText : public QL::LTaggableObject
+{
+public:
+    explicit FailingText(bool& armed) : m_armed(armed) {}
+    QL::WString ToString() const override
+    {
+        if (m_armed)
+            throw std::runtime_error("no text");
+        return W("text");
+    }
+
+private:
+    bool& m_armed;
+};
+
+TEST_F(ListBoxTest, SortingAndClicksNeverThrowOutOfTheList)
+{
+    const RCPtr<QL::LListBox> list = MakeList(ListSkin());
+    ASSERT_TRUE(list);
+    bool armed = false;
+    Fill(*list, {"b"});
+    list->InsertItem(1, RCPtr<QL::LTaggableObject>(new FailingText(armed)));
+    Fill(*list, {"a"});
+    armed = true;
+    bool sorted = true;
+    EXPECT_NO_THROW(sorted = list->SortAllItems());
+    EXPECT_FALSE(sorted);
+    EXPECT_NO_THROW(ClickRow(1));
+    armed = false;
+    EXPECT_EQ(Texts(*list), (std::vector<std::string>{"b", "text", "a"}));  // left as it was
+}
+
+} // namespace
+} // namespace list_test
+
+namespace list_test {
+namespace {
+
+TEST_F(ListBoxTest, HeightsSnapToWholeRows)
+{
+    const RCPtr<QL::LListBox> list = MakeList(ListSkin());
+    ASSERT_TRUE(list);
+    QL::LSizeLimit minimum, maximum;
+    minimum.Abs = 45;
+    maximum.Abs = 131;
+    list->SetAxisSizeLimits(1, minimum, maximum);
+    list->SnapHeightToRows();
+    // 70 high: three rows of 20; the limits to two and six rows.
+    EXPECT_EQ(list->GetLayout()->YSize.SizeAbs, 60);
+    EXPECT_EQ(list->GetLayout()->YMinSize.Abs, 40);
+    EXPECT_EQ(list->GetLayout()->YMaxSize.Abs, 120);
+    EXPECT_EQ(list->GetRect().height, 60);
+
+    // Never less than one row.
+    minimum.Abs = 5;
+    list->SetAxisSizeLimits(1, minimum, maximum);
+    list->SnapHeightToRows();
+    EXPECT_EQ(list->GetLayout()->YMinSize.Abs, 20);
 }
 
 } // namespace

@@ -247,6 +247,10 @@ private:
     // A key handed to a bar: line, page or end steps.
     bool StepBar(const RCPtr<LScrollbar>& bar, int32_t kind, int32_t direction);
     void SetUpFixedItems();
+    static int32_t RowOfChildName(const WString& name);
+    void RebindRows();
+    // Look 1 disabled, 2 focused, else 0 (0 when the skin has no such look).
+    void SelectListLook(uint32_t conditions);
     bool SetItemFlag(uint32_t index, bool ItemRecord::*flag, bool value);
     // Sends an item notification for a row's condition change.
     void SendItemConditions(const char16_t* id, const LControl& control, int32_t index,
