@@ -3,24 +3,19 @@
 // window system, the operating-system window and the root window, the
 // screen shows it, and a click on an item sends its command once.
 //
-// With QL_MENU_SCREENSHOT set to a path, the window with the open menu is
-// written there as a PPM picture.
+// With QL_SCREENSHOT_DIR set, the window with the open menu is saved there
+// as "menu.xwd".
 #include "MenuTestSupport.h"
 
-#include <XwdCapture.h>
+#include "RealWindow.h"
 
-#include <ql/FrameworkApp.h>
-#include <ql/OSWindow.h>
-#include <ql/Renderer.h>
 #include <ql/RootWindow.h>
-
-#include <platform/clock/Clock.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace menu_controls_test {
@@ -28,46 +23,13 @@ namespace {
 
 using V = std::vector<std::string>;
 
-class WindowApp final : public QL::LFrameworkApp
-{
-public:
-    explicit WindowApp(const RCPtr<QL::LControlFactory>& factory) : QL::LFrameworkApp(factory, nullptr, "") {}
-    QL::WString GetMainControlName() const override { return QL::WString(u"top"); }
-    uint32_t GetSettingsFile(int32_t) override { return 0; }
-    QL::IIniFileManager* GetIniFileManager() override { return nullptr; }
-
-private:
-    ~WindowApp() override = default;
-};
-
-int Shell(const std::string& command)
-{
-    return std::system(command.c_str());
-}
-
-void WritePpm(const qltest::XwdImage& image, const char* path)
-{
-    FILE* file = std::fopen(path, "wb");
-    if (file == nullptr)
-        return;
-    std::fprintf(file, "P6\n%d %d\n255\n", image.width, image.height);
-    for (uint32_t rgb : image.rgb) {
-        const unsigned char pixel[3] = {static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
-                                        static_cast<unsigned char>(rgb)};
-        std::fwrite(pixel, 1, 3, file);
-    }
-    std::fclose(file);
-}
-
 class MenuWindowTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no X display (the test script runs this under Xvfb)";
-        if (Shell("command -v xdotool >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xdotool is not installed";
+        if (const std::string why = qlharness::RealWindow::Unusable(); !why.empty())
+            GTEST_SKIP() << why;
         for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
             app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
         app.Factory()->RegisterControlCreateFunction(QL::WString(AnsweringControl::kClassName),
@@ -84,19 +46,10 @@ protected:
                                             {"CONTEXT_MENU0.03.NID_CHECK", "Checked"},
                                             {"CONTEXT_MENU1.00.NID_CUT", "Cut"}}}}),
                   S_OK);
-        application = RCPtr<WindowApp>(new WindowApp(app.Factory()));
-        platform::window::WindowOptions options;
-        options.title = "menu bar";
-        options.x = 440;
-        options.y = 320;
-        options.width = 260;
-        options.height = 160;
-        options.visible = true;
-        std::string error;
-        window = QL::OSWindow::Create(*application, options, &error);
-        ASSERT_NE(window, nullptr) << error;
-        ASSERT_EQ(window->InitializeRendering(QL::LRenderer::Kind_GDIPlus), S_OK);
-        const RCPtr<QL::LRootWindow> root = window->GetRootWindow();
+        // A place of its own on the display, away from the other window tests.
+        real = std::make_unique<qlharness::RealWindow>(app, "menu bar", 440, 320, 260, 160);
+        ASSERT_TRUE(real->Error().empty()) << real->Error();
+        const RCPtr<QL::LRootWindow> root = real->Root();
         top = RCPtr<AnsweringControl>(
             dynamic_cast<AnsweringControl*>(app.Factory()->CreateControlByName(QL::WString(u"top"), root).Get()));
         ASSERT_TRUE(top);
@@ -111,69 +64,31 @@ protected:
             return S_OK;
         };
         commands->Listen(RCPtr<QL::LNotificationDistributor>(root), {u"NID_OPEN", u"NID_SAVE", u"NID_CUT"});
-        ASSERT_TRUE(PumpUntil([this] {
-            if (!window->IsActive())
-                window->SetFocus();
-            return window->IsActive();
-        })) << "the window never got the focus";
+        ASSERT_TRUE(real->TakeFocus()) << "the window never got the focus";
     }
 
     void TearDown() override
     {
-        if (window != nullptr) {
-            window->GetRootWindow()->RequestClose(0);
-            application->ProcessIdle(false);
-            QL::OSWindow::DeleteClosedWindows();
-        }
         bar = nullptr;
+        if (top)
+            top->Detach();
         top = nullptr;
-        if (application)
-            application->UnregisterFromAllDistributors();
-        application = nullptr;
+        real.reset();
     }
 
-    bool PumpUntil(const std::function<bool()>& done)
+    bool PumpUntil(const std::function<bool()>& done) { return real->PumpUntil(done); }
+    uint32_t Shown(const QL::PointL& p) { return real->Shown(p.x, p.y); }
+    bool ShowsSoon(const QL::PointL& p, uint32_t argb)
     {
-        platform::window::IWindowSystem& system = platform::window::GetWindowSystem();
-        const uint32_t start = platform::clock::NowMs();
-        while (platform::clock::NowMs() - start < 3000) {
-            platform::window::Message message;
-            while (system.GetMessage(message, 10))
-                system.DispatchMessage(message);
-            application->ProcessIdle(true);
-            if (done())
-                return true;
-        }
-        return false;
-    }
-
-    qltest::XwdImage Capture()
-    {
-        std::string error;
-        return qltest::CaptureWindow(window->GetTopWindow()->GetNativeId(), &error);
-    }
-    uint32_t Shown(int x, int y)
-    {
-        const qltest::XwdImage image = Capture();
-        return image.width == 0 ? 0xDEADBEEF : image.At(x, y);
-    }
-    bool ShowsSoon(int x, int y, uint32_t argb)
-    {
-        return PumpUntil([&] { return Shown(x, y) == (argb & 0xFFFFFF); });
-    }
-    std::string ScreenPoint(const QL::PointL& p)
-    {
-        const platform::window::Rect r = window->GetTopWindow()->GetClientScreenRect();
-        return std::to_string(r.x + p.x) + " " + std::to_string(r.y + p.y);
+        return PumpUntil([&] { return Shown(p) == (argb & 0xFFFFFF); });
     }
     bool ClickOnScreen(const QL::PointL& p)
     {
-        return Shell("xdotool mousemove --sync " + ScreenPoint(p) + " click 1") == 0;
+        return qlharness::RealWindow::Shell("xdotool mousemove --sync " + real->ScreenPoint(p.x, p.y) + " click 1") == 0;
     }
 
     qlharness::TestApplication app;
-    RCPtr<WindowApp> application;
-    QL::OSWindow* window = nullptr;
+    std::unique_ptr<qlharness::RealWindow> real;
     RCPtr<AnsweringControl> top;
     RCPtr<QL::LMainMenu> bar;
     RCPtr<CommandListener> commands = CommandListener::Create();
@@ -183,25 +98,27 @@ TEST_F(MenuWindowTest, AClickDropsTheMenuDownAndAClickOnAnItemChoosesIt)
 {
     const RCPtr<QL::LComboMenu> file = bar->GetMenuAt(0);
     const QL::PointL title = Centre(*file);
-    ASSERT_TRUE(ShowsSoon(title.x - 25, title.y, kTitleColor)) << std::hex << Shown(title.x - 25, title.y);
-    ASSERT_TRUE(ShowsSoon(200, 120, kTopColor));
+    const QL::PointL titleEdge{title.x - 25, title.y};
+    ASSERT_TRUE(ShowsSoon(titleEdge, kTitleColor)) << std::hex << Shown(titleEdge);
+    ASSERT_TRUE(ShowsSoon({200, 120}, kTopColor));
 
     ASSERT_TRUE(ClickOnScreen(title));
     const RCPtr<QL::LPopupMenu> popup = file->GetPopupMenu();
     ASSERT_TRUE(PumpUntil([&] { return popup->IsVisible(true); })) << "the click reached the title";
     const QL::PointL save = RowPoint(*popup, 1);
+    const QL::PointL saveRow{save.x + 40, save.y};
     // The open title, and the menu's rows below it, on the screen.
-    EXPECT_TRUE(ShowsSoon(title.x - 25, title.y, kOpenTitleColor)) << std::hex << Shown(title.x - 25, title.y);
-    EXPECT_TRUE(ShowsSoon(save.x + 40, save.y, kRowColor)) << std::hex << Shown(save.x + 40, save.y);
-    if (const char* path = std::getenv("QL_MENU_SCREENSHOT"))
-        WritePpm(Capture(), path);
+    EXPECT_TRUE(ShowsSoon(titleEdge, kOpenTitleColor)) << std::hex << Shown(titleEdge);
+    EXPECT_TRUE(ShowsSoon(saveRow, kRowColor)) << std::hex << Shown(saveRow);
+    if (const char* folder = std::getenv("QL_SCREENSHOT_DIR"))
+        real->SaveXwd(std::string(folder) + "/menu.xwd");
     EXPECT_TRUE(commands->heard.empty());
 
     ASSERT_TRUE(ClickOnScreen(save));
     ASSERT_TRUE(PumpUntil([&] { return !commands->heard.empty(); })) << "the item was never chosen";
     EXPECT_EQ(commands->Ids(), V{"NID_SAVE"});
     EXPECT_EQ(commands->heard[0].index, 1);
-    EXPECT_TRUE(ShowsSoon(save.x + 40, save.y, kTopColor)) << "the menu is gone from the screen";
+    EXPECT_TRUE(ShowsSoon(saveRow, kTopColor)) << "the menu is gone from the screen";
     EXPECT_FALSE(popup->IsVisible(false));
     PumpUntil([] { return false; });
     EXPECT_EQ(commands->Ids(), V{"NID_SAVE"}) << "one click, one command";
