@@ -49,7 +49,7 @@ protected:
 
 TEST_F(MenuBarTest, TheUpdatersHiddenBarBuildsItsFileMenuAtStartUp)
 {
-    Build(MainMenuElement(R"(IsVisible="False")"),
+    Build(MainMenuElement(R"(IsVisible="False")", true),
           {{kBarTable, {{"MENU_LABEL.00", "File"}, {"CONTEXT_MENU0.00.NID_MENU_FILE_ITEM_1", "Select Firmware File"}}}});
     const RCPtr<QL::LMainMenu> mainMenu = Find<QL::LMainMenu>("mainMenu");
     ASSERT_TRUE(mainMenu);
@@ -64,6 +64,7 @@ TEST_F(MenuBarTest, TheUpdatersHiddenBarBuildsItsFileMenuAtStartUp)
     EXPECT_EQ(RowTexts(*popup), V{"Select Firmware File"});
     EXPECT_EQ(U8(popup->GetMenu()->GetItem(0)->mCommand), "NID_MENU_FILE_ITEM_1");
     EXPECT_GE(popup->GetItemControlCount(), 1u);
+    EXPECT_TRUE(popup->FindChild(W("vBar")) && popup->FindChild(W("hBar")) && popup->FindChild(W("corner")));
     EXPECT_FALSE(popup->GetAutoClose());
     EXPECT_FALSE(popup->IsVisible(false));
     EXPECT_FALSE(mainMenu->IsVisible(true));
@@ -73,6 +74,15 @@ TEST_F(MenuBarTest, TheUpdatersHiddenBarBuildsItsFileMenuAtStartUp)
     for (int i = 0; i < 5; ++i)
         input.Idle(40);
     EXPECT_EQ(mainMenu->GetMenuCount(), 1);
+
+    // Shown later, it works: the title drops the menu.
+    mainMenu->SetVisible(true);
+    ClickAt(Centre(*title));
+    EXPECT_TRUE(popup->IsVisible(true));
+    RCPtr<CommandListener> heard = CommandListener::Create();
+    heard->Listen(RCPtr<QL::LNotificationDistributor>(window), {u"NID_MENU_FILE_ITEM_1"});
+    ClickAt(RowPoint(*popup, 0));
+    EXPECT_EQ(heard->Ids(), V{"NID_MENU_FILE_ITEM_1"});
 }
 
 struct TitleCase

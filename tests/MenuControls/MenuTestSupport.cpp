@@ -1,5 +1,7 @@
 #include "MenuTestSupport.h"
 
+#include "SkinPieces.h"
+
 #include <ql/FrameworkApp.h>
 #include <ql/Notification.h>
 #include <ql/ToolTip.h>
@@ -51,7 +53,7 @@ struct SkinParts
 
 } // namespace
 
-std::string PopupElement(const std::string& name, int32_t width, const std::string& attributes)
+std::string PopupElement(const std::string& name, int32_t width, const std::string& attributes, bool bars)
 {
     return R"(<SubControl Class="Framework.PopupMenu" Name=")" + name + R"(" XSizeToControl="Self" XSizeAbs=")" +
            std::to_string(width) + R"(" YSizeToControl="Self" YSizeAbs="60" )" + attributes +
@@ -64,16 +66,17 @@ std::string PopupElement(const std::string& name, int32_t width, const std::stri
         XPositionAbs="-4" XPlacementAnchor="1" XSizeToControl="Self" XSizeAbs="40" YSizeToControl="Parent"
         YSizeRel="1"><Skin Name="keys" LookList="keys"/></SubControl>
   </SubControl>
-</SubControl>)";
+)" + std::string(bars ? CORNER HBAR VBAR : "") + "</SubControl>";
 }
 
-std::string MainMenuElement(const std::string& attributes)
+std::string MainMenuElement(const std::string& attributes, bool bars)
 {
     return R"(<SubControl Class="Framework.MainMenu" Name="mainMenu" XSizeToControl="Parent" XSizeRel="1"
     YSizeToControl="Self" YSizeAbs="24" )" + attributes + R"(><Skin Name="bar" LookList="bar"/>
   <SubControl Class="Framework.ComboMenu" Name="templateMenu" YPositionAbs="2" XSizeToControl="Self" XSizeAbs="60"
       YSizeToControl="Self" YSizeAbs="20"><Skin Name="title" LookList="title"/>
-    )" + PopupElement("popupMenu", 100, R"(YPositionToControl="Parent" YPositionRel="1" Z_Order="999" ClipToParent="False")") +
+    )" + PopupElement("popupMenu", 100, R"(YPositionToControl="Parent" YPositionRel="1" Z_Order="999" ClipToParent="False")",
+                        bars) +
            R"(
   </SubControl>
 </SubControl>)";
@@ -120,6 +123,13 @@ std::string MenuSkin(const std::string& controls)
     s.List("bar", {"bar"});
     s.Look("top", "top", "");
     s.List("top", {"top"});
+    // The scroll bars' looks.
+    s.Look("dark", "black", "");
+    s.List("dark", {"dark"});
+    s.Look("grey", "grey", "");
+    s.List("grey", {"grey"});
+    s.List("channel", {"grey", "dark"});
+    s.List("button", std::vector<std::string>(14, "grey"));
     return qlharness::SkinDocument("<Colorizers>\n" + s.colorizers + "</Colorizers>\n<Parts>\n" + s.parts +
                                    "</Parts>\n<Looks>\n" + s.looks + "</Looks>\n<LookLists>\n" + s.lists +
                                    "</LookLists>\n<Skins><Skin Name=\"Main\">\n" + controls + "\n" +

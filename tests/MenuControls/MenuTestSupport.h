@@ -27,11 +27,14 @@ constexpr uint32_t kRowColor = 0xFFFFFFFFu, kSelectedRowColor = 0xFF3060C0u, kTi
                    kOpenTitleColor = 0xFF3060C0u, kTopColor = 0xFF405060u;
 
 // A pop-up menu element named `name`, `width` wide, with `attributes`
-// added to its SubControl element (position, visibility).
-std::string PopupElement(const std::string& name, int32_t width = 100, const std::string& attributes = "");
+// added to its SubControl element (position, visibility); with `bars` it
+// has a scroll view's corner and bars.
+std::string PopupElement(const std::string& name, int32_t width = 100, const std::string& attributes = "",
+                         bool bars = false);
 // The menu bar "mainMenu" (`attributes` added) with its "templateMenu"
-// title and the title's pop-up, as the updaters' skins have it.
-std::string MainMenuElement(const std::string& attributes = "");
+// title and the title's pop-up, as the updaters' skins have it (`bars`:
+// the pop-up's corner and bars too).
+std::string MainMenuElement(const std::string& attributes = "", bool bars = false);
 // A whole skin document: the looks, a top-level "contextMenu" pop-up and
 // the skin "Main" holding `controls`.
 std::string MenuSkin(const std::string& controls);
