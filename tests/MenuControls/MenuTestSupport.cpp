@@ -153,8 +153,9 @@ QLRESULT AnsweringControl::UpdateMenuItem(const RCPtr<QL::LRefCountedObject>&, i
 void AnsweringControl::Receive(const RCPtr<QL::LNotificationDistributor>& sender,
                                const RCPtr<QL::LNotification>& notification)
 {
-    if (!sender && notification) {
-        received.push_back(U8(QL::LNotification::GetIdText(notification->GetId())));
+    if (!sender) {
+        // A null notification handed over is recorded too: it must never come.
+        received.push_back(notification ? U8(QL::LNotification::GetIdText(notification->GetId())) : "(null)");
         if (onReceive)
             onReceive(received.back());
     }
