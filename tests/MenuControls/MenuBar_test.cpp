@@ -126,6 +126,27 @@ INSTANTIATE_TEST_SUITE_P(
                   {"File"}}),
     [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
 
+TEST_F(MenuBarTest, AWindowWhoseMenusSendToItIsFreedWithItsTree)
+{
+    Build(MainMenuElement() + R"(<SubControl Class="Test.Probe" Name="probe"/>)",
+          {{kBarTable, {{"MENU_LABEL.00", "File"}, {"CONTEXT_MENU0.00.NID_A", "A"}}}});
+    const int32_t before = qlharness::ProbeControl::LiveCount();
+    {
+        qlharness::FakeWindowServices services2;
+        RCPtr<QL::LRootWindow> second = QL::LRootWindow::Create(&services2);
+        RCPtr<QL::LControl> tree = app.Factory()->CreateControlByName(W("top"), second);
+        ASSERT_TRUE(tree);
+        second->SetRootControl(tree);
+        const RCPtr<QL::LMainMenu> mainMenu(dynamic_cast<QL::LMainMenu*>(tree->FindChild(W("mainMenu")).Get()));
+        ASSERT_TRUE(mainMenu && mainMenu->GetMenuCount() == 1);
+        ASSERT_TRUE(mainMenu->GetMenuAt(0)->GetPopupMenu()->GetOwner()) << "the window is the menus' owner";
+        EXPECT_EQ(qlharness::ProbeControl::LiveCount(), before + 1);
+        tree = nullptr;
+        second = nullptr;
+    }
+    EXPECT_EQ(qlharness::ProbeControl::LiveCount(), before) << "the window and its tree were freed";
+}
+
 TEST_F(MenuBarTest, GroupsOpeningEachOtherBuildAFiniteMenu)
 {
     Build(MainMenuElement(), {{kBarTable,
