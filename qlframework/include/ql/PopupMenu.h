@@ -23,14 +23,13 @@
 
 namespace QL {
 
+// A menu's row: a checked list box row the menu's skin names as its own.
 class LMenuListBoxItem : public LCheckedListBoxItem
 {
 public:
     static constexpr char16_t kClassName[] = u"Framework.MenuItem";
 
     LMenuListBoxItem(const RCPtr<LControl>& parent, const WString& name) : LCheckedListBoxItem(parent, name) {}
-
-    bool SelectLookWithCheckBox(int32_t look) override { return LCheckedListBoxItem::SelectLookWithCheckBox(look); }
 
 protected:
     ~LMenuListBoxItem() override = default;
