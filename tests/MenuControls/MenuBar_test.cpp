@@ -5,6 +5,7 @@
 #include "MenuTestSupport.h"
 
 #include <ql/DistributingReceiver.h>
+#include <ql/FrameworkApp.h>
 #include <ql/RootWindow.h>
 
 #include <map>
@@ -46,6 +47,29 @@ protected:
     RCPtr<QL::LComboMenu> file, edit;
     RCPtr<CommandListener> commands = CommandListener::Create();
 };
+
+TEST(MenuControlTypes, EachMenuClassNameIsRegisteredWithItsLine)
+{
+    const std::map<std::string, int32_t> expected = {{"Framework.PopupMenu", 121},
+                                                     {"Framework.MenuItem", 122},
+                                                     {"Framework.ComboMenu", 123},
+                                                     {"Framework.MainMenu", 124}};
+    std::map<std::string, int32_t> found;
+    for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
+        if (expected.count(U8(QL::WString(type.name))))
+            found[U8(QL::WString(type.name))] = type.line;
+    EXPECT_EQ(found, expected);
+}
+
+TEST_F(MenuBarTest, EachMenuClassNameCreatesItsClass)
+{
+    Build(R"(<SubControl Class="Framework.MainMenu" Name="m"/><SubControl Class="Framework.ComboMenu" Name="c"/>
+             <SubControl Class="Framework.MenuItem" Name="i"/>)" + PopupElement("p"));
+    EXPECT_TRUE(Find<QL::LMainMenu>("m"));
+    EXPECT_TRUE(Find<QL::LComboMenu>("c"));
+    EXPECT_TRUE(Find<QL::LMenuListBoxItem>("i"));
+    EXPECT_TRUE(Find<QL::LPopupMenu>("p"));
+}
 
 TEST_F(MenuBarTest, TheUpdatersHiddenBarBuildsItsFileMenuAtStartUp)
 {
