@@ -303,6 +303,19 @@ TEST_F(MenuBarTest, AClickOnTheOpenTitleClosesItAndTheNextOpensIt)
     EXPECT_TRUE(Open(file));
 }
 
+TEST_F(MenuBarTest, AChoiceWithTheKeysLeavesTheTitleUnderThePointerLit)
+{
+    BuildBar();
+    ClickAt(Centre(*file));
+    ASSERT_TRUE(Open(file));
+    input.Key(kDown);
+    EXPECT_EQ(Popup(file)->GetCaretIndex(), 0);
+    input.Key(kReturn);
+    EXPECT_EQ(commands->Ids(), V{"NID_OPEN"});
+    EXPECT_FALSE(Open(file));
+    EXPECT_EQ(file->GetActiveLookIndex(), 1);
+}
+
 TEST_F(MenuBarTest, EscapeLeavesABarsMenuOpenAndADisabledTitleShowsLookThree)
 {
     BuildBar();
