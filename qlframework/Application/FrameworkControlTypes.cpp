@@ -3,12 +3,15 @@
 // class name, its create function and the line number its failure reports).
 #include <ql/Button.h>
 #include <ql/CheckedListBox.h>
+#include <ql/ComboMenu.h>
 #include <ql/FileDropper.h>
 #include <ql/FrameworkApp.h>
 #include <ql/Label.h>
 #include <ql/LevelMeter.h>
 #include <ql/ListBox.h>
+#include <ql/MainMenu.h>
 #include <ql/Panel.h>
+#include <ql/PopupMenu.h>
 #include <ql/ProgressBar.h>
 #include <ql/Scrollbar.h>
 #include <ql/Splitter.h>
@@ -43,6 +46,10 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {116, LLabel::kClassName, &CreateControlOfType<LLabel>},
         {119, LPanel::kClassName, &CreateControlOfType<LPanel>},
         {120, LToolTip::kClassName, &CreateControlOfType<LToolTip>},
+        {121, LPopupMenu::kClassName, &CreateControlOfType<LPopupMenu>},
+        {122, LMenuListBoxItem::kClassName, &CreateControlOfType<LMenuListBoxItem>},
+        {123, LComboMenu::kClassName, &CreateControlOfType<LComboMenu>},
+        {124, LMainMenu::kClassName, &CreateControlOfType<LMainMenu>},
         {125, LFileDropper::kClassName, &CreateControlOfType<LFileDropper>},
         {126, LStatusBar::kClassName, &CreateControlOfType<LStatusBar>},
         {127, LSplitterH::kClassName, &CreateControlOfType<LSplitterH>},
