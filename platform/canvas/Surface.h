@@ -88,6 +88,8 @@ public:
     void DrawText(const Font& font, std::string_view utf8, float x, float y, Argb colour);
 
     // Back to the state of a new surface: transparent, no clip, no translation.
+    // The clearing waits for the next use of the pixels, and is left out when
+    // that use is an opaque picture covering the whole surface.
     void Reset();
 
     // When every pixel is opaque, keeps the pixels in a form without alpha,
@@ -97,6 +99,11 @@ public:
     // True when converted.
     bool MakeOpaqueIfPossible();
     bool IsOpaque() const { return m_opaque; }
+    // True when every pixel is known to be opaque: a surface without alpha,
+    // or one whose last reset was covered by an opaque picture and that has
+    // only been blended over since. Presenters copy such a frame instead of
+    // blending it.
+    bool IsKnownOpaque() const { return m_opaque || m_coveredOpaque; }
 
     // Completes pending drawing so that the pixels can be read.
     void Flush();
@@ -107,7 +114,7 @@ public:
     // For presenters: the premultiplied pixel rows and the native surface.
     const uint8_t* Data() const;
     int Stride() const;
-    cairo_surface_t* NativeSurface() const { return m_surface; }
+    cairo_surface_t* NativeSurface() const;
 
 private:
     Surface() = default;
@@ -115,6 +122,8 @@ private:
     // Colour and width for a stroke; lines are at least one pixel wide.
     void SetPen(Argb colour, float lineWidth);
     void ApplyTranslation();
+    // Clears the pixels now when a reset left that for later.
+    void ClearIfPending() const;
 
     cairo_surface_t* m_surface = nullptr;
     cairo_t* m_cr = nullptr;
@@ -123,6 +132,9 @@ private:
     float m_dpi = 96.0f;
     double m_tx = 0.0;
     double m_ty = 0.0;
+    mutable bool m_clearPending = false;
+    bool m_clipWhole = true;  // no clip, or one holding the whole surface
+    bool m_coveredOpaque = false;
     bool m_opaque = false;
 };
 
