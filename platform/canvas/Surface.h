@@ -57,6 +57,9 @@ public:
     // current translation. A rectangle of no area clips everything away.
     void SetClip(double x, double y, double width, double height);
     void ResetClip();
+    // How often a clip was actually built (a SetClip to the clip already in
+    // force builds nothing).
+    uint64_t GetClipChangeCount() const { return m_clipChanges; }
 
     // Every pixel inside the clip becomes `colour` (no blending).
     void Clear(Argb colour);
@@ -132,6 +135,16 @@ private:
     float m_dpi = 96.0f;
     double m_tx = 0.0;
     double m_ty = 0.0;
+    // The clip in force, in surface pixels, when m_clipSet; an empty clip is
+    // kept as all zeros.
+    struct ClipBox
+    {
+        double x0, y0, x1, y1;
+        bool operator==(const ClipBox&) const = default;
+    };
+    ClipBox m_clip{0, 0, 0, 0};
+    bool m_clipSet = false;
+    uint64_t m_clipChanges = 0;
     mutable bool m_clearPending = false;
     bool m_clipWhole = true;  // no clip, or one holding the whole surface
     bool m_coveredOpaque = false;

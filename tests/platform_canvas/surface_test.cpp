@@ -408,6 +408,46 @@ TEST(CanvasSurface, KnownOpacityEndsWithTranslucentWritesAndResets)
     EXPECT_EQ(CountOf(*s, 0u), 16);
 }
 
+TEST(CanvasSurface, AClipAlreadyInForceIsNotBuiltAgain)
+{
+    auto s = MakeSurface(10, 10);
+    const uint64_t start = s->GetClipChangeCount();
+    s->SetClip(2, 2, 4, 4);
+    s->SetClip(2, 2, 4, 4);
+    EXPECT_EQ(s->GetClipChangeCount(), start + 1);
+    // The same pixels reached through a translation: the same clip.
+    s->SetTranslation(1, 1);
+    s->SetClip(1, 1, 4, 4);
+    EXPECT_EQ(s->GetClipChangeCount(), start + 1);
+    // Cut to the surface alike: the same clip.
+    s->SetTranslation(0, 0);
+    s->SetClip(-50, -50, 200, 200);
+    s->SetClip(-60, -60, 300, 300);
+    EXPECT_EQ(s->GetClipChangeCount(), start + 2);
+    // After the clip was dropped the same rectangle must clip again.
+    s->SetClip(2, 2, 4, 4);
+    s->ResetClip();
+    s->SetClip(2, 2, 4, 4);
+    s->FillRect(0, 0, 10, 10, kRed);
+    EXPECT_EQ(CountOf(*s, kRed), 16);
+    s->Reset();
+    s->SetClip(2, 2, 4, 4);
+    s->FillRect(0, 0, 10, 10, kBlue);
+    EXPECT_EQ(CountOf(*s, kBlue), 16);
+    // Empty clips of any place are one clip: nothing is drawn.
+    s->SetClip(3, 3, 0, 5);
+    s->SetClip(7, 1, 2, -1);
+    s->FillRect(0, 0, 10, 10, kGreen);
+    EXPECT_EQ(CountOf(*s, kGreen), 0);
+    // A surface made opaque has a new context without the clip.
+    auto o = MakeSurface(4, 4, kWhite);
+    o->SetClip(0, 0, 1, 1);
+    ASSERT_TRUE(o->MakeOpaqueIfPossible());
+    o->SetClip(0, 0, 1, 1);
+    o->FillRect(0, 0, 4, 4, kBlue);
+    EXPECT_EQ(CountOf(*o, kBlue), 1);
+}
+
 TEST(CanvasSurface, DrawSurfaceCopiesOnlyThePartOnTheSource)
 {
     auto src = MakeSurface(10, 10, kRed);

@@ -150,20 +150,27 @@ void Surface::SetClip(double x, double y, double width, double height)
     const double y0 = cut(y + m_ty, m_height);
     const double x1 = cut(x + m_tx + width, m_width);
     const double y1 = cut(y + m_ty + height, m_height);
+    const bool empty = !(x1 > x0 && y1 > y0);
+    const ClipBox box = empty ? ClipBox{0, 0, 0, 0} : ClipBox{x0, y0, x1, y1};
+    // Painting pushes and pops the clip for every control: a clip already
+    // in force is not built again.
+    if (m_clipSet && box == m_clip)
+        return;
     m_clipWhole = x0 <= 0.0 && y0 <= 0.0 && x1 >= m_width && y1 >= m_height;
     cairo_identity_matrix(m_cr);
     cairo_reset_clip(m_cr);
-    if (x1 > x0 && y1 > y0)
-        cairo_rectangle(m_cr, x0, y0, x1 - x0, y1 - y0);
-    else
-        cairo_rectangle(m_cr, 0, 0, 0, 0);
+    cairo_rectangle(m_cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
     cairo_clip(m_cr);
     ApplyTranslation();
+    m_clip = box;
+    m_clipSet = true;
+    ++m_clipChanges;
 }
 
 void Surface::ResetClip()
 {
     cairo_reset_clip(m_cr);
+    m_clipSet = false;
     m_clipWhole = true;
 }
 
@@ -407,6 +414,7 @@ void Surface::DrawText(const Font& font, std::string_view utf8, float x, float y
 void Surface::Reset()
 {
     cairo_reset_clip(m_cr);
+    m_clipSet = false;
     m_clipWhole = true;
     m_tx = m_ty = 0.0;
     ApplyTranslation();
@@ -471,6 +479,9 @@ bool Surface::MakeOpaqueIfPossible()
     m_surface = opaque;
     m_cr = cr;
     m_opaque = true;
+    // The new context has no clip.
+    m_clipSet = false;
+    m_clipWhole = true;
     ApplyTranslation();
     return true;
 }
