@@ -142,7 +142,7 @@ void FadeFrame(benchmark::State& state)
 BENCHMARK(FadeFrame)->Unit(benchmark::kMicrosecond);
 
 // "fading_vs_full": the fading frame against the full frame, both in turn on
-// the thread's CPU clock.
+// the thread's CPU clock; "fading_clips_built" the clips a fading frame built.
 void FadingVsFull(benchmark::State& state)
 {
     Scene fading(true);
@@ -153,15 +153,26 @@ void FadingVsFull(benchmark::State& state)
     double fadingNs = 0;
     double fullNs = 0;
     const uint64_t fadingClips = fading.ClipBuilds();
+    // A few frames of each scene in turn: each scene finds its own pixels
+    // and pictures in the cache as a window painting frame after frame does.
+    constexpr int kFrames = 4;
     for (auto _ : state) {
-        qlbench::AddTime(fullNs, qlbench::ThreadCpuNs, [&] { full.Frame(all); });
-        qlbench::AddTime(fadingNs, qlbench::ThreadCpuNs, [&] { fading.Frame(all); });
+        qlbench::AddTime(fullNs, qlbench::ThreadCpuNs, [&] {
+            for (int i = 0; i < kFrames; ++i)
+                full.Frame(all);
+        });
+        qlbench::AddTime(fadingNs, qlbench::ThreadCpuNs, [&] {
+            for (int i = 0; i < kFrames; ++i)
+                fading.Frame(all);
+        });
     }
+    fullNs /= kFrames;
+    fadingNs /= kFrames;
     state.counters["full_us"] = fullNs / 1e3 / static_cast<double>(state.iterations());
     state.counters["fading_us"] = fadingNs / 1e3 / static_cast<double>(state.iterations());
     state.counters["fading_vs_full"] = fadingNs / fullNs;
     state.counters["fading_clips_built"] =
-        static_cast<double>(fading.ClipBuilds() - fadingClips) / static_cast<double>(state.iterations());
+        static_cast<double>(fading.ClipBuilds() - fadingClips) / static_cast<double>(state.iterations() * kFrames);
 }
 BENCHMARK(FadingVsFull)->Unit(benchmark::kMicrosecond);
 

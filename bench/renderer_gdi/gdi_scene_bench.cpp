@@ -239,17 +239,28 @@ void FullVsBareCopy(benchmark::State& state)
 }
 BENCHMARK(FullVsBareCopy)->Unit(benchmark::kMicrosecond);
 
+// The progress bar moves many times between full frames: a full frame, the
+// first dirty frame after it (its rows no longer in the cache after the full
+// frame's 3.6 MB of pixels: "first_dirty_vs_full"), then more dirty frames
+// ("dirty_vs_full", the dirty frame as a stream of them costs).
 void DirtyVsFull(benchmark::State& state)
 {
+    constexpr int kDirtyFrames = 16;
     RendererScene scene;
     scene.FullFrame();
+    double firstNs = 0;
     double dirtyNs = 0;
     double fullNs = 0;
     for (auto _ : state) {
         qlbench::AddTime(fullNs, qlbench::ThreadCpuNs, [&] { scene.FullFrame(); });
-        qlbench::AddTime(dirtyNs, qlbench::ThreadCpuNs, [&] { scene.ProgressFrame(); });
+        qlbench::AddTime(firstNs, qlbench::ThreadCpuNs, [&] { scene.ProgressFrame(); });
+        qlbench::AddTime(dirtyNs, qlbench::ThreadCpuNs, [&] {
+            for (int i = 0; i < kDirtyFrames; ++i)
+                scene.ProgressFrame();
+        });
     }
-    state.counters["dirty_vs_full"] = dirtyNs / fullNs;
+    state.counters["first_dirty_vs_full"] = firstNs / fullNs;
+    state.counters["dirty_vs_full"] = dirtyNs / kDirtyFrames / fullNs;
 }
 BENCHMARK(DirtyVsFull)->Unit(benchmark::kMicrosecond);
 
