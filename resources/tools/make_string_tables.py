@@ -1,4 +1,12 @@
-# Writes both programs' string tables (UTF-16 LE with BOM, CRLF), as shipped.
+#!/usr/bin/env python3
+"""Writes both programs' string tables (UTF-16 LE with a byte-order mark, CRLF),
+as the programs embed them:
+
+    resources/tools/make_string_tables.py resources/Vornick/StringTables.xml resources/Zellary/StringTables.xml
+
+The texts are kept here, where they are easy to read and change; the tables
+themselves are kept in the repository. Run this again after changing a text.
+"""
 import sys
 from xml.sax.saxutils import escape
 
@@ -68,6 +76,8 @@ def tables(z):
     ]
     t[mc + "labelDeviceFirmwareVersion"] = [("LABEL", "Device's current firmware version: %s")]
     t[mc + "labelFileFirmwareVersion"] = [("LABEL", "Updater firmware version: %s")]
+    # The window's heading (a label of the skin that the main control does not bind).
+    t[mc + "labelTitle"] = [("LABEL", "T4500 Crest USB Audio Firmware Updater" if z else "T4500 Crest Firmware Updater")]
     t[mc + "buttonExit"] = [("LABEL", "EXIT")]
     t[mc + "buttonUpdateFirmware"] = [("LABEL", "UPDATE FIRMWARE")]
     t[mc + "buttonScanForDevice"] = [("LABEL", "SCAN FOR DEVICE")]

@@ -11,6 +11,11 @@ std::string ProgramTexts::TablePath(Program program)
     return std::string(QL_RESOURCES_DIR) + (program == Vornick ? "/Vornick" : "/Zellary") + "/StringTables.xml";
 }
 
+std::string ProgramTexts::SkinPath(Program program)
+{
+    return std::string(QL_RESOURCES_DIR) + (program == Vornick ? "/Vornick" : "/Zellary") + "/Skins.xml";
+}
+
 ProgramTexts::ProgramTexts(Program program) : m_factory(new QL::LControlFactory(QL::WString(u"Torrent")))
 {
     std::ifstream file(TablePath(program), std::ios::binary);

@@ -17,6 +17,8 @@ public:
 
     // The file the tables were read from (resources/<program>/StringTables.xml).
     static std::string TablePath(Program program);
+    // The program's skin (resources/<program>/Skins.xml).
+    static std::string SkinPath(Program program);
     // The text of the key in the child's own table; empty when missing.
     QL::WString Text(StatusDisplay::Child child, const char16_t* key) const;
     StatusDisplay::TextLookup Lookup() const;
