@@ -3,8 +3,8 @@
 // to ASCII case; "-DEBUG_CONSOLE" anywhere opens the console unless
 // "-DEBUG_CONSOLE:" is there, whose word (up to the next blank) holds the
 // port text up to its own next ":" and the host after it; a port text of
-// fewer than two characters asks for nothing; the port is the leading number
-// (blanks before it and a sign allowed, clamped to int), 0 without one.
+// fewer than two characters asks for nothing, and so does one that is not a
+// port of 1 to 65535 in decimal digits alone.
 #include <ql/DebugConsoleOption.h>
 
 #include <cctype>
@@ -16,21 +16,12 @@
 
 namespace {
 
-long long LeadingNumber(const std::string& text)
+bool IsPort(const std::string& text, int& port)
 {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > (1LL << 40))
-            value = 1LL << 40;  // far beyond int: clamped below either way
-    }
-    return negative ? -value : value;
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    port = std::stoi(text);
+    return port >= 1 && port <= 65535;
 }
 
 QL::DebugConsoleOption Model(std::string_view line)
@@ -52,9 +43,11 @@ QL::DebugConsoleOption Model(std::string_view line)
     const std::string port = word.substr(0, colon);
     if (port.size() < 2)
         return option;
+    int number = 0;
+    if (!IsPort(port, number))
+        return option;
     option.action = QL::DebugConsoleOption::Action::SetUdpTarget;
-    const long long value = LeadingNumber(port);
-    option.port = value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+    option.port = number;
     if (colon != std::string::npos)
         option.host = word.substr(colon + 1);
     return option;

@@ -17,6 +17,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # window tests
   xvfb xdotool x11-utils x11-apps
+  # the desktop's open-file chooser the file dialog starts
+  zenity
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #include <ql/Control.h>
+#include <ql/DebugOutput.h>
 #include <ql/Exception.h>
 #include <ql/Font.h>
 #include <ql/Format.h>
@@ -8,6 +9,7 @@
 #include <ql/NotificationCenterManager.h>
 #include <ql/NotificationIds.h>
 #include <ql/QLFile.h>
+#include <ql/WaitCursor.h>
 #include <ql/WindowOSServices.h>
 
 #include <platform/clock/Clock.h>
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 namespace QL {
 
@@ -77,13 +80,9 @@ QLRESULT LFrameworkApp::RunApplicationStartup()
 {
     try {
         LNotification::SetRecycling(true);
-        for (const FrameworkControlType& type : FrameworkControlTypes())
-            if (const QLRESULT result = m_factory ? m_factory->RegisterControlCreateFunction(WString(type.name), type.create)
-                                                  : E_FAIL;
-                result < 0)
-                ThrowException(ExceptionKind::FailedResult, ResultToString(result),
-                               "QL::LFrameworkApp::RunApplicationStartup", "qlframework/Application/FrameworkApp.cpp",
-                               type.line);
+        RegisterControlTypes(FrameworkControlTypes(), [this](const WString& name, ControlCreateFunction create) {
+            return m_factory ? m_factory->RegisterControlCreateFunction(name, create) : E_FAIL;
+        });
         if (m_hotKeys && m_applicationTable)
             m_hotKeys->GetKeyBindingMap().LoadFromStringTable(m_applicationTable, u"GHK");
         if (!m_factory)
@@ -95,9 +94,18 @@ QLRESULT LFrameworkApp::RunApplicationStartup()
         if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
             RegisterForNotification(RCPtr<LNotificationDistributor>(center), NID_APP_EXIT_REQ);
         return S_OK;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        LDebugOutput::Get().Narrow() << "LFrameworkApp: start-up failed: " << error.what() << std::endl;
         return E_FAIL;
     }
+}
+
+void RegisterControlTypes(const std::vector<FrameworkControlType>& rows, const ControlTypeRegistrar& registrar)
+{
+    for (const FrameworkControlType& row : rows)
+        if (const QLRESULT result = registrar(WString(row.name), row.create); result < 0)
+            ThrowException(ExceptionKind::FailedResult, ResultToString(result), "QL::LFrameworkApp::RunApplicationStartup",
+                           "Application\\FrameworkApp", row.line);
 }
 
 bool LFrameworkApp::RunApplication()
@@ -211,6 +219,16 @@ bool LFrameworkApp::ProcessIdle(bool idle)
     return more;
 }
 
+QLRESULT LFrameworkApp::SetStatusText(const WString&, bool)
+{
+    return E_FAIL;
+}
+
+QLRESULT LFrameworkApp::RestoreStatusText(bool)
+{
+    return E_FAIL;
+}
+
 // --- Skins -----------------------------------------------------------------------------
 
 int32_t LFrameworkApp::GetCurrentSkinIndex()
@@ -245,6 +263,9 @@ QLRESULT LFrameworkApp::SetSkin(int32_t index)
     m_factory->GetSkinFont(name, size, style);
     m_defaultFont = LFont::Create(name, size, style);
     const std::vector<RCPtr<LRootWindow>> windows = m_rootWindows;
+    std::optional<LWaitCursor> wait;
+    if (!windows.empty())
+        wait.emplace(WString(u"Loading Skin..."));
     for (const RCPtr<LRootWindow>& window : windows) {
         IWindowOSServices* services = window->GetWindowServices();
         const bool active = services && services->IsActive();

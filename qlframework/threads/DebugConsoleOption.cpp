@@ -2,9 +2,7 @@
 
 #include <ql/DebugOutput.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <algorithm>
 
 namespace QL {
 
@@ -22,16 +20,19 @@ std::string AsciiUpper(std::string_view text)
     return upper;
 }
 
-// atoi, without its undefined overflow: out-of-range values are clamped.
-int LeadingInt(const std::string& text)
+// A port is 1 to 65535 written in decimal digits alone; anything else is
+// no port (0).
+int PortNumber(std::string_view text)
 {
-    errno = 0;
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
+    if (text.empty() || text.size() > 5)
+        return 0;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value <= 65535 ? value : 0;
 }
 
 } // namespace
@@ -55,8 +56,11 @@ DebugConsoleOption ParseDebugConsoleOption(std::string_view commandLine)
     const size_t w = c < e ? c : e;
     if (w <= p + 1)
         return option;
+    const int port = PortNumber(std::string_view(text).substr(p, w - p));
+    if (port == 0)
+        return option;
     option.action = DebugConsoleOption::Action::SetUdpTarget;
-    option.port = LeadingInt(text.substr(p, w - p));
+    option.port = port;
     if (w < e)
         option.host = text.substr(w + 1, e - w - 1);
     return option;

@@ -529,3 +529,41 @@ TEST_F(FrameworkAppTest, FontsMeasureWithTheFirstRootWindowsRenderer)
 }
 
 } // namespace
+
+// The control-type registry: every row goes to the factory in table order;
+// a refused row stops the procedure with the Failed Result text naming its
+// line, and the rows after it are never registered.
+TEST(ControlTypeRegistry, ARefusedRowNamesItsLineAndStopsTheRegistration)
+{
+    const std::vector<QL::FrameworkControlType> rows = {
+        {93, u"Framework.Button", nullptr}, {105, u"Framework.ScrollBar", nullptr}, {106, u"Framework.ScrollChannel", nullptr}};
+    std::vector<std::string> registered;
+    const auto refuseScrollBar = [&](const WString& name, QL::ControlCreateFunction) -> QLRESULT {
+        registered.push_back(QL::ToUTF8String(name));
+        return name == WString(u"Framework.ScrollBar") ? E_INVALIDARG : S_OK;
+    };
+    try {
+        QL::RegisterControlTypes(rows, refuseScrollBar);
+        FAIL() << "a refused registration must raise";
+    } catch (const QL::FailedResultException& error) {
+        EXPECT_STREQ("Failed Result : QLRESULT = 80070057 : QL::LFrameworkApp::RunApplicationStartup : "
+                     "Application\\FrameworkApp : Line 105",
+                     error.what());
+    }
+    EXPECT_EQ((std::vector<std::string>{"Framework.Button", "Framework.ScrollBar"}), registered);
+}
+
+TEST_F(FrameworkAppTest, StartUpRegistersEveryFrameworkRowUnderItsExactName)
+{
+    ASSERT_EQ(frameworkApp->RunApplicationStartup(), S_OK);
+    ASSERT_FALSE(QL::FrameworkControlTypes().empty());
+    for (const QL::FrameworkControlType& row : QL::FrameworkControlTypes()) {
+        QL::ControlCreateFunction create = nullptr;
+        EXPECT_EQ(S_OK, app.Factory()->GetControlCreateFunction(WString(row.name), create)) << QL::ToUTF8String(WString(row.name));
+        EXPECT_EQ(row.create, create);
+        // Names are matched with their letter case.
+        const WString upper = WString(row.name).ToUpper();
+        EXPECT_THROW(app.Factory()->GetControlCreateFunction(upper, create), std::runtime_error);
+    }
+    frameworkApp->UnregisterFromAllDistributors();
+}

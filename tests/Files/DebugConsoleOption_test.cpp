@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 
 using QL::DebugConsoleOption;
 using Action = QL::DebugConsoleOption::Action;
@@ -31,9 +30,16 @@ TEST(DebugConsoleOption, ParsesTheCommandLine)
         {"vornick.exe -DEBUG_CONSOLE:", {}},
         {"vornick.exe -DEBUG_CONSOLE: -SILENT", {}},
         {"vornick.exe -DEBUG_CONSOLE::loghost", {}},
-        {"vornick.exe -DEBUG_CONSOLE:ab", {Action::SetUdpTarget, "", 0}},  // not a number: port 0
-        {"vornick.exe -DEBUG_CONSOLE:77xy:h", {Action::SetUdpTarget, "H", 77}},
-        {"vornick.exe -DEBUG_CONSOLE:99999999999", {Action::SetUdpTarget, "", INT_MAX}},
+        // Only a port of 1 to 65535 in digits alone is taken.
+        {"vornick.exe -DEBUG_CONSOLE:ab", {}},
+        {"vornick.exe -DEBUG_CONSOLE:77xy:h", {}},
+        {"vornick.exe -DEBUG_CONSOLE:99999999999", {}},
+        {"vornick.exe -DEBUG_CONSOLE:65536", {}},
+        {"vornick.exe -DEBUG_CONSOLE:00", {}},
+        {"vornick.exe -DEBUG_CONSOLE:-12", {}},
+        {"vornick.exe -DEBUG_CONSOLE:+12", {}},
+        {"vornick.exe -DEBUG_CONSOLE:65535", {Action::SetUdpTarget, "", 65535}},
+        {"vornick.exe -DEBUG_CONSOLE:01", {Action::SetUdpTarget, "", 1}},
         // A colon in a later argument is not the option's.
         {"vornick.exe -DEBUG_CONSOLE:5000 -ABSOLUTE_FIRMWARE_FILE_PATH=C:\\fw.syx",
          {Action::SetUdpTarget, "", 5000}},

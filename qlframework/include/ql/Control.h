@@ -140,7 +140,9 @@ public:
     virtual ConstRCPtr<LStringTable> GetStringTable() const;
     // The text for the key; empty without a table or key.
     WString GetLocalizedString(const WString& key) const;
-    const WString& GetToolTipText() const noexcept { return m_toolTipText; }
+    // The text a tool tip shows for the control: its "TOOLTIP" text here;
+    // controls whose label may be clipped show the label instead.
+    virtual WString GetToolTipText() const { return m_toolTipText; }
     bool GetUseParentToolTip() const noexcept { return m_useParentToolTip; }
     bool GetWantsTab() const noexcept { return m_wantsTab; }
     const LKeyBindingMap& GetLocalHotKeys() const noexcept { return m_localHotKeys; }

@@ -16,6 +16,7 @@ namespace QL {
 namespace cursor {
 inline constexpr char16_t kArrow[] = u"UI_CURSOR_ARROW";
 inline constexpr char16_t kIBeam[] = u"UI_CURSOR_IBEAM";
+inline constexpr char16_t kWait[] = u"UI_CURSOR_WAIT";
 inline constexpr char16_t kSizeWE[] = u"UI_CURSOR_SIZE_WE";
 inline constexpr char16_t kSizeNS[] = u"UI_CURSOR_SIZE_NS";
 // Dragging a control over a control that takes it, and over none.

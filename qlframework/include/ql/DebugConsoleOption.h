@@ -24,9 +24,9 @@ struct DebugConsoleOption
 
 // What the command line asks of the log. With "-DEBUG_CONSOLE:" the port text
 // runs to the next ":" within the option, else to the next blank or the end;
-// a port text shorter than two characters asks for nothing. The port is the
-// number the text starts with (0 when none); the host runs from that ":" to
-// the next blank or the end.
+// a port text shorter than two characters, or one that is not a port of 1
+// to 65535 in decimal digits, asks for nothing. The host runs from that ":"
+// to the next blank or the end.
 DebugConsoleOption ParseDebugConsoleOption(std::string_view commandLine);
 
 // Carries the option out on the log.

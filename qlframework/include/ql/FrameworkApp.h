@@ -24,6 +24,7 @@
 #include <platform/window/WindowSystem.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,11 @@ public:
     // Drains every notification center, then every root window (last first,
     // each held while it is drained); true when any reported more work.
     bool ProcessIdle(bool idle) override;
+
+    // The status bar's text, set at once or posted to it. These programs have
+    // no status bar: E_FAIL, and nothing is shown.
+    QLRESULT SetStatusText(const WString& text, bool immediately);
+    QLRESULT RestoreStatusText(bool immediately);
 
     // --- Skins --------------------------------------------------------------------
     virtual int32_t GetCurrentSkinIndex();
@@ -177,6 +183,13 @@ struct FrameworkControlType
 };
 // The framework's own control types (the controls add their rows as they come).
 const std::vector<FrameworkControlType>& FrameworkControlTypes();
+
+// What takes one registration: the factory's, in the programs.
+using ControlTypeRegistrar = std::function<QLRESULT(const WString& name, ControlCreateFunction create)>;
+// Registers the rows in order. A refused row raises the Failed Result
+// exception naming its line (method QL::LFrameworkApp::RunApplicationStartup);
+// the rows after it are not registered.
+void RegisterControlTypes(const std::vector<FrameworkControlType>& rows, const ControlTypeRegistrar& registrar);
 
 // The running framework application; null when there is none.
 LFrameworkApp* GetFrameworkApp();

@@ -1,0 +1,162 @@
+// The desktop's own chooser, started as a program of its own: zenity, else
+// kdialog. Every descriptor we open is close-on-exec; the chooser gets
+// /dev/null as input and error output, and a pipe as its output.
+#include <platform/filechooser/FileChooser.h>
+#include <platform/window/Window.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform::filechooser {
+
+namespace {
+
+// A chosen path never needs more; a chooser that writes on is cut off.
+constexpr size_t kMaxOutput = 1 << 20;
+
+// The program's full path: as given when it holds a slash, else the first
+// executable file of that name on the PATH; empty when there is none.
+std::string FindProgram(const std::string& name)
+{
+    const auto executable = [](const std::string& path) {
+        struct stat info{};
+        return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+    };
+    if (name.find('/') != std::string::npos)
+        return executable(name) ? name : std::string();
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        // An empty entry is the current folder, which is never searched here.
+        if (end > start) {
+            const std::string candidate = folders.substr(start, end - start) + "/" + name;
+            if (executable(candidate))
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return std::string();
+}
+
+uint64_t OwnerId(void* owner)
+{
+    return owner ? window::FromHandle(owner)->GetNativeId() : 0;
+}
+
+// Runs the program with the arguments; its exit status and what it wrote.
+bool Run(const std::string& program, const std::vector<std::string>& arguments, int& status, std::string& output)
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = arguments;
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return false;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (output.size() < kMaxOutput)
+            output.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
+class ProgramFileChooser final : public IFileChooser
+{
+public:
+    // No program: the desktop's, looked for at each request.
+    ProgramFileChooser() = default;
+    ProgramFileChooser(Desktop kind, std::string program) : m_kind(kind), m_program(std::move(program)), m_fixed(true) {}
+
+    Answer ChooseFileToOpen(const Request& request) override
+    {
+        Desktop kind = m_kind;
+        std::string program;
+        if (m_fixed) {
+            program = FindProgram(m_program);
+        } else if (program = FindProgram("zenity"); !program.empty()) {
+            kind = Desktop::Zenity;
+        } else if (program = FindProgram("kdialog"); !program.empty()) {
+            kind = Desktop::Kdialog;
+        }
+        if (program.empty())
+            return Answer{Outcome::Unavailable, {}};
+        const uint64_t owner = OwnerId(request.owner);
+        const std::vector<std::string> arguments =
+            kind == Desktop::Zenity ? ZenityArguments(request, owner) : KdialogArguments(request, owner);
+        int status = 0;
+        std::string output;
+        if (!Run(program, arguments, status, output) || !WIFEXITED(status))
+            return Answer{Outcome::Failed, {}};
+        // Both choosers answer 1 for a cancel; anything else is their failure.
+        if (WEXITSTATUS(status) == 1)
+            return Answer{Outcome::Cancelled, {}};
+        if (WEXITSTATUS(status) != 0)
+            return Answer{Outcome::Failed, {}};
+        std::vector<std::string> paths = SplitChosenPaths(output);
+        if (paths.empty())
+            return Answer{Outcome::Cancelled, {}};
+        if (!request.allowMultiple)
+            paths.resize(1);
+        return Answer{Outcome::Chosen, std::move(paths)};
+    }
+
+private:
+    Desktop m_kind = Desktop::Zenity;
+    std::string m_program;
+    bool m_fixed = false;
+};
+
+} // namespace
+
+IFileChooser& SystemFileChooser()
+{
+    static ProgramFileChooser chooser;
+    return chooser;
+}
+
+std::unique_ptr<IFileChooser> CreateProgramFileChooser(Desktop kind, const std::string& program)
+{
+    return std::make_unique<ProgramFileChooser>(kind, program);
+}
+
+} // namespace platform::filechooser

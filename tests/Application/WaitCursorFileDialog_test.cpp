@@ -1,0 +1,300 @@
+// The wait cursor (scoped, nested, draining the queues even from inside a
+// drain) and the file dialog (filter conversion, remembered folder, flags,
+// no chooser on the desktop), with the desktop's chooser replaced by a
+// recorder or by a stand-in zenity on the PATH.
+#include "ControlHarness.h"
+#include "TempFolder.h"
+
+#include <ql/CursorNames.h>
+#include <ql/FileDialog.h>
+#include <ql/FrameworkApp.h>
+#include <ql/Notification.h>
+#include <ql/NotificationCenter.h>
+#include <ql/NotificationCenterManager.h>
+#include <ql/WaitCursor.h>
+
+#include <platform/dialogs/sim/RecordingDialogs.h>
+#include <platform/filechooser/sim/RecordingFileChooser.h>
+#include <platform/window/sim/HeadlessWindowSystem.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using QL::RCPtr;
+using QL::WString;
+namespace fc = platform::filechooser;
+
+class ServicesApp final : public QL::LFrameworkApp
+{
+public:
+    explicit ServicesApp(const RCPtr<QL::LControlFactory>& factory) : QL::LFrameworkApp(factory, nullptr, "") {}
+    WString GetMainControlName() const override { return WString(u"main"); }
+    uint32_t GetSettingsFile(int32_t) override { return 0; }
+    QL::IIniFileManager* GetIniFileManager() override { return nullptr; }
+
+private:
+    ~ServicesApp() override = default;
+};
+
+class ServicesTest : public ::testing::Test
+{
+protected:
+    ServicesTest()
+    {
+        EXPECT_EQ(S_OK, qlharness::LoadFixture(harness, qlharness::SkinDocument("<Skins><Skin Name=\"One\"/></Skins>")));
+        app = RCPtr<ServicesApp>(new ServicesApp(harness.Factory()));
+    }
+    ~ServicesTest() override
+    {
+        for (auto& window : windows)
+            qlharness::ReleaseWindow(window);
+        app->UnregisterFromAllDistributors();
+    }
+    void AddWindows(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            services.push_back(std::make_unique<qlharness::FakeWindowServices>());
+            services.back()->SetActive(false);
+            windows.push_back(QL::LRootWindow::Create(services.back().get()));
+            app->AddRootWindow(windows.back());
+        }
+    }
+    void* Cursor(const char16_t* name) { return app->LoadCursor(WString(name)); }
+
+    platform::window::HeadlessWindowSystem system;
+    platform::window::ScopedWindowSystem systemScope{system};
+    qlharness::TestApplication harness;
+    RCPtr<ServicesApp> app;
+    std::vector<std::unique_ptr<qlharness::FakeWindowServices>> services;
+    std::vector<RCPtr<QL::LRootWindow>> windows;
+};
+
+TEST_F(ServicesTest, NestedWaitCursorsRestoreInReverseOrderOnTheActiveWindow)
+{
+    AddWindows(2);
+    services[1]->SetActive(true);
+    windows[1]->SetCursor(Cursor(u"UI_CURSOR_HAND"));
+    services[1]->ClearCursorLog();
+    {
+        QL::LWaitCursor outer(WString(u"outer"));
+        {
+            QL::LWaitCursor inner(WString(u"inner"));
+            EXPECT_EQ(Cursor(QL::cursor::kWait), services[1]->GetCursor());
+        }
+        EXPECT_EQ(Cursor(QL::cursor::kWait), services[1]->GetCursor()) << "the inner one puts back the wait cursor";
+    }
+    EXPECT_EQ(Cursor(u"UI_CURSOR_HAND"), services[1]->GetCursor()) << "the outer one puts back the cursor before both";
+    EXPECT_TRUE(services[0]->GetCursorLog().empty()) << "the inactive window is left alone";
+}
+
+TEST_F(ServicesTest, WithoutAnActiveWindowTheFirstShowsTheWaitCursorAndWithoutWindowsNothingHappens)
+{
+    {
+        QL::LWaitCursor nothing(WString(u"none"));  // no window at all
+    }
+    AddWindows(2);
+    {
+        QL::LWaitCursor wait(WString(u"first"));
+        EXPECT_EQ(Cursor(QL::cursor::kWait), services[0]->GetCursor());
+        EXPECT_EQ(nullptr, services[1]->GetCursor());
+    }
+}
+
+// A handler that starts a wait cursor runs inside the idle drain; the wait
+// cursor's own drain is nested in it. Every notification is still delivered
+// once, in the order posted.
+class WaitingListener : public QL::LNotificationClient
+{
+public:
+    std::vector<std::string> seen;
+    void Receive(const RCPtr<QL::LNotificationDistributor>&, const RCPtr<QL::LNotification>& n) override
+    {
+        const std::string id = QL::ToUTF8String(QL::LNotification::GetIdText(n->GetId()));
+        seen.push_back(id);
+        if (id == "NID_TEST_SLOW")
+            QL::LWaitCursor wait(WString(u"slow"));
+    }
+};
+
+TEST_F(ServicesTest, AWaitCursorInsideADrainDeliversEveryNotificationOnce)
+{
+    AddWindows(1);
+    const RCPtr<QL::LNotificationCenter> center = QL::LNotificationCenterManager::GetApplicationCenter();
+    const RCPtr<WaitingListener> listener(new WaitingListener);
+    for (const char16_t* id : {u"NID_TEST_SLOW", u"NID_TEST_A", u"NID_TEST_B"})
+        listener->RegisterForNotification(RCPtr<QL::LNotificationDistributor>(center), id);
+    for (const char16_t* id : {u"NID_TEST_SLOW", u"NID_TEST_A", u"NID_TEST_B"})
+        center->PostNotification(QL::LNotification::Create(id));
+    app->ProcessIdle(false);
+    app->ProcessIdle(false);
+    EXPECT_EQ((std::vector<std::string>{"NID_TEST_SLOW", "NID_TEST_A", "NID_TEST_B"}), listener->seen);
+    listener->UnregisterFromAllDistributors();
+}
+
+TEST(FileDialogFilter, BarsSeparateDescriptionsFromTheirPatterns)
+{
+    struct Case
+    {
+        const char16_t* filter;
+        std::vector<fc::Filter> expected;
+    };
+    const Case cases[] = {
+        {u"Firmware (*.syx)|*.syx|All files|*.*|", {{"Firmware (*.syx)", {"*.syx"}}, {"All files", {"*.*"}}}},
+        // No final bar: the list still has both pairs.
+        {u"Firmware|*.syx|All files|*.*", {{"Firmware", {"*.syx"}}, {"All files", {"*.*"}}}},
+        {u"Images|*.png; *.jpg|", {{"Images", {"*.png", "*.jpg"}}}},
+        // A stray quote after the last pattern is no part of it.
+        {u"Firmware|*.bin\"", {{"Firmware", {"*.bin"}}}},
+        // A description without patterns ends the list.
+        {u"Firmware|*.bin|Orphan", {{"Firmware", {"*.bin"}}}},
+        {u"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, QL::LFileDialog::ParseFilter(WString(c.filter))) << QL::ToUTF8String(WString(c.filter));
+}
+
+TEST_F(ServicesTest, AChosenFilesFolderOpensTheNextDialogAndACancelKeepsIt)
+{
+    AddWindows(1);
+    services[0]->SetActive(true);
+    fc::RecordingFileChooser chooser;
+    fc::ScopedFileChooser scope(chooser);
+    const RCPtr<QL::LFileDialog> dialog(new QL::LFileDialog(WString(u"/home/user/start")));
+    EXPECT_EQ(0x00880000u, dialog->GetFlags());
+
+    chooser.QueueAnswer(fc::Answer{fc::Outcome::Chosen, {"/data/firmware/new.syx"}});
+    ASSERT_EQ(S_OK, dialog->ShowOpenDialog(WString(u"Firmware|*.syx"), WString(u"syx"), WString(u"Pick"), false));
+    EXPECT_EQ("/data/firmware/new.syx", QL::ToUTF8String(dialog->GetFileName()));
+    EXPECT_EQ(0x00881005u, dialog->GetFlags());
+
+    EXPECT_EQ(E_FAIL, dialog->ShowOpenDialog(WString(u"Firmware|*.syx"), WString(u"syx"), WString(u"Again"), true));
+    EXPECT_TRUE(dialog->GetFileName().IsEmpty());
+    EXPECT_EQ(0x00881205u, dialog->GetFlags());
+    chooser.QueueAnswer(fc::Answer{fc::Outcome::Chosen, {"/other/x.syx"}});
+    EXPECT_EQ(S_OK, dialog->ShowOpenDialog(WString(u"Firmware|*.syx"), WString(u"syx"), WString(u"Third"), false));
+    EXPECT_EQ(0x00881205u, dialog->GetFlags()) << "flags are only ever added";
+
+    const std::vector<fc::Request> requests = chooser.Requests();
+    ASSERT_EQ(3u, requests.size());
+    EXPECT_EQ("/home/user/start", requests[0].folder);
+    EXPECT_EQ("Pick", requests[0].title);
+    EXPECT_EQ(services[0].get(), requests[0].owner);
+    EXPECT_FALSE(requests[0].allowMultiple);
+    EXPECT_EQ("/data/firmware", requests[1].folder) << "the chosen file's folder";
+    EXPECT_EQ("/data/firmware", requests[2].folder) << "a cancel keeps the folder";
+    EXPECT_TRUE(requests[2].allowMultiple);
+}
+
+TEST_F(ServicesTest, WithoutAChooserOnTheDesktopABoxSaysSo)
+{
+    fc::RecordingFileChooser chooser;
+    fc::ScopedFileChooser scope(chooser);
+    platform::dialogs::ScopedRecordingDialogs boxes;
+    chooser.QueueAnswer(fc::Answer{fc::Outcome::Unavailable, {}});
+    const RCPtr<QL::LFileDialog> dialog(new QL::LFileDialog(WString(u"/tmp")));
+    EXPECT_EQ(E_FAIL, dialog->ShowOpenDialog(WString(u"All|*.*"), WString(), WString(u"Pick"), false));
+    const auto shown = boxes.recorder.Boxes();
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ(QL::LFileDialog::kNoChooserText, shown[0].text);
+    EXPECT_EQ(0x10u, shown[0].flags);
+    EXPECT_EQ("/tmp", QL::ToUTF8String(dialog->GetCurrentFolder()));
+}
+
+// The desktop's chooser as a program on the PATH: a stand-in zenity that
+// writes down its arguments and answers as the test says.
+class StandInZenity : public ::testing::Test
+{
+protected:
+    StandInZenity()
+    {
+        const char* path = std::getenv("PATH");
+        m_savedPath = path ? path : "";
+        ::setenv("PATH", (bin.Path() + ":/usr/bin:/bin").c_str(), 1);
+    }
+    ~StandInZenity() override { ::setenv("PATH", m_savedPath.c_str(), 1); }
+
+    // A zenity that logs one argument a line and ends with `status` after
+    // printing `output`.
+    void Install(const std::string& name, const std::string& output, int status)
+    {
+        bin.WriteFile(name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + (work / "args") +
+                                "'; done\nprintf '%s' '" + output + "'\nexit " + std::to_string(status) + "\n");
+        ::chmod((bin / name).c_str(), 0755);
+    }
+    std::vector<std::string> Arguments() const
+    {
+        std::vector<std::string> lines;
+        const std::string text = work.ReadFile("args");
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    }
+
+    qltest::TempFolder bin;
+    qltest::TempFolder work;
+
+private:
+    std::string m_savedPath;
+};
+
+TEST_F(StandInZenity, TheDesktopChooserIsStartedWithTheRequestAsArgumentsAndItsAnswerRead)
+{
+    Install("zenity", "/media/usb/fw 2.syx\n", 0);
+    fc::Request request;
+    request.title = "Select; rm -rf ~ $(x)";  // text, never a command
+    request.folder = "/media/usb";
+    request.filters = {{"Firmware", {"*.syx", "*.bin"}}};
+    const fc::Answer answer = fc::SystemFileChooser().ChooseFileToOpen(request);
+    ASSERT_EQ(fc::Outcome::Chosen, answer.outcome);
+    EXPECT_EQ((std::vector<std::string>{"/media/usb/fw 2.syx"}), answer.paths);
+    EXPECT_EQ((std::vector<std::string>{"--file-selection", "--title=Select; rm -rf ~ $(x)", "--separator=",
+                                        "", "--filename=/media/usb/", "--file-filter=Firmware | *.syx *.bin"}),
+              Arguments());
+}
+
+TEST_F(StandInZenity, ACancelAndAFailureOfTheChooserChooseNothing)
+{
+    Install("zenity", "", 1);
+    EXPECT_EQ(fc::Outcome::Cancelled, fc::SystemFileChooser().ChooseFileToOpen(fc::Request{}).outcome);
+    Install("zenity", "", 5);
+    EXPECT_EQ(fc::Outcome::Failed, fc::SystemFileChooser().ChooseFileToOpen(fc::Request{}).outcome);
+}
+
+TEST_F(StandInZenity, WithoutZenityKdialogIsAskedInItsOwnForm)
+{
+    Install("kdialog", "/srv/a.bin\n", 0);
+    fc::Request request;
+    request.title = "Pick";
+    request.folder = "/srv";
+    request.filters = {{"Images", {"*.bin"}}, {"All", {"*"}}};
+    const fc::Answer answer = fc::SystemFileChooser().ChooseFileToOpen(request);
+    ASSERT_EQ(fc::Outcome::Chosen, answer.outcome);
+    EXPECT_EQ((std::vector<std::string>{"/srv/a.bin"}), answer.paths);
+    EXPECT_EQ((std::vector<std::string>{"--title", "Pick", "--getopenfilename", "/srv/", "*.bin|Images", "*|All"}),
+              Arguments());
+}
+
+TEST_F(StandInZenity, TheFileDialogGoesThroughTheDesktopChooser)
+{
+    Install("zenity", "/var/tmp/image.bin\n", 0);
+    const RCPtr<QL::LFileDialog> dialog(new QL::LFileDialog(WString(u"/var")));
+    ASSERT_EQ(S_OK, dialog->ShowOpenDialog(WString(u"Image|*.bin|"), WString(u"bin"), WString(u"Image"), false));
+    EXPECT_EQ("/var/tmp/image.bin", QL::ToUTF8String(dialog->GetFileName()));
+    EXPECT_EQ("/var/tmp", QL::ToUTF8String(dialog->GetCurrentFolder()));
+}
+
+TEST_F(StandInZenity, NoChooserOnThePathIsUnavailable)
+{
+    ::setenv("PATH", bin.Path().c_str(), 1);
+    EXPECT_EQ(fc::Outcome::Unavailable, fc::SystemFileChooser().ChooseFileToOpen(fc::Request{}).outcome);
+}
+
+} // namespace
