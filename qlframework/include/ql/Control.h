@@ -465,6 +465,10 @@ protected:
     virtual int32_t OnSiblingKeyNotification(const RCPtr<LNotificationDistributor>& sender,
                                              const RCPtr<LNotification>& notification);
 
+    // Whether the create parameter is present, and reads "true" once
+    // trimmed and lower-cased.
+    static bool ReadsTrue(const ConstRCPtr<LStringTable>& params, const char16_t* key, bool& present);
+
     // Condition bytes; the input and focus code sets them, then runs
     // UpdateConditions.
     bool m_hasFocus = false;
@@ -540,7 +544,6 @@ private:
     void SendConditionNotifications(uint32_t before, uint32_t after);
     bool IsParentEnabled() const;
     bool IsParentFocused() const;
-    static bool ReadsTrue(const ConstRCPtr<LStringTable>& params, const char16_t* key, bool& present);
 
     WString m_name;
     RCPtr<LNotificationHandler<LControl>> m_handler;
