@@ -53,14 +53,6 @@ private:
     QL::RCPtr<QL::LGDIRenderer> m_renderer;
 };
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
 struct Fit
 {
     int32_t lines = 0;
@@ -193,8 +185,9 @@ TEST_P(SkinFit, VersionsFitOnOneLine)
 TEST_P(SkinFit, ButtonLabelsFitInEveryState)
 {
     for (const auto& [name, d] : all) {
-        if (d->Class == u"Framework.Button")
+        if (d->Class == u"Framework.Button") {
             EXPECT_GT(CheckTexts(name, TextsOf(d)), 0) << name;
+        }
     }
 }
 

@@ -27,14 +27,6 @@ namespace {
 using qltest::U8;
 using Descriptor = QL::ConstRCPtr<QL::LControlDescriptor>;
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
 struct LoadedSkin
 {
     explicit LoadedSkin(ProgramTexts::Program program)

@@ -6,6 +6,14 @@
 #include <sstream>
 #include <stdexcept>
 
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
 std::string ProgramTexts::TablePath(Program program)
 {
     return std::string(QL_RESOURCES_DIR) + (program == Vornick ? "/Vornick" : "/Zellary") + "/StringTables.xml";
@@ -18,12 +26,9 @@ std::string ProgramTexts::SkinPath(Program program)
 
 ProgramTexts::ProgramTexts(Program program) : m_factory(new QL::LControlFactory(QL::WString(u"Torrent")))
 {
-    std::ifstream file(TablePath(program), std::ios::binary);
-    if (!file)
+    const std::string document = ReadAll(TablePath(program));
+    if (document.empty())
         throw std::runtime_error("no string table at " + TablePath(program));
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    const std::string document = bytes.str();
     m_factory->LoadStringDocuments(document.data(), document.size(), nullptr, 0, 0x0409);
 }
 

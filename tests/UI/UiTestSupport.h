@@ -9,6 +9,9 @@
 
 #include <string>
 
+// The whole file's bytes; empty when it cannot be read.
+std::string ReadAll(const std::string& path);
+
 class ProgramTexts
 {
 public:
