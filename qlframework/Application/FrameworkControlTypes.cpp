@@ -5,6 +5,7 @@
 #include <ql/FrameworkApp.h>
 #include <ql/Label.h>
 #include <ql/Panel.h>
+#include <ql/ProgressBar.h>
 #include <ql/ToolTip.h>
 
 namespace QL {
@@ -17,6 +18,7 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {116, LLabel::kClassName, &CreateControlOfType<LLabel>},
         {119, LPanel::kClassName, &CreateControlOfType<LPanel>},
         {120, LToolTip::kClassName, &CreateControlOfType<LToolTip>},
+        {130, LProgressBar::kClassName, &CreateControlOfType<LProgressBar>},
     };
     return types;
 }
