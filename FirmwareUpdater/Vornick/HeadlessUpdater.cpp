@@ -100,11 +100,7 @@ bool LHeadlessUpdater::IsEndRequested()
 void LHeadlessUpdater::OnIdle()
 {
     DrainNotifications();
-    if (!TakeEndRequest())
-        return;
-    const QL::RCPtr<LUpdateEngineInterface> engine = m_processor ? m_processor->GetEngine() : nullptr;
-    if (engine && QL::Succeeded(engine->AbortUpdate()))
-        QL::LDebugOutput::Get().Narrow() << m_programName << ": aborting the update" << std::endl;
+    CheckEndRequest();
 }
 
 void LHeadlessUpdater::FollowRunningUpdate()
@@ -141,7 +137,7 @@ void LHeadlessUpdater::EndRunningUpdate()
     DrainNotifications();
 }
 
-int LHeadlessUpdater::Run(const QL::WString& commandLine)
+void LHeadlessUpdater::Begin(const QL::WString& commandLine)
 {
     LogStart(commandLine);
     m_processor = m_factory != nullptr ? m_factory() : QL::RCPtr<LUpdateProcessor>(new LUpdateProcessor());
@@ -149,8 +145,27 @@ int LHeadlessUpdater::Run(const QL::WString& commandLine)
     m_processor->SetIdleDuringWait([this] { OnIdle(); });
     // A request that comes before the transfer keeps it from starting.
     m_processor->SetEndRequested([this] { return IsEndRequested(); });
-    const QL::RCPtr<LUpdateLog> log = LUpdateLog::Create(m_processor, m_programName);
+    m_log = LUpdateLog::Create(m_processor, m_programName);
+}
 
+void LHeadlessUpdater::End(int exitCode)
+{
+    EndRunningUpdate();
+    if (exitCode == kExitNormal) {
+        AfterRun();
+        DrainNotifications();
+        m_log->LogSummary();
+    }
+    m_log->Detach();
+    m_log = nullptr;
+    // The request was this run's; the next run starts without one.
+    g_endRequest.store(0);
+    m_endSeen = false;
+}
+
+int LHeadlessUpdater::Run(const QL::WString& commandLine)
+{
+    Begin(commandLine);
     int exitCode = kExitNormal;
     try {
         const QLRESULT result = m_processor->Initialize(commandLine);
@@ -169,20 +184,46 @@ int LHeadlessUpdater::Run(const QL::WString& commandLine)
         ReportStartupFailure(error.what());
         exitCode = kExitStartupFailed;
     }
-    EndRunningUpdate();
-    if (exitCode == kExitNormal) {
-        AfterRun();
-        DrainNotifications();
-        log->LogSummary();
-    }
-
-    log->Detach();
-    // The request was this run's; the next run starts without one.
-    g_endRequest.store(0);
-    m_endSeen = false;
+    End(exitCode);
     // The processor (with its engine, whose job thread has ended) stays for
     // whoever ran the updater to inspect, and goes with it.
     // As the application does on its way out.
     QL::LNotificationCenterManager::ReleaseInstance();
     return exitCode;
+}
+
+QLRESULT LHeadlessUpdater::Start(const QL::WString& commandLine)
+{
+    Begin(commandLine);
+    QLRESULT result = S_OK;
+    try {
+        result = m_processor->Initialize(commandLine);
+    } catch (const std::exception& error) {
+        QL::LDebugOutput::Get().Narrow() << m_programName << ": start-up failed: " << error.what() << std::endl;
+        End(kExitStartupFailed);
+        throw;
+    }
+    DrainNotifications();
+    if (IsQuietExit(result)) {
+        CheckUpdatedDevice();
+        QL::LDebugOutput::Get().Narrow() << m_programName << ": ending quietly, as the command line asks" << std::endl;
+        End(kExitNormal);
+    }
+    return result;
+}
+
+void LHeadlessUpdater::Finish()
+{
+    if (m_log)
+        End(kExitNormal);
+}
+
+bool LHeadlessUpdater::CheckEndRequest()
+{
+    if (TakeEndRequest()) {
+        const QL::RCPtr<LUpdateEngineInterface> engine = m_processor ? m_processor->GetEngine() : nullptr;
+        if (engine && QL::Succeeded(engine->AbortUpdate()))
+            QL::LDebugOutput::Get().Narrow() << m_programName << ": aborting the update" << std::endl;
+    }
+    return m_endSeen;
 }

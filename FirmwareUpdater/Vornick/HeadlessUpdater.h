@@ -5,6 +5,7 @@
 // the engine's reports reach the log on this thread, while an update started
 // at once still runs.
 #include "Engine/UpdateProcessor.h"
+#include "Vornick/UpdateLog.h"
 
 #include <ql/QLResult.h>
 #include <ql/RCPtr.h>
@@ -36,6 +37,19 @@ public:
     // Runs the processor on the command line and follows an update it
     // started; the exit code.
     int Run(const QL::WString& commandLine);
+
+    // The same run inside the windowed program's start-up: the processor's
+    // result. A quiet result (the silent options) ends the run here, as Run
+    // does; any other leaves the processor and the log running for the
+    // window, until Finish. The engine's exceptions are logged and passed on.
+    QLRESULT Start(const QL::WString& commandLine);
+    // The end of a run that Start left open: an update still running is
+    // aborted and waited for, and the log's summary written.
+    void Finish();
+    // The window's idle work for the run: the first time it sees a request
+    // to end, a running update is aborted; true while the program is asked
+    // to end.
+    bool CheckEndRequest();
 
     // A result with which the application ends without an error report.
     static bool IsQuietExit(QLRESULT result);
@@ -78,9 +92,14 @@ private:
     bool IsEndRequested();
     void LogStart(const QL::WString& commandLine) const;
     void ReportStartupFailure(const std::string& why) const;
+    // The start of every run: the processor with the program's hooks, the log.
+    void Begin(const QL::WString& commandLine);
+    // The end of every run, with its exit code.
+    void End(int exitCode);
 
     std::string m_programName;
     ProcessorFactory m_factory;
     QL::RCPtr<LUpdateProcessor> m_processor;
+    QL::RCPtr<LUpdateLog> m_log;
     bool m_endSeen = false;
 };

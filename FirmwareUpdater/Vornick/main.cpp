@@ -1,30 +1,24 @@
-// Vornick, the MIDI updater, for now without its window: it runs the update
-// processor on its command line and logs what happens. "-DEBUG_CONSOLE" shows
-// the log on the console. A signal to end it aborts a running update and
-// ends it in order.
+// Vornick, the MIDI updater. Its application object starts it (one instance;
+// a second start hands its command line over), runs the update processor on
+// the command line and opens the window, unless the silent options end the
+// program first. A signal to end it aborts a running update and ends it in
+// order.
+#include "UI/Application.h"
 #include "Vornick/CommandLine.h"
-#include "Vornick/HeadlessUpdater.h"
 
-#include <ql/DebugConsoleOption.h>
-#include <ql/DebugOutput.h>
+#include <ql/MFCFrameworkApp.h>
 
 #include <platform/endsignal/EndSignal.h>
 
-#include <exception>
-#include <iostream>
+#include <VornickResources.h>
+
+QL::MFCFrameworkApp<LApplication> theApp;
 
 int main(int argc, char** argv)
 {
+    platform::resources::RegisterProgramModule(&VornickResources);
     // Before any thread starts: an interrupt or termination request then
     // ends the program in order instead of cutting a transfer short.
-    platform::endsignal::Watch([](int signal) { LHeadlessUpdater::RequestEnd(signal); });
-    try {
-        const QL::WString commandLine = BuildCommandLine(argc, argv);
-        QL::ApplyDebugConsoleOption(QL::ParseDebugConsoleOption(commandLine.ToUTF8().c_str()), QL::LDebugOutput::Get());
-        LHeadlessUpdater updater;
-        return updater.Run(commandLine);
-    } catch (const std::exception& error) {
-        std::cerr << "Vornick: " << error.what() << std::endl;
-        return LHeadlessUpdater::kExitStartupFailed;
-    }
+    platform::endsignal::Watch([](int signal) { LApplication::RequestEnd(signal); });
+    return theApp.WinMain(BuildCommandLine(argc, argv));
 }

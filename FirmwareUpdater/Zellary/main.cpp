@@ -1,24 +1,22 @@
-// Zellary, the USB updater, for now without its window: it runs the update
-// processor on its command line with the USB engine and logs what happens.
-// "-DEBUG_CONSOLE" shows the log on the console.
+// Zellary, the USB updater. Its application object starts it (one instance;
+// a second start hands its command line over), runs the update processor
+// with the USB engine on the command line and opens the window, unless the
+// silent options end the program first. A signal to end it aborts a running
+// download and ends it in order.
+#include "UI/Application.h"
 #include "Vornick/CommandLine.h"
-#include "Zellary/HeadlessZellary.h"
 
-#include <ql/DebugConsoleOption.h>
-#include <ql/DebugOutput.h>
+#include <ql/MFCFrameworkApp.h>
 
-#include <exception>
-#include <iostream>
+#include <platform/endsignal/EndSignal.h>
+
+#include <ZellaryResources.h>
+
+QL::MFCFrameworkApp<LApplication> theApp;
 
 int main(int argc, char** argv)
 {
-    try {
-        const QL::WString commandLine = BuildCommandLine(argc, argv);
-        QL::ApplyDebugConsoleOption(QL::ParseDebugConsoleOption(commandLine.ToUTF8().c_str()), QL::LDebugOutput::Get());
-        LHeadlessZellary updater;
-        return updater.Run(commandLine);
-    } catch (const std::exception& error) {
-        std::cerr << "Zellary: " << error.what() << std::endl;
-        return LHeadlessUpdater::kExitStartupFailed;
-    }
+    platform::resources::RegisterProgramModule(&ZellaryResources);
+    platform::endsignal::Watch([](int signal) { LApplication::RequestEnd(signal); });
+    return theApp.WinMain(BuildCommandLine(argc, argv));
 }

@@ -38,7 +38,7 @@ TEST(VornickProgram, ASilentRunUpdatesASwitchedMixerWithTheFileBesideIt)
 }
 
 // The option is what ends the run: without it the same mixer gets no quiet
-// end.
+// end, and the window opens (the run then ends as a user's close would).
 TEST(VornickProgram, AnUpToDateMixerEndsQuietlyOnlyWithItsOption)
 {
     struct Case {
@@ -51,6 +51,7 @@ TEST(VornickProgram, AnUpToDateMixerEndsQuietlyOnlyWithItsOption)
         EXPECT_TRUE(Contains(run.output, "device found, not in update mode, firmware version 1.1")) << run.output;
         EXPECT_TRUE(Contains(run.output, "update wanted: no; no update")) << run.output;
         EXPECT_EQ(c.quiet, Contains(run.output, "Vornick: ending quietly, as the command line asks")) << run.output;
+        EXPECT_EQ(!c.quiet, run.windowShown) << "a quiet end shows no window";
         EXPECT_FALSE(Contains(run.output, "progress")) << run.output;
     }
 }

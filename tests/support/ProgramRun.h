@@ -1,6 +1,12 @@
 #pragma once
 // A built program run as a process through the shell, with its console
 // output (stdout and stderr together) and its exit code.
+//
+// Each run has folders of its own: its runtime folder (so that runs side by
+// side never take each other for a running instance), its settings and its
+// registry. A program that opens its main window (its single-instance socket
+// then appears in the runtime folder) is asked to end, as a user would close
+// it, with SIGTERM.
 #include <string>
 
 namespace qltest {
@@ -9,6 +15,7 @@ struct ProgramOutcome
 {
     int exitCode = -1000;  // -1000 when the program did not exit normally
     std::string output;
+    bool windowShown = false;
 };
 
 // Runs "<environment> '<executable>' <arguments> 2>&1"; environment is a

@@ -100,6 +100,7 @@ public:
     // Software\<key>\<profile>\<section>. Without a key nothing is kept.
     void SetRegistryKey(const WString& company) { m_registryKey = company; }
     void SetProfileName(const WString& name) { m_profileName = name; }
+    const WString& GetProfileName() const noexcept { return m_profileName; }
     bool WriteProfileBinary(const WString& section, const WString& entry, const std::vector<uint8_t>& data);
     bool GetProfileBinary(const WString& section, const WString& entry, std::vector<uint8_t>& data) const;
     bool SaveWindowPlacement(const std::vector<uint8_t>& record) override;

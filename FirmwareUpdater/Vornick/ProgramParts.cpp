@@ -1,0 +1,14 @@
+// The MIDI updater's own versions of the application's shared functions.
+#include "UI/Application.h"
+
+const QL::WString& LApplication::GetApplicationName()
+{
+    static const QL::WString name =
+        QL::WString(u"Valtro DJ") + QL::WString(u"_") + QL::WString(u"DEVICE_FAMILY_NAME_String") + QL::WString(u"_FirmwareUpdater");
+    return name;
+}
+
+std::unique_ptr<LHeadlessUpdater> LApplication::CreateRun()
+{
+    return std::make_unique<LHeadlessUpdater>("Vornick");
+}

@@ -1,0 +1,334 @@
+#include <ql/Bitmap.h>
+#include <ql/DebugConsoleOption.h>
+#include <ql/DebugOutput.h>
+#include <ql/Exception.h>
+#include <ql/MFCFrameworkApp.h>
+#include <ql/QLFile.h>
+#include <ql/RootWindow.h>
+#include <ql/Version.h>
+
+#include <platform/dialogs/Dialogs.h>
+#include <platform/version/VersionInfo.h>
+#include <platform/window/WindowSystem.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+
+namespace QL {
+
+namespace {
+
+std::atomic<LMFCFrameworkAppBase*> g_instance{nullptr};
+
+constexpr uint32_t kQuietResults[] = {0x8000A000u, 0x8000A001u, 0x8000A002u, 0x8000A003u, 0x8000A010u, 0x8000A020u};
+
+constexpr char kStartupErrorText[] = "The application encountered problems during startup and will now close.";
+constexpr char kStartupErrorCaption[] = "Error";
+
+const char* File0 = "Application\\MFCFrameworkApp";
+
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+// The user's documents: XDG_DOCUMENTS_DIR of the user's folder list, else
+// ~/Documents when it exists, else the home folder itself.
+std::string DocumentsFolder()
+{
+    const std::string home = Environment("HOME");
+    std::string config = Environment("XDG_CONFIG_HOME");
+    if (config.empty() && !home.empty())
+        config = home + "/.config";
+    if (!config.empty()) {
+        std::ifstream list(config + "/user-dirs.dirs");
+        std::string line;
+        while (std::getline(list, line)) {
+            const std::string key = "XDG_DOCUMENTS_DIR=\"";
+            if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"')
+                continue;
+            std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+            if (value.rfind("$HOME", 0) == 0)
+                value = home + value.substr(5);
+            if (!value.empty() && value[0] == '/')
+                return value;
+        }
+    }
+    if (home.empty())
+        return std::string();
+    const WString documents(std::string(home + "/Documents").c_str());
+    return File::EnsureDirectory(documents) == S_FALSE ? home + "/Documents" : home;
+}
+
+} // namespace
+
+LMFCFrameworkAppBase::LMFCFrameworkAppBase() = default;
+
+LMFCFrameworkAppBase::~LMFCFrameworkAppBase()
+{
+    LMFCFrameworkAppBase* self = this;
+    g_instance.compare_exchange_strong(self, nullptr);
+}
+
+LMFCFrameworkAppBase* LMFCFrameworkAppBase::GetInstance()
+{
+    return g_instance.load();
+}
+
+bool LMFCFrameworkAppBase::IsQuietResult(QLRESULT result)
+{
+    for (const uint32_t quiet : kQuietResults)
+        if (static_cast<uint32_t>(result) == quiet)
+            return true;
+    return false;
+}
+
+int LMFCFrameworkAppBase::WinMain(const WString& commandLine, int32_t localeId)
+{
+    g_instance.store(this);
+    m_commandLine = commandLine;
+    m_localeId = localeId == -1 ? static_cast<int32_t>(platform::version::GetUserDefaultLangID()) : localeId;
+    int result = kExitFailed;
+    if (InitApplication()) {
+        if (InitInstance()) {
+            result = Run();
+        } else {
+            if (m_application)
+                m_application->CloseMainWindow();
+            result = ExitInstance();
+        }
+    }
+    m_factory = nullptr;
+    m_frameworkTable = nullptr;
+    OSWindow::DeleteClosedWindows();
+    return result;
+}
+
+bool LMFCFrameworkAppBase::InitApplication()
+{
+    try {
+        m_beforeInit = false;
+        ShowSplash();
+        m_factory = RCPtr<LControlFactory>(new LControlFactory(GetProductName()));
+        const QLRESULT loaded = m_factory->LoadSkinsAndStringTables(GetFolder(1), m_localeId);
+        if (loaded < 0)
+            ThrowException(ExceptionKind::FailedResult, ResultToString(loaded), "InitApplication", File0, 161);
+        m_frameworkTable = m_factory->GetFrameworkStringTable();
+        m_applicationName = GetApplicationName();
+        std::string why;
+        m_instance = platform::instance::SingleInstance::Claim(ToUTF8String(m_applicationName) + "Prevent", &why);
+        if (!why.empty())
+            LDebugOutput::Get().Narrow() << "MFCFrameworkApp: no single-instance lock: " << why << std::endl;
+        m_isFirstInstance = m_instance->IsFirst();
+        // Without a running window to take the command line, this start goes
+        // on as a first one would.
+        if (!m_isFirstInstance && HandOverToRunningInstance())
+            return false;
+        return true;
+    } catch (const std::exception& error) {
+        LDebugOutput::Get().Narrow() << "MFCFrameworkApp: start-up failed: " << error.what() << std::endl;
+    } catch (...) {
+        LDebugOutput::Get().Narrow() << "MFCFrameworkApp: start-up failed" << std::endl;
+    }
+    CloseSplash();
+    ShowStartupErrorBox();
+    return false;
+}
+
+bool LMFCFrameworkAppBase::HandOverToRunningInstance()
+{
+    if (!m_instance->HandOver(ToUTF8String(m_commandLine)))
+        return false;
+    LDebugOutput::Get().Narrow() << "MFCFrameworkApp: the program runs already; the command line went to it"
+                                 << std::endl;
+    return true;
+}
+
+bool LMFCFrameworkAppBase::InitInstance()
+{
+    ApplyDebugConsoleOption(ParseDebugConsoleOption(ToUTF8String(m_commandLine)), LDebugOutput::Get());
+    m_registryKey = GetCompanyName();
+    return true;
+}
+
+int LMFCFrameworkAppBase::Run()
+{
+    try {
+        m_application = CreateApplication(m_factory, m_frameworkTable, m_commandLine);
+        m_application->SetRegistryKey(m_registryKey);
+        m_application->SetProfileName(m_applicationName);
+        m_application->SetSingleInstance(m_instance.get());
+        m_application->BeforeStartup(m_commandLine);
+        const QLRESULT started = m_application->RunApplicationStartup();
+        if (started < 0) {
+            if (!IsQuietResult(started))
+                ThrowException(ExceptionKind::FailedResult, ResultToString(started), "Run", File0, 368);
+            // A quiet end: no window; the loop would end at once.
+            CloseSplash();
+            Shutdown();
+            return kExitNormal;
+        }
+        m_application->AfterStartup(m_commandLine);
+        if (const QLRESULT created = m_application->CreateMainWindow(m_application->GetRendererType()); created < 0)
+            ThrowException(ExceptionKind::FailedResult, ResultToString(created), "Run", File0, 349);
+        const RCPtr<LRootWindow> root = m_application->GetRootWindows().empty() ? nullptr : m_application->GetRootWindows()[0];
+        if (!root || !root->AttachRootControlByName(m_application->GetMainControlName()))
+            ThrowException(ExceptionKind::FailedResult, ResultToString(E_FAIL), "Run", File0, 350);
+        OSWindow* window = m_application->GetMainOSWindow();
+        window->Show(platform::window::msg::SW_SHOW);
+        window->RedrawNow();
+        // The window exists: a second start may now hand its command line over.
+        if (m_isFirstInstance && !m_instance->Listen())
+            LDebugOutput::Get().Narrow() << "MFCFrameworkApp: a second start cannot reach this one" << std::endl;
+        LDebugOutput::Get().Narrow() << "MFCFrameworkApp: the main window is shown" << std::endl;
+        CloseSplash();
+        m_application->RunApplication();
+        Shutdown();
+        return kExitNormal;
+    } catch (const std::exception& error) {
+        LDebugOutput::Get().Narrow() << "MFCFrameworkApp: the program cannot go on: " << error.what() << std::endl;
+    } catch (...) {
+        LDebugOutput::Get().Narrow() << "MFCFrameworkApp: the program cannot go on" << std::endl;
+    }
+    CloseSplash();
+    ShowStartupErrorBox();
+    try {
+        Shutdown();
+    } catch (...) {
+        // The box is shown and the exit code says it; nothing more to tell.
+    }
+    return kExitFailed;
+}
+
+void LMFCFrameworkAppBase::Shutdown()
+{
+    const RCPtr<LApplicationBaseImpl> application = m_application;
+    m_application = nullptr;
+    if (application) {
+        application->CloseMainWindow();
+        application->RunApplicationShutdown();
+        application->SetSingleInstance(nullptr);
+        application->UnregisterFromAllDistributors();
+    }
+    OSWindow::DeleteClosedWindows();
+    m_splash.reset();
+}
+
+void LMFCFrameworkAppBase::ShowStartupErrorBox()
+{
+    WString text(kStartupErrorText), caption(kStartupErrorCaption);
+    if (m_frameworkTable) {
+        WString value;
+        if (m_frameworkTable->GetString(WString(u"STARTUP_ERROR"), value))
+            text = value;
+        if (m_frameworkTable->GetString(WString(u"STARTUP_ERROR_CAPTION"), value))
+            caption = value;
+    }
+    platform::dialogs::MessageBox(nullptr, ToUTF8String(text), ToUTF8String(caption), platform::dialogs::kIconError);
+}
+
+// --- Folders and versions ----------------------------------------------------------------
+
+WString LMFCFrameworkAppBase::GetFolder(int32_t folderId) const
+{
+    switch (folderId) {
+    case 0:
+        return File::GetProgramFolder();
+    case 1:
+        return WString(u"::");
+    case 2:
+    case 3: {
+        std::string base;
+        if (folderId == 2) {
+            base = Environment("QL_COMMON_APPDATA");
+            if (base.empty())
+                base = "/var/lib";
+        } else {
+            base = Environment("XDG_CONFIG_HOME");
+            if (base.empty() && !Environment("HOME").empty())
+                base = Environment("HOME") + "/.config";
+        }
+        if (base.empty())
+            return WString();
+        WString path(base.c_str());
+        for (const WString& level : {GetCompanyName(), GetProductName()}) {
+            path += WString(u"/") + File::MakeValidFileName(level);
+            File::EnsureDirectory(path);
+        }
+        return path;
+    }
+    case 4:
+        return WString(DocumentsFolder().c_str());
+    default:
+        ThrowException(ExceptionKind::OutOfRange, "Unknown Path ID.",
+                       "QL::MFCFrameworkApp<class LApplication>::GetFolder", File0, 570);
+    }
+}
+
+namespace {
+template <WString (Version::*Getter)() const>
+WString VersionText()
+{
+    try {
+        const Version version;
+        return (version.*Getter)();
+    } catch (const std::exception&) {
+        return WString();  // a program without its version record
+    }
+}
+} // namespace
+
+WString LMFCFrameworkAppBase::GetCompanyName() const
+{
+    return VersionText<&Version::GetCompanyName>();
+}
+
+WString LMFCFrameworkAppBase::GetProductName() const
+{
+    return VersionText<&Version::GetProductName>();
+}
+
+WString LMFCFrameworkAppBase::GetProductVersion() const
+{
+    return VersionText<&Version::GetProductVersion>();
+}
+
+// --- Splash -------------------------------------------------------------------------------
+
+WString LMFCFrameworkAppBase::GetSplashImagePath() const
+{
+    return GetFolder(1) + WString(u"/Splash.png");
+}
+
+void LMFCFrameworkAppBase::ShowSplash()
+{
+    const WString path = GetSplashImagePath();
+    if (path.IsEmpty() || m_splash)
+        return;
+    const ConstRCPtr<LBitmap> bitmap = LBitmap::GetBitmap(path);
+    if (!bitmap || !bitmap->GetImage())
+        return;
+    platform::image::Status status{};
+    const RectL rect = bitmap->GetRect();
+    const std::unique_ptr<platform::image::Image> piece =
+        bitmap->GetImage()->CloneArea(rect.x, rect.y, rect.width, rect.height, status);
+    if (!piece)
+        return;
+    m_splash = std::make_unique<LSplashScreen>(*piece);
+    m_splash->Start();
+    m_splash->PostThreadMessage(LSplashScreen::kStartRange, 0u | (100u << 16), 8);
+}
+
+void LMFCFrameworkAppBase::CloseSplash()
+{
+    if (!m_splash)
+        return;
+    m_splash->PostThreadMessage(LSplashScreen::kSetPosition, 100, 0);
+    m_splash->Stop();
+    m_splash.reset();
+}
+
+} // namespace QL
