@@ -234,8 +234,13 @@ void LMainControl::RefreshDisplay(int32_t updateState, int32_t deviceState, int3
         return table && table->GetString(WString(key), text);
     };
     const Display display = Derive(in, lookup);
-    for (int32_t label = 0; label < kLabelCount; ++label)
+    for (int32_t label = 0; label < kLabelCount; ++label) {
+        // Each new text is logged once, so a run's log tells what the user read.
+        if (display.texts[label] != in.currentTexts[label] && GetChild(static_cast<Child>(label)))
+            LDebugOutput::Get().Narrow() << "LMainControl: " << ToUTF8String(WString(ChildName(static_cast<Child>(label))))
+                                         << " reads \"" << ToUTF8String(display.texts[label]) << "\"" << std::endl;
         SetChildText(static_cast<Child>(label), display.texts[label]);
+    }
     for (int32_t child = 0; child < ChildCount; ++child)
         if (display.visible[child].has_value())
             if (const RCPtr<LControl> control = GetChild(static_cast<Child>(child)))

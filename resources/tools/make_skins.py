@@ -327,21 +327,23 @@ def skin_document(program):
         control("Framework.Label", "labelDeviceFirmwareVersion", MARGIN, 98, text_w, 20, lists["muted"],
                 (FONT, 9.5, 0), indent=10),
         # The device and file texts are never shown together, nor are the
-        # process and failure texts: each pair shares its place.
-        control("Framework.Label", "labelDeviceInformation", MARGIN, 132, text_w, 60, lists["body"], body, wrap,
+        # process and failure texts: each pair shares its place. The device
+        # text is blank whenever the process text shows, so the process text
+        # may start where a third line of the device text would be.
+        control("Framework.Label", "labelDeviceInformation", MARGIN, 124, text_w, 56, lists["body"], body, wrap,
                 indent=10),
-        control("Framework.Label", "labelFirmwareFileInformation", MARGIN, 132, text_w, 60, lists["body"], body, wrap,
+        control("Framework.Label", "labelFirmwareFileInformation", MARGIN, 124, text_w, 56, lists["body"], body, wrap,
                 indent=10),
-        control("Framework.Label", "labelUpdateProcessInformation", MARGIN, 196, text_w, 196, lists["body"], body,
+        control("Framework.Label", "labelUpdateProcessInformation", MARGIN, 164, text_w, 228, lists["body"], body,
                 wrap, indent=10),
-        control("Framework.Label", "labelDeviceCannotUpdateError", MARGIN, 196, text_w, 196, lists["body"], body,
+        control("Framework.Label", "labelDeviceCannotUpdateError", MARGIN, 164, text_w, 228, lists["body"], body,
                 wrap, indent=10),
-        control("Framework.ProgressBar", "progressBar", MARGIN, 244, text_w, 44, lists["track"], body,
+        control("Framework.ProgressBar", "progressBar", MARGIN, 212, text_w, 44, lists["track"], body,
                 attributes(IsVisible="False"), children=[
                     control("Framework.Label", "activeOverlay", 0, 0, 0, PILL, lists["fill"], body, indent=14),
                     control("Framework.Label", "percentCompleteLabel", 0, 20, 36, 20, lists["percent"], body,
                             indent=14),
-                    control("Framework.Label", "percentSymbolLabel", 38, 20, 20, 20, lists["body"], body, indent=14),
+                    control("Framework.Label", "percentSymbolLabel", 37, 20, 20, 20, lists["body"], body, indent=14),
                     control("Framework.Label", "timeRemainingLabel", 120, 20, text_w - 120, 20, lists["remaining"],
                             body, indent=14),
                 ], indent=10),
