@@ -6,6 +6,7 @@
 #include <ql/Label.h>
 #include <ql/Panel.h>
 #include <ql/ProgressBar.h>
+#include <ql/Scrollbar.h>
 #include <ql/ToolTip.h>
 
 namespace QL {
@@ -14,6 +15,7 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
 {
     static const std::vector<FrameworkControlType> types = {
         {93, LButton::kClassName, &CreateControlOfType<LButton>},
+        {105, LScrollbar::kClassName, &CreateControlOfType<LScrollbar>},
         {106, LPanel::kScrollChannelClassName, &CreateControlOfType<LPanel>},
         {116, LLabel::kClassName, &CreateControlOfType<LLabel>},
         {119, LPanel::kClassName, &CreateControlOfType<LPanel>},

@@ -2,6 +2,7 @@
 #include <ql/DebugConsoleOption.h>
 #include <ql/DebugOutput.h>
 #include <ql/Exception.h>
+#include <ql/Globals.h>
 #include <ql/MFCFrameworkApp.h>
 #include <ql/QLFile.h>
 #include <ql/RootWindow.h>
@@ -88,6 +89,7 @@ bool LMFCFrameworkAppBase::IsQuietResult(QLRESULT result)
 
 int LMFCFrameworkAppBase::WinMain(const WString& commandLine, int32_t localeId)
 {
+    Globals::Build();
     g_instance.store(this);
     m_commandLine = commandLine;
     m_localeId = localeId == -1 ? static_cast<int32_t>(platform::version::GetUserDefaultLangID()) : localeId;
@@ -113,7 +115,7 @@ bool LMFCFrameworkAppBase::InitApplication()
         m_beforeInit = false;
         ShowSplash();
         m_factory = RCPtr<LControlFactory>(new LControlFactory(GetProductName()));
-        const QLRESULT loaded = m_factory->LoadSkinsAndStringTables(GetFolder(1), m_localeId);
+        const QLRESULT loaded = m_factory->LoadSkinsAndStringTables(GetSkinBasePath(), m_localeId);
         if (loaded < 0)
             ThrowException(ExceptionKind::FailedResult, ResultToString(loaded), "InitApplication", File0, 161);
         m_frameworkTable = m_factory->GetFrameworkStringTable();

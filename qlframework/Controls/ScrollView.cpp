@@ -1,7 +1,10 @@
-// The scroll view: client extent, automatic extent from the children, the
-// view rectangle less the shown bars, and the scroll range.
+// The scroll view: client extent, automatic extent from the children, bars
+// shown and configured for the view, bar values to the scroll offset and
+// back, the wheel, and the view rectangle less the shown bars.
 #include <ql/ScrollView.h>
 
+#include <ql/AutoNotificationDisabler.h>
+#include <ql/DebugOutput.h>
 #include <ql/NotificationIds.h>
 #include <ql/OwnHandler.h>
 #include <ql/RootWindow.h>
@@ -35,14 +38,27 @@ QLRESULT LScrollView::Initialize()
     return result;
 }
 
-void LScrollView::BindBars(bool)
+void LScrollView::BindBars(bool registerBars)
 {
     m_corner = FindChild(WString(u"corner"));
+    m_hBar = RCPtr<LScrollbar>(dynamic_cast<LScrollbar*>(FindChild(WString(u"hBar")).Get()));
+    m_vBar = RCPtr<LScrollbar>(dynamic_cast<LScrollbar*>(FindChild(WString(u"vBar")).Get()));
     m_vBarWidth = 0;
     m_hBarHeight = 0;
     if (m_corner && m_corner->GetLayout()) {
         m_vBarWidth = m_corner->GetLayout()->XSize.SizeAbs;
         m_hBarHeight = m_corner->GetLayout()->YSize.SizeAbs;
+    }
+    for (const RCPtr<LScrollbar>& bar : {m_hBar, m_vBar}) {
+        if (!bar)
+            continue;
+        if (registerBars && m_handler)
+            m_handler->AddHandler(&LScrollView::OnBarValueChange, RCPtr<LNotificationDistributor>(bar),
+                                  NID_VALUE_CHANGE);
+        if (bar == m_hBar && m_hBarHeight == 0)
+            m_hBarHeight = bar->GetRect().height;
+        if (bar == m_vBar && m_vBarWidth == 0)
+            m_vBarWidth = bar->GetRect().width;
     }
     UpdateBars();
 }
@@ -215,14 +231,82 @@ void LScrollView::ConfigureBars()
     ConfigureBar(1, view);
 }
 
-void LScrollView::ConfigureBar(int32_t, const RectD&) {}
-
-int32_t LScrollView::OnBarValueChange(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&)
+void LScrollView::ConfigureBar(int32_t axis, const RectD& viewRect)
 {
+    const RCPtr<LScrollbar> bar = axis == 0 ? m_hBar : m_vBar;
+    if (!bar || !bar->GetParent())
+        return;
+    const RCPtr<LControl> self(this);
+    const double view = axis == 0 ? viewRect.width : viewRect.height;
+    const double extent = axis == 0 ? m_clientExtent.x : m_clientExtent.y;
+    if (axis == 1 && IsVerticalItemStepping()) {
+        const double items = std::trunc(extent / m_itemSize);
+        const double visible = std::trunc(view / m_itemSize);
+        const double line = visible < items ? 1.0 / (items - visible) : 1.0;
+        bar->SetLineStep(line);
+        bar->SetPageStep(std::min(visible * line, 1.0));
+        bar->SetThumbFraction(visible < items ? visible / items : 1.0);
+        bar->UpdateThumbSize();
+        const double first = bar->NormalizedToValue(bar->GetValue());
+        const double maximum = std::max(0.0, items - visible);
+        bar->SetValueRange(0, maximum, kMappingLinear);
+        bar->SetValue(bar->ValueToNormalized(std::min(first, maximum)));
+        return;
+    }
+    const bool fits = view >= extent;
+    const double fraction = fits ? 1.0 : view / extent;
+    const double page = fits ? 1.0 : std::clamp(view / (extent - view), 0.0, 1.0);
+    bar->SetValueRange(0, extent - view, kMappingLinear);
+    bar->SetThumbFraction(fraction);
+    bar->UpdateThumbSize();
+    bar->SetPageStep(page);
+    bar->SetLineStep(page / 10);
+    const double offset = std::max(0.0, Geometry::RoundHalfAwayFromZero((extent - view) * bar->GetValue()));
+    const PointD& current = GetScrollOffset();
+    if (offset != (axis == 0 ? current.x : current.y))
+        SetScrollOffset(axis == 0 ? PointD{offset, current.y} : PointD{current.x, offset});
+}
+
+int32_t LScrollView::OnBarValueChange(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>&)
+{
+    const auto* bar = dynamic_cast<const LScrollbar*>(sender.Get());
+    if (!bar || (bar != m_hBar.Get() && bar != m_vBar.Get()))
+        return 1;
+    const RCPtr<LControl> self(this);
+    const double mapped = bar->NormalizedToValue(bar->GetValue());
+    const double rounded = Geometry::RoundHalfAwayFromZero(mapped);
+    const PointD current = GetScrollOffset();
+    if (bar == m_hBar.Get())
+        SetScrollOffset(PointD{rounded, current.y});
+    else if (IsVerticalItemStepping())
+        SetScrollOffset(PointD{current.x, std::trunc(mapped) * m_itemSize});
+    else
+        SetScrollOffset(PointD{current.x, rounded});
     return 1;
 }
 
-void LScrollView::SyncBarsToOffset() {}
+void LScrollView::SyncBarsToOffset()
+{
+    const RectD view = GetClientSize();
+    const PointD& offset = GetScrollOffset();
+    for (int32_t axis = 0; axis < 2; ++axis) {
+        const RCPtr<LScrollbar> bar = axis == 0 ? m_hBar : m_vBar;
+        if (!bar)
+            continue;
+        const double range = std::max(0.0, axis == 0 ? m_clientExtent.x - view.width : m_clientExtent.y - view.height);
+        const double value = range > 0 ? (axis == 0 ? offset.x : offset.y) / range : 0.0;
+        // The view moves the bar without hearing it. A bar whose registration
+        // was lost is left as it is: setting it would feed back into the
+        // offset, and an exception must not leave a scroll or a click.
+        try {
+            const CAutoNotificationDisabler<LScrollView> quiet(m_handler, RCPtr<LNotificationDistributor>(bar),
+                                                                NID_VALUE_CHANGE);
+            bar->SetValue(value);
+        } catch (const std::exception& error) {
+            LDebugOutput::Get().Narrow() << "scroll view: bar not moved: " << error.what() << std::endl;
+        }
+    }
+}
 
 void LScrollView::ScrollOffscreenSurface(const PointD& oldOffset, const PointD& newOffset)
 {
@@ -337,9 +421,23 @@ QLRESULT LScrollView::HandleMouseHWheel(const RCPtr<LMouseWheelParam>& param)
     return ApplyWheel(false, param);
 }
 
-QLRESULT LScrollView::ApplyWheel(bool, const RCPtr<LMouseWheelParam>&)
+QLRESULT LScrollView::ApplyWheel(bool vertical, const RCPtr<LMouseWheelParam>& param)
 {
-    return S_FALSE;
+    const bool vShown = IsBarShown(1);
+    const bool hShown = IsBarShown(0);
+    if (!param || (!vShown && !hShown))
+        return S_FALSE;
+    constexpr uint32_t kShift = 0x08;
+    constexpr uint32_t kAlt = 0x40;
+    RCPtr<LScrollbar> bar;
+    if (vertical)
+        bar = !vShown || (hShown && (param->Modifiers & kAlt) != 0) ? m_hBar : m_vBar;
+    else
+        bar = hShown ? m_hBar : m_vBar;
+    const double step = (param->Modifiers & kShift) != 0 ? bar->GetPageStep() : bar->GetLineStep();
+    const uint32_t adds = vertical ? 0u : 2u;
+    bar->SetValue(bar->GetValue() + (param->Direction == adds ? step : -step));
+    return S_OK;
 }
 
 void LScrollView::Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification)

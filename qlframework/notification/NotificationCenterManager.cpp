@@ -40,6 +40,13 @@ RCPtr<LNotificationCenterManager> LNotificationCenterManager::GetInstance()
     return state.manager;
 }
 
+bool LNotificationCenterManager::HasInstance()
+{
+    InstanceState& state = Instance();
+    MutexLock lock(state.mutex);
+    return static_cast<bool>(state.manager);
+}
+
 void LNotificationCenterManager::ReleaseInstance()
 {
     InstanceState& state = Instance();

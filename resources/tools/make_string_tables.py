@@ -20,6 +20,9 @@ def tables(z):
     mc = "FirmwareUpdater.MainControl|"
     press = "Click" if z else "Press"
     t = {}
+    # The main control's label is the window's title.
+    t["Torrent|mainControl"] = [("LABEL", "Valtro DJ T4500 Crest USB Audio Firmware Updater" if z
+                                 else "Valtro DJ T4500 Crest Firmware Updater")]
     t[mc + "labelDeviceInformation"] = [
         ("LABEL", "  "),
         ("LABEL_SCANNING_FOR_DEVICE", "Looking for device."),

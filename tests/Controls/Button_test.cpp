@@ -319,5 +319,38 @@ TEST_F(ButtonTest, ClickHandlerThatFreesTheButtonEndsTheClickSafely)
     }
 }
 
+// Keeps the held-buttons mask of each click it hears.
+class ClickButtons : public QL::LNotificationClient
+{
+public:
+    void Receive(const RCPtr<QL::LNotificationDistributor>&, const RCPtr<QL::LNotification>& n) override
+    {
+        if (auto* param = dynamic_cast<QL::LMouseButtonParam*>(n->GetData().Get()))
+            masks.push_back(param->Buttons);
+    }
+    std::vector<uint32_t> masks;
+
+private:
+    ~ClickButtons() override = default;
+};
+
+TEST_F(ButtonTest, SimulatedClickReportsTheWindowsHeldButtonsOrNoneOutsideAWindow)
+{
+    const RCPtr<ClickButtons> listener(new ClickButtons());
+    const RCPtr<QL::LButton> b = Button("plain");
+    listener->RegisterForNotification(RCPtr<QL::LNotificationDistributor>(b), QL::NID_LEFT_CLICK);
+    // Held elsewhere in the window: the right button.
+    input.Press(4, 300, 250);
+    b->SimulateClick();
+    input.Idle(150);
+    input.Release(4, 300, 250);
+    // Outside any window: a second simulated click ends the first at once.
+    b->Detach();
+    b->SimulateClick();
+    b->SimulateClick();
+    EXPECT_EQ(listener->masks, (std::vector<uint32_t>{4u, 0u}));
+    listener->UnregisterFromAllDistributors();
+}
+
 } // namespace
 } // namespace controls_test

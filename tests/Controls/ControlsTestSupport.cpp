@@ -65,6 +65,14 @@ std::string ControlsSkin(const std::string& controls)
 </Skin></Skins>)");
 }
 
+QLRESULT LoadControlsSkin(qlharness::TestApplication& app, const std::string& controls,
+                          const qlharness::StringTables& tables)
+{
+    for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
+        app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
+    return qlharness::LoadFixture(app, ControlsSkin(controls), tables);
+}
+
 ControlsTest::~ControlsTest()
 {
     if (top)
@@ -76,10 +84,7 @@ RCPtr<QL::LControl> ControlsTest::Build(const std::string& controls, const qlhar
                                         double h)
 {
     QL::LToolTip::ResetLastHideTime();
-    for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
-        app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
-    const QLRESULT loaded = qlharness::LoadFixture(app, ControlsSkin(controls), tables);
-    EXPECT_EQ(loaded, S_OK) << U8(app.Factory()->GetParseErrorText());
+    EXPECT_EQ(LoadControlsSkin(app, controls, tables), S_OK) << U8(app.Factory()->GetParseErrorText());
     top = app.Factory()->CreateControlByName(W("top"), window);
     EXPECT_TRUE(top);
     if (!top)

@@ -3,7 +3,8 @@
 // written as a PNG (no device, ready, update running, success, failure, a
 // mixer back with its old version) into the build's screenshots folder, and
 // checked by chosen pixels and by the texts the window's log says it shows.
-#include "RunningProgram.h"
+#include "ProgramRun.h"
+#include "WindowDriver.h"
 
 #include <ql/MFCFrameworkApp.h>
 
@@ -19,8 +20,36 @@
 namespace {
 
 using namespace std::chrono_literals;
-using qltest::RunningProgram;
 using qltest::XwdImage;
+
+// Vornick on the display, with the window it opened.
+struct VornickRun
+{
+    VornickRun(const std::string& environment, const std::string& arguments)
+        : program(environment, VORNICK_EXECUTABLE, arguments, runtime.Path())
+    {
+    }
+    bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit)
+    {
+        return program.ReadUntilOutput(text, static_cast<int>(limit.count()));
+    }
+    void Click(int x, int y) const { qltest::ClickWindow(window, x, y); }
+    // Reads what the program writes meanwhile (its pipe never fills up).
+    void Pause(std::chrono::milliseconds time)
+    {
+        program.ReadUntil([] { return false; }, static_cast<int>(time.count()));
+    }
+    XwdImage Capture() const
+    {
+        std::string error;
+        return qltest::CaptureWindow(window, &error);
+    }
+    const std::string& Output() const { return program.output; }
+
+    qltest::TempFolder runtime;
+    qltest::RunningProgram program;
+    uint64_t window = 0;
+};
 
 // Where the skin puts things (client coordinates).
 constexpr int kPrimaryX = 330, kButtonY = 444;  // inside "UPDATE FIRMWARE" / "SCAN FOR DEVICE" / "NEXT"
@@ -95,18 +124,19 @@ protected:
         streamSize = stream.size();
     }
 
-    std::unique_ptr<RunningProgram> Start(const std::string& mixer)
+    std::unique_ptr<VornickRun> Start(const std::string& mixer)
     {
-        auto program = std::make_unique<RunningProgram>("QL_SIMULATED_MIXER='" + mixer + "'", VORNICK_EXECUTABLE,
-                                                        "-DEBUG_CONSOLE -ABSOLUTE_FIRMWARE_FILE_PATH=" + firmware);
-        EXPECT_NE(program->WaitForWindow(60s), 0u) << program->Output();
+        auto program = std::make_unique<VornickRun>("QL_SIMULATED_MIXER='" + mixer + "'",
+                                             "-DEBUG_CONSOLE -ABSOLUTE_FIRMWARE_FILE_PATH=" + firmware);
         EXPECT_TRUE(program->WaitForOutput("the main window is shown", 60s)) << program->Output();
+        program->window = qltest::WaitForProcessWindow(program->program.GetProcessId(), 10s);
+        EXPECT_NE(program->window, 0u) << program->Output();
         // The first frame is drawn once the loop runs.
-        std::this_thread::sleep_for(500ms);
+        program->Pause(500ms);
         return program;
     }
 
-    static XwdImage Shot(const RunningProgram& program, const std::string& name)
+    static XwdImage Shot(const VornickRun& program, const std::string& name)
     {
         const XwdImage image = program.Capture();
         EXPECT_GT(image.width, 0) << name;
@@ -115,10 +145,11 @@ protected:
     }
 
     // "EXIT" ends the program as the framework's every ordinary end does.
-    static void ExitByButton(RunningProgram& program)
+    static void ExitByButton(VornickRun& program)
     {
         program.Click(kExitX + 40, kButtonY);
-        EXPECT_EQ(program.WaitForExit(60s), QL::LMFCFrameworkAppBase::kExitNormal) << program.Output();
+        const qltest::ProgramOutcome outcome = program.program.Wait();
+        EXPECT_EQ(outcome.exitCode, QL::LMFCFrameworkAppBase::kExitNormal) << outcome.output;
     }
 
     qltest::TempFolder folder;
@@ -144,6 +175,7 @@ TEST_F(VornickWindow, UpdateFromTheWindowThenExit)
     XwdImage running;
     const auto end = std::chrono::steady_clock::now() + 60s;
     while (first == 0 && std::chrono::steady_clock::now() < end) {
+        program->Pause(50ms);
         running = program->Capture();
         first = FillWidth(running);
     }
@@ -152,7 +184,7 @@ TEST_F(VornickWindow, UpdateFromTheWindowThenExit)
     EXPECT_TRUE(Near(running.At(kExitX, kButtonY), kFooter, 3)) << "no EXIT while the mixer takes its firmware";
     int second = first;
     while (second <= first + 20 && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(200ms);
+        program->Pause(200ms);
         running = program->Capture();
         second = FillWidth(running);
     }
@@ -165,7 +197,7 @@ TEST_F(VornickWindow, UpdateFromTheWindowThenExit)
                 "Your T4500 has been successfully updated. You may now close this application."),
         60s))
         << program->Output();
-    std::this_thread::sleep_for(300ms);
+    program->Pause(300ms);
     const XwdImage success = Shot(*program, "vornick-success");
     EXPECT_GT(TextPixels(success), 100);
     EXPECT_EQ(FillWidth(success), 0) << "the bar is gone";
@@ -193,7 +225,7 @@ TEST_F(VornickWindow, ALostMixerShowsTheFailureWithRestart)
     program->Click(408, kButtonY);
     EXPECT_TRUE(program->WaitForOutput("LMainControl: labelDeviceCannotUpdateError reads \"The update has failed", 60s))
         << program->Output();
-    std::this_thread::sleep_for(300ms);
+    program->Pause(300ms);
     const XwdImage image = Shot(*program, "vornick-failure");
     EXPECT_TRUE(IsSecondaryFace(image.At(kRestartX, kButtonY))) << "RESTART";
     EXPECT_TRUE(IsSecondaryFace(image.At(kExitX, kButtonY))) << "EXIT";
@@ -212,7 +244,7 @@ TEST_F(VornickWindow, AMixerBackWithItsOldVersionOffersRestart)
                 "The update does not appear to have been successful. Press the \"RESTART\" button to try again."),
         60s))
         << program->Output();
-    std::this_thread::sleep_for(300ms);
+    program->Pause(300ms);
     const XwdImage image = Shot(*program, "vornick-old-version");
     EXPECT_TRUE(IsSecondaryFace(image.At(kRestartX, kButtonY))) << std::hex << image.At(kRestartX, kButtonY);
     program->Click(kRestartX + 40, kButtonY);
@@ -220,7 +252,7 @@ TEST_F(VornickWindow, AMixerBackWithItsOldVersionOffersRestart)
                                        "version: 1.0\"",
                                        30s))
         << program->Output();
-    std::this_thread::sleep_for(300ms);
+    program->Pause(300ms);
     const XwdImage again = Shot(*program, "vornick-after-restart");
     EXPECT_TRUE(IsPrimaryFace(again.At(kPrimaryX, kButtonY))) << "UPDATE FIRMWARE again";
     ExitByButton(*program);

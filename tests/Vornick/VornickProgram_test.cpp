@@ -1,6 +1,7 @@
 // The built program as a process: its exit code and what its debug log shows
 // on the console.
 #include "ProgramRun.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,7 @@ struct SignalledRun {
 SignalledRun RunWithSignal(const char* mixer, int signal, const std::string& trigger, bool twice)
 {
     SignalledRun run;
+    const qltest::TempFolder runtime;
     int out[2];
     if (::pipe(out) != 0)
         return run;
@@ -100,6 +102,8 @@ SignalledRun RunWithSignal(const char* mixer, int signal, const std::string& tri
         ::close(out[0]);
         ::close(out[1]);
         ::setenv("QL_SIMULATED_MIXER", mixer, 1);
+        // A runtime folder of its own: no other instance is found there.
+        ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
         ::execl(VORNICK_EXECUTABLE, "Vornick", "-SILENT", "-DEBUG_CONSOLE", static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -195,6 +199,42 @@ TEST(VornickProgram, WithoutTheConsoleOptionTheLogStaysQuiet)
     const Outcome run = RunVornick("env -u QL_DEBUG_STDERR QL_SIMULATED_MIXER=normal", "-SILENT_IF_UPDATE_NOT_NEEDED");
     EXPECT_EQ(1, run.exitCode);
     EXPECT_FALSE(Contains(run.output, "Vornick:")) << run.output;
+}
+
+} // namespace
+
+namespace {
+
+// Two processes on the display: the second start brings the running window
+// forward, hands its command line over and ends with -1; the first carries
+// on until it is asked to end, and ends in order.
+TEST(VornickProgram, ASecondStartHandsItsCommandLineToTheRunningWindowAndEnds)
+{
+    const qltest::TempFolder runtime;
+    qltest::RunningProgram first("QL_SIMULATED_MIXER=normal", VORNICK_EXECUTABLE, "-DEBUG_CONSOLE", runtime.Path());
+    ASSERT_TRUE(first.ReadUntil([&] { return first.HasSocket(); }, 60000)) << first.output;
+    EXPECT_TRUE(Contains(first.output, "MFCFrameworkApp: the main window is shown")) << first.output;
+
+    qltest::RunningProgram second("QL_SIMULATED_MIXER=normal", VORNICK_EXECUTABLE,
+                                  "-DEBUG_CONSOLE -FIRMWARE_IMAGE_NAME=\"other fw.syx\"", runtime.Path());
+    const Outcome handed = second.Wait();
+    EXPECT_EQ(-1, handed.exitCode) << handed.output;
+    EXPECT_FALSE(Contains(handed.output, "looking for the device")) << "the second start goes no further";
+
+    EXPECT_TRUE(first.ReadUntilOutput(
+        "a second start handed over its command line \"-DEBUG_CONSOLE -FIRMWARE_IMAGE_NAME=\"other fw.syx\"\"", 10000))
+        << first.output;
+    first.Signal(SIGTERM);
+    const Outcome ended = first.Wait();
+    EXPECT_EQ(1, ended.exitCode) << ended.output;
+    EXPECT_TRUE(Contains(ended.output, "Vornick: asked to end (signal 15)")) << ended.output;
+    EXPECT_FALSE(Contains(ended.output, "ERROR: AddressSanitizer")) << ended.output;
+    EXPECT_FALSE(Contains(ended.output, "LeakSanitizer")) << ended.output;
+
+    // Once it has gone, a start is the first again.
+    const Outcome alone = qltest::RunProgram("QL_SIMULATED_MIXER=normal,version=1.1.5.4", VORNICK_EXECUTABLE,
+                                             "-SILENT_IF_UPDATE_NOT_NEEDED -DEBUG_CONSOLE");
+    EXPECT_EQ(1, alone.exitCode) << alone.output;
 }
 
 } // namespace

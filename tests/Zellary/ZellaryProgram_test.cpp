@@ -2,6 +2,7 @@
 // on the console.
 #include "ProgramRun.h"
 #include "TempFolder.h"
+#include "XWindowClose.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,32 @@ TEST(ZellaryProgram, AnUnreadableSimulatorSettingLeavesNoDevice)
     const Outcome run = RunZellary("QL_SIMULATED_USB_MIXER=warp-speed", "-DEBUG_CONSOLE");
     EXPECT_EQ(1, run.exitCode);
     EXPECT_TRUE(Contains(run.output, "cannot read the setting \"warp-speed\"")) << run.output;
+}
+
+} // namespace
+
+namespace {
+
+// Both programs open their window on the display and end, in order and with
+// 1, when it is closed; the second program's lock is its own.
+TEST(ZellaryProgram, BothProgramsShowTheirWindowAndEndWhenItIsClosed)
+{
+    const qltest::TempFolder runtime;
+    for (const char* executable : {ZELLARY_EXECUTABLE, VORNICK_EXECUTABLE}) {
+        SCOPED_TRACE(executable);
+        qltest::RunningProgram program("QL_SIMULATED_USB_MIXER=release=0100 QL_SIMULATED_MIXER=normal", executable,
+                                       "-DEBUG_CONSOLE", runtime.Path());
+        ASSERT_TRUE(program.ReadUntil([&] { return program.HasSocket(); }, 60000)) << program.output;
+        // The main control's label is the title.
+        std::string title;
+        EXPECT_TRUE(qltest::GetWindowTitleOf(program.GetProcessId(), title));
+        EXPECT_TRUE(Contains(title, "Valtro DJ T4500 Crest")) << title;
+        ASSERT_TRUE(qltest::CloseWindowOf(program.GetProcessId()));
+        const Outcome ended = program.Wait();
+        EXPECT_EQ(1, ended.exitCode) << ended.output;
+        EXPECT_TRUE(Contains(ended.output, "MFCFrameworkApp: the main window is shown")) << ended.output;
+        EXPECT_FALSE(Contains(ended.output, "Sanitizer")) << ended.output;
+    }
 }
 
 } // namespace

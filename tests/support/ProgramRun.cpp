@@ -1,5 +1,4 @@
 #include "ProgramRun.h"
-#include "TempFolder.h"
 
 #include <dirent.h>
 #include <poll.h>
@@ -8,15 +7,62 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstring>
 
 namespace qltest {
 
-namespace {
-
-bool HasSocket(const std::string& folder)
+RunningProgram::RunningProgram(const std::string& environment, const std::string& executable,
+                               const std::string& arguments, const std::string& runtimeFolder)
+    : m_runtime(runtimeFolder)
 {
-    DIR* dir = ::opendir(folder.c_str());
+    const std::string command = "XDG_RUNTIME_DIR='" + m_runtime + "' XDG_CONFIG_HOME='" + m_settings.Path() +
+                                "/config' QL_COMMON_APPDATA='" + m_settings.Path() + "/common' QL_REGISTRY_ROOT='" +
+                                m_settings.Path() + "/registry' exec env " + environment + " '" + executable + "' " +
+                                arguments + " 2>&1";
+    int out[2];
+    if (::pipe(out) != 0)
+        return;
+    m_child = ::fork();
+    if (m_child == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    m_out = out[0];
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (m_child > 0) {
+        ::kill(m_child, SIGKILL);
+        Wait();
+    }
+    if (m_out >= 0)
+        ::close(m_out);
+}
+
+bool RunningProgram::ReadSome()
+{
+    if (m_ended || m_out < 0)
+        return false;
+    pollfd ready{m_out, POLLIN, 0};
+    if (::poll(&ready, 1, 50) > 0) {
+        std::array<char, 4096> buffer;
+        const ssize_t got = ::read(m_out, buffer.data(), buffer.size());
+        if (got <= 0) {
+            m_ended = true;
+            return false;
+        }
+        output.append(buffer.data(), static_cast<size_t>(got));
+    }
+    return true;
+}
+
+bool RunningProgram::HasSocket() const
+{
+    DIR* dir = ::opendir(m_runtime.c_str());
     if (dir == nullptr)
         return false;
     bool found = false;
@@ -29,50 +75,39 @@ bool HasSocket(const std::string& folder)
     return found;
 }
 
-} // namespace
+void RunningProgram::Signal(int signal)
+{
+    if (m_child > 0)
+        ::kill(m_child, signal);
+}
+
+ProgramOutcome RunningProgram::Wait()
+{
+    while (ReadSome()) {
+    }
+    ProgramOutcome outcome;
+    outcome.output = output;
+    if (m_child <= 0)
+        return outcome;
+    int status = 0;
+    ::waitpid(m_child, &status, 0);
+    m_child = -1;
+    if (WIFEXITED(status))
+        outcome.exitCode = static_cast<signed char>(WEXITSTATUS(status));
+    return outcome;
+}
 
 ProgramOutcome RunProgram(const std::string& environment, const std::string& executable,
                           const std::string& arguments)
 {
-    const TempFolder runtime, settings;
-    const std::string command = "XDG_RUNTIME_DIR='" + runtime.Path() + "' XDG_CONFIG_HOME='" + settings.Path() +
-                                "/config' QL_COMMON_APPDATA='" + settings.Path() + "/common' QL_REGISTRY_ROOT='" +
-                                settings.Path() + "/registry' exec env " + environment + " '" + executable + "' " +
-                                arguments + " 2>&1";
-    ProgramOutcome outcome;
-    int out[2];
-    if (::pipe(out) != 0)
-        return outcome;
-    const pid_t child = ::fork();
-    if (child < 0)
-        return outcome;
-    if (child == 0) {
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::array<char, 4096> buffer;
-    for (;;) {
-        pollfd ready{out[0], POLLIN, 0};
-        if (::poll(&ready, 1, 50) > 0) {
-            const ssize_t got = ::read(out[0], buffer.data(), buffer.size());
-            if (got <= 0)
-                break;
-            outcome.output.append(buffer.data(), static_cast<size_t>(got));
-        }
-        if (!outcome.windowShown && HasSocket(runtime.Path())) {
-            outcome.windowShown = true;
-            ::kill(child, SIGTERM);
-        }
-    }
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status))
-        outcome.exitCode = static_cast<signed char>(WEXITSTATUS(status));
+    const TempFolder runtime;
+    RunningProgram program(environment, executable, arguments, runtime.Path());
+    // Until the output ends, or the window is up (then it is closed).
+    const bool shown = program.ReadUntil([&] { return program.HasSocket(); }, 600000);
+    if (shown)
+        program.Signal(SIGTERM);
+    ProgramOutcome outcome = program.Wait();
+    outcome.windowShown = shown;
     return outcome;
 }
 

@@ -80,6 +80,9 @@ public:
     static LMFCFrameworkAppBase* GetInstance();
 
 protected:
+    // Where the skins and string tables are read from: the program's own
+    // resources ("::").
+    virtual WString GetSkinBasePath() const { return GetFolder(1); }
     // The program's own parts.
     virtual WString GetApplicationName() const = 0;
     virtual RCPtr<LApplicationBaseImpl> CreateApplication(const RCPtr<LControlFactory>& factory,

@@ -27,6 +27,8 @@ public:
     // Sets the process-wide manager to null and lets it go; its centers die
     // with it unless held elsewhere. The next GetInstance makes a new one.
     static void ReleaseInstance();
+    // Whether the process-wide instance exists (it is not made by asking).
+    static bool HasInstance();
     // GetInstance, then its center "application". Any thread.
     static RCPtr<LNotificationCenter> GetApplicationCenter();
 
