@@ -7,6 +7,7 @@
 #include "TextHelpers.h"
 #include "UiTestSupport.h"
 #include "ControlHarness.h"
+#include "HeadlessCanvas.h"
 
 #include "UI/MainControl.h"
 #include "UI/UpdateProcessorSource.h"
@@ -29,6 +30,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <tuple>
 #include <future>
 #include <sstream>
 #include <stdexcept>
@@ -176,7 +178,7 @@ protected:
         Drain();
     }
 
-    qlharness::TestApplication app{u"Torrent"};
+    qltest::MeasuringApplication app;
     qlharness::FakeWindowServices services{1000, 800};
     RCPtr<QL::LRootWindow> window = QL::LRootWindow::Create(&services);
     qlharness::InputDriver input{window, services, app};
@@ -587,6 +589,70 @@ TEST_F(MainControlTest, SelectingAFileAsksTheChooserWithTheTablesFilter)
     QL::WString path;
     EngineNow()->GetFirmwareFilePath(path);
     EXPECT_EQ(U8(path), other);
+}
+
+} // namespace
+
+namespace {
+
+// The skin's buttons in each of their states, painted by the program's
+// renderer: the faces keep their colours apart, the focused ones wear the
+// ring, the disabled ones are grey. (The window test shows them on screen.)
+class ButtonStatesTest : public MainControlTest
+{
+protected:
+    static constexpr int kWidth = 640, kHeight = 480;
+    ButtonStatesTest()
+    {
+        qlharness::ReleaseWindow(window);
+        window = QL::LRootWindow::Create(canvas.GetRenderer(), &services);
+    }
+    uint32_t PaintAndRead(const RCPtr<QL::LControl>& button, int look, int dx, int dy)
+    {
+        button->SetLookWeight(look, 1.0f, true);
+        QL::RectRegion all;
+        all.AddRect(0, 0, kWidth, kHeight);
+        canvas.Paint([&] { window->Paint(all); });
+        const QL::PointD at = button->GetPositionInRootWindow();
+        return canvas.Pixel(static_cast<int>(at.x) + dx, static_cast<int>(at.y) + dy) & 0xFFFFFF;
+    }
+    qlharness::HeadlessCanvas canvas{kWidth, kHeight, 0x000000};
+};
+
+TEST_F(ButtonStatesTest, EachStateHasItsOwnFace)
+{
+    Open(ProgramTexts::Vornick);
+    struct Face
+    {
+        const char* state;
+        int look;
+        uint32_t body;  // inside the face, left of the label
+        bool ring;      // the focus ring at the left edge
+    };
+    const Face primary[] = {
+        {"normal", 0, 0x2563EB, false},  {"hover", 1, 0x1D4ED8, false},         {"pressed", 2, 0x1E3A8A, false},
+        {"focused", 3, 0x2563EB, true},  {"focused hover", 4, 0x1D4ED8, true},  {"focused pressed", 5, 0x1E3A8A, true},
+        {"disabled", 6, 0xC9D2DC, false}, {"checked", 7, 0x2563EB, false},      {"checked disabled", 13, 0xC9D2DC, false},
+    };
+    const Face secondary[] = {
+        {"normal", 0, 0xFFFFFF, false},  {"hover", 1, 0xF0F4F8, false},         {"pressed", 2, 0xDDE3EA, false},
+        {"focused", 3, 0xFFFFFF, true},  {"focused hover", 4, 0xF0F4F8, true},  {"focused pressed", 5, 0xDDE3EA, true},
+        {"disabled", 6, 0xF4F6F8, false},
+    };
+    const RCPtr<QL::LControl> update = Child("buttonUpdateFirmware");
+    const RCPtr<QL::LControl> exit = Child("buttonExit");
+    const int height = static_cast<int>(update->GetRect().height);
+    for (const auto& [button, faces, count] :
+         {std::tuple{update, primary, std::size(primary)}, std::tuple{exit, secondary, std::size(secondary)}}) {
+        for (size_t i = 0; i < count; ++i) {
+            const Face& face = faces[i];
+            SCOPED_TRACE(std::string(U8(button->GetName())) + " " + face.state);
+            EXPECT_TRUE(qlharness::HeadlessCanvas::Near(PaintAndRead(button, face.look, 10, height / 2), face.body, 4))
+                << std::hex << PaintAndRead(button, face.look, 10, height / 2);
+            const uint32_t edge = PaintAndRead(button, face.look, 0, height / 2);
+            EXPECT_EQ(qlharness::HeadlessCanvas::Near(edge, 0x7FB0FF, 40), face.ring) << std::hex << edge;
+        }
+    }
 }
 
 } // namespace

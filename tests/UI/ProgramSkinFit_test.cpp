@@ -10,14 +10,11 @@
 #include <ql/ControlDescriptor.h>
 #include <ql/Font.h>
 #include <ql/FontText.h>
-#include <ql/GDIRenderer.h>
 #include <ql/LayoutDescriptor.h>
 #include <ql/LookDescriptor.h>
 #include <ql/SkinDescriptor.h>
 #include <ql/StringTable.h>
 
-#include <platform/window/Window.h>
-#include <platform/window/sim/HeadlessWindow.h>
 
 #include <gtest/gtest.h>
 
@@ -33,25 +30,6 @@ namespace {
 
 using qltest::U8;
 using Descriptor = QL::ConstRCPtr<QL::LControlDescriptor>;
-
-// The test application, measuring text as the program's renderer does.
-class MeasuringApplication : public qlharness::TestApplication
-{
-public:
-    explicit MeasuringApplication(int dpi)
-        : TestApplication(u"Torrent"), m_window(640, 480, 0, dpi),
-          m_renderer(QL::LGDIRenderer::Create(platform::window::ToHandle(&m_window)))
-    {
-    }
-    QL::ConstRCPtr<QL::LMeasurementRenderer> GetMeasurementRenderer() const override
-    {
-        return QL::ConstRCPtr<QL::LMeasurementRenderer>(m_renderer);
-    }
-
-private:
-    platform::window::HeadlessWindow m_window;
-    QL::RCPtr<QL::LGDIRenderer> m_renderer;
-};
 
 struct Fit
 {
@@ -74,6 +52,8 @@ Fit LayOut(const QL::WString& text, const QL::LSkinDescriptor& skin, bool wrap, 
     laid->GetTextExtent(width, fit.height);
     return fit;
 }
+
+using qltest::MeasuringApplication;
 
 class SkinFit : public ::testing::TestWithParam<std::tuple<ProgramTexts::Program, int>>
 {

@@ -3,9 +3,15 @@
 // reader, as the status rules and the main control find their texts.
 #include "UI/StatusDisplay.h"
 
+#include "TestApplication.h"
+
 #include <ql/ControlFactory.h>
+#include <ql/GDIRenderer.h>
 #include <ql/RCPtr.h>
 #include <ql/StringT.h>
+
+#include <platform/window/Window.h>
+#include <platform/window/sim/HeadlessWindow.h>
 
 #include <string>
 
@@ -30,3 +36,27 @@ public:
 private:
     QL::RCPtr<QL::LControlFactory> m_factory;
 };
+
+namespace qltest {
+
+// The test application, measuring text as the program's renderer does (the
+// real fonts), on a screen of the given resolution.
+class MeasuringApplication : public qlharness::TestApplication
+{
+public:
+    explicit MeasuringApplication(int dpi = 96)
+        : TestApplication(u"Torrent"), m_window(640, 480, 0, dpi),
+          m_renderer(QL::LGDIRenderer::Create(platform::window::ToHandle(&m_window)))
+    {
+    }
+    QL::ConstRCPtr<QL::LMeasurementRenderer> GetMeasurementRenderer() const override
+    {
+        return QL::ConstRCPtr<QL::LMeasurementRenderer>(m_renderer);
+    }
+
+private:
+    platform::window::HeadlessWindow m_window;
+    QL::RCPtr<QL::LGDIRenderer> m_renderer;
+};
+
+} // namespace qltest

@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -110,7 +112,7 @@ protected:
     {
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X display";
-        ::mkdir(SCREENSHOT_DIR, 0755);
+        std::filesystem::create_directories(SCREENSHOT_DIR);
         // A firmware stream long enough to watch: the sample three times.
         const std::string sample = std::string(VORNICK_EXECUTABLE).substr(0, std::string(VORNICK_EXECUTABLE).rfind('/')) +
                                    "/KQ27DSP_FULL.syx";
@@ -203,6 +205,57 @@ TEST_F(VornickWindow, UpdateFromTheWindowThenExit)
     EXPECT_EQ(FillWidth(success), 0) << "the bar is gone";
     EXPECT_TRUE(IsSecondaryFace(success.At(kExitX, kButtonY)));
     EXPECT_TRUE(Near(success.At(kRestartX, kButtonY), kFooter, 3)) << "no RESTART after a success";
+    ExitByButton(*program);
+}
+
+// The buttons' looks on the screen as the pointer and the focus give them:
+// kept side by side in one screenshot.
+TEST_F(VornickWindow, ButtonsShowTheirStates)
+{
+    const auto program = Start("update");
+    const std::string id = std::to_string(program->window);
+    // Rows of the sheet: the ready window's focused "UPDATE FIRMWARE" and
+    // plain "EXIT", then "EXIT" hovered, then "EXIT" held down.
+    struct Crop
+    {
+        const char* state;
+        int x, y, w;
+        uint32_t face;  // at (x + 12, middle)
+    };
+    std::vector<std::pair<Crop, XwdImage>> shots;
+    // The pointer away from the window first.
+    qltest::Xdotool("mousemove 1 1");
+    program->Pause(400ms);
+    const XwdImage ready = program->Capture();
+    shots.push_back({{"focused", 314, 424, 188, 0x2563EB}, ready});
+    shots.push_back({{"normal", 510, 424, 108, 0xFFFFFF}, ready});
+    qltest::Xdotool("mousemove --window " + id + " 560 444");
+    program->Pause(400ms);
+    shots.push_back({{"hover", 510, 424, 108, 0xF0F4F8}, program->Capture()});
+    // Held down and moved a little: a press the button shows as pressed.
+    qltest::Xdotool("mousedown 1 mousemove --window " + id + " 570 446");
+    program->Pause(400ms);
+    shots.push_back({{"pressed", 510, 424, 108, 0xDDE3EA}, program->Capture()});
+    // Let go away from the window: no click.
+    qltest::Xdotool("mousemove 1 1 mouseup 1");
+    program->Pause(300ms);
+
+    XwdImage sheet;
+    sheet.width = 200;
+    sheet.height = static_cast<int>(shots.size()) * 44;
+    sheet.rgb.assign(static_cast<size_t>(sheet.width) * sheet.height, 0xE9EDF1);
+    for (size_t row = 0; row < shots.size(); ++row) {
+        const Crop& crop = shots[row].first;
+        const XwdImage& image = shots[row].second;
+        EXPECT_TRUE(Near(image.At(crop.x + 12, crop.y + 20), crop.face, 4))
+            << crop.state << " " << std::hex << image.At(crop.x + 12, crop.y + 20);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < crop.w; ++x)
+                sheet.rgb[static_cast<size_t>(row * 44 + 2 + y) * sheet.width + 4 + x] = image.At(crop.x + x, crop.y + y);
+    }
+    // The focused button wears its ring.
+    EXPECT_TRUE(Near(ready.At(316, 444), 0x7FB0FF, 40)) << std::hex << ready.At(316, 444);
+    EXPECT_TRUE(qltest::WritePng(sheet, std::string(SCREENSHOT_DIR) + "/button-states.png"));
     ExitByButton(*program);
 }
 

@@ -44,8 +44,13 @@ uint64_t WaitForProcessWindow(pid_t process, std::chrono::milliseconds limit)
 
 void ClickWindow(uint64_t window, int x, int y)
 {
-    RunCommand("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
-               std::to_string(y) + " click 1");
+    Xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
+            " click 1");
+}
+
+void Xdotool(const std::string& arguments)
+{
+    RunCommand("xdotool " + arguments);
 }
 
 bool WritePng(const XwdImage& image, const std::string& path)

@@ -16,6 +16,8 @@ namespace qltest {
 uint64_t WaitForProcessWindow(pid_t process, std::chrono::milliseconds limit);
 // A left click at the window's client point.
 void ClickWindow(uint64_t window, int x, int y);
+// Runs xdotool with the arguments (the test's own words and numbers).
+void Xdotool(const std::string& arguments);
 // Writes the image as a PNG file; false when it cannot.
 bool WritePng(const XwdImage& image, const std::string& path);
 
