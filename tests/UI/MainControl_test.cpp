@@ -285,7 +285,7 @@ TEST_F(MainControlTest, TheUpdateButtonEntersUpdateModeAndStartsTheTransfer)
             running.set_value();
             released.wait();
             engine.inUpdateMode = false;
-            engine.deviceVersion = engine.versionAfterUpdate;
+            engine.SetDeviceVersion(engine.versionAfterUpdate);
             engine.SetStateFromDevice();
             engine.SetUpdateState(Engine::Finished);
             return S_OK;
@@ -361,7 +361,7 @@ TEST_F(MainControlTest, VornickAfterASuccessRefreshesOnceAndLeavesTheConfirmatio
     EXPECT_TRUE(Shown("buttonManualDeviceHasUpdatedRescanButton"));
     // The device is back with the new version: "NEXT" confirms it.
     EngineNow()->found = 1;
-    EngineNow()->deviceVersion = EngineNow()->versionAfterUpdate;
+    EngineNow()->SetDeviceVersion(EngineNow()->versionAfterUpdate);
     Click("buttonManualDeviceHasUpdatedRescanButton");
     Drain();
     EXPECT_FALSE(main->IsUpdateStarted());
@@ -552,6 +552,10 @@ TEST_F(MainControlTest, ExitIsAskedOfTheApplication)
     EXPECT_TRUE(heard->Records().empty());  // posted: it arrives at the next drain
     Drain();
     EXPECT_EQ(heard->Ids(), std::vector<std::string>{"NID_APP_EXIT_REQ"});
+    // The File menu's exit item asks the same, through the root window.
+    window->DistributeNotification(QL::LNotification::Create(QL::LMainControl::NID_MENU_FILE_EXIT_REQ));
+    Drain();
+    EXPECT_EQ(heard->Ids(), (std::vector<std::string>{"NID_APP_EXIT_REQ", "NID_APP_EXIT_REQ"}));
     heard->UnregisterFromAllDistributors();
     EngineNow()->SetDeviceState(Engine::InUpdateMode);
     EXPECT_TRUE(main->IsExitAllowed());

@@ -12,14 +12,14 @@ QL::RCPtr<LUpdateEngineInterface> LUpdateEngineInterface::Create()
 QLRESULT ScriptedEngine::GetFoundDevices(QL::IArray<DeviceDefinition>& out)
 {
     out.RemoveAll();
-    for (int32_t i = 0; i < found; ++i)
+    for (int32_t i = 0; i < found.load(); ++i)
         out.AddItem(DeviceDefinition());
     return S_OK;
 }
 
 void ScriptedEngine::SetStateFromDevice()
 {
-    if (found == 0)
+    if (found.load() == 0)
         SetDeviceState(NoDeviceFound);
     else if (reason != NoReason)
         SetDeviceState(CannotBeUpdated);
@@ -60,10 +60,17 @@ QLRESULT ScriptedEngine::GetDeviceErrorReason(int32_t, FailureReason& out)
 
 QLRESULT ScriptedEngine::GetDeviceFirmwareVersion(int32_t index, FirmwareVersion& version)
 {
-    if (index < 0 || index >= found)
+    if (index < 0 || index >= found.load())
         return E_FAIL;
+    std::lock_guard<std::mutex> lock(m_versionLock);
     version = deviceVersion;
     return S_OK;
+}
+
+void ScriptedEngine::SetDeviceVersion(const FirmwareVersion& version)
+{
+    std::lock_guard<std::mutex> lock(m_versionLock);
+    deviceVersion = version;
 }
 
 QLRESULT ScriptedEngine::PerformUpdate()
@@ -75,7 +82,7 @@ QLRESULT ScriptedEngine::PerformUpdate()
     PostUpdateProgress(0, 0.5, false, 7, false);
     // The device restarts with the version it now runs.
     inUpdateMode = false;
-    deviceVersion = versionAfterUpdate;
+    SetDeviceVersion(versionAfterUpdate);
     SetStateFromDevice();
     SetUpdateState(Finished);
     return S_OK;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 class ScriptedEngine : public LUpdateEngineInterface
@@ -17,14 +18,16 @@ class ScriptedEngine : public LUpdateEngineInterface
 public:
     static QL::RCPtr<ScriptedEngine> Make() { return QL::RCPtr<ScriptedEngine>(new ScriptedEngine()); }
 
-    // The device a scan finds (none when `found` is 0).
-    int32_t found = 1;
-    bool inUpdateMode = false;
-    FirmwareVersion deviceVersion{1, 0, 0, 0, u"1.0.0"};
+    // The device a scan finds (none when `found` is 0). The job thread may
+    // change it while the window reads it: the version goes through the lock.
+    std::atomic<int32_t> found{1};
+    std::atomic<bool> inUpdateMode{false};
+    std::atomic<FailureReason> reason{NoReason};
+    FirmwareVersion deviceVersion{1, 0, 0, 0, u"1.0.0"};  // set before the job runs, else through SetDeviceVersion
     // What the default transfer leaves the device running: by default the
     // firmware file's version (the MIDI updater's fixed 1.1.5.4).
     FirmwareVersion versionAfterUpdate{1, 1, 5, 4, u"1.1.5.4"};
-    FailureReason reason = NoReason;
+    void SetDeviceVersion(const FirmwareVersion& version);
     int32_t entryKind = 0;
     // Each refresh of the selected device runs this (default: the scripted
     // mode); each EnterUpdateMode the next one (default: straight into 7).
@@ -56,6 +59,7 @@ public:
     using LUpdateEngineInterface::SetUpdateState;
 
 private:
+    std::mutex m_versionLock;
     ScriptedEngine() = default;
     ~ScriptedEngine() override = default;
 };
