@@ -129,6 +129,12 @@ bool LSplashScreen::HasWindow() const
     return m_hasWindow;
 }
 
+uint64_t LSplashScreen::GetWindowId() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_windowId;
+}
+
 platform::window::Rect LSplashScreen::GetWindowRect() const
 {
     std::lock_guard lock(m_mutex);
@@ -190,6 +196,7 @@ void LSplashScreen::ThreadMain()
         std::lock_guard lock(m_mutex);
         m_rect = rect;
         m_hasWindow = true;
+        m_windowId = window->GetNativeId();
         shown = m_progress;
     }
     window->Present(ComposeFrame(*m_image, shown));

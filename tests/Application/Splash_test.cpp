@@ -5,11 +5,14 @@
 #include <ql/MFCFrameworkApp.h>
 #include <ql/SplashScreen.h>
 
+#include "XwdCapture.h"
+
 #include <platform/window/SplashWindow.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -181,6 +184,31 @@ TEST(SplashScreen, AStoppedSplashThatWasSteppingIsJoinedBeforeItGoes)
     }
     std::lock_guard lock(factory.mutex);
     EXPECT_EQ(20u, factory.created.size());
+}
+
+// On the display: the picture and the bar as a user sees them.
+TEST(SplashScreen, OnTheDisplayItShowsThePictureAndTheBar)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        GTEST_SKIP() << "no display";
+    const auto picture = Picture(200, 100);
+    QL::LSplashScreen splash(*picture);
+    ASSERT_TRUE(splash.Start());
+    ASSERT_TRUE(splash.HasWindow());
+    splash.PostThreadMessage(QL::LSplashScreen::kSetBarColor, 0xFF00C000u, 0);
+    splash.PostThreadMessage(QL::LSplashScreen::kSetPosition, 50, 0);
+    qltest::XwdImage image;
+    const bool shown = Eventually([&] {
+        std::string error;
+        image = qltest::CaptureWindow(splash.GetWindowId(), &error);
+        return image.width == 200 && image.height == 100 && image.At(50, 88) == 0x00C000u;
+    });
+    ASSERT_TRUE(shown) << image.width << "x" << image.height;
+    EXPECT_EQ(0x336699u, image.At(10, 10)) << "the picture";
+    EXPECT_NE(0x00C000u, image.At(150, 88)) << "the bar is half full";
+    EXPECT_EQ(0xBCBCBCu, image.At(4, 80)) << "the bar's edge";
+    splash.Stop();
 }
 
 class SplashProgram final : public QL::LMFCFrameworkAppBase

@@ -335,6 +335,54 @@ TEST_F(StartupTest, ASecondStartHandsItsCommandLineToTheRunningOneAndEnds)
               running->Poll());
 }
 
+// A further window: a modeless one needs its control's descriptor; it gets
+// its own root window, sharing the main window's renderer, inside the work
+// area.
+TEST_F(StartupTest, AFurtherWindowShowsItsControlInARootWindowOfItsOwn)
+{
+    skins.WriteFile("Skins.xml",
+                    "<Quillon_Skin_Definitions><Application Name=\"Startup Test\"><Skins><Skin Name=\"One\">"
+                    "<SubControl Name=\"mainControl\" Class=\"Test.Main\" XSizeAbs=\"300\" YSizeAbs=\"200\"/>"
+                    "<SubControl Name=\"dialogControl\" Class=\"Test.Main\" XSizeAbs=\"2000\" YSizeAbs=\"100\"/>"
+                    "</Skin></Skins></Application></Quillon_Skin_Definitions>");
+    std::string thrown;
+    int32_t index = -5;
+    size_t windows = 0;
+    bool sharesRenderer = false, showsControl = false, inside = false;
+    g_onRun = [&] {
+        auto* app = dynamic_cast<QL::LApplicationBaseImpl*>(QL::GetFrameworkApp());
+        const RCPtr<QL::LControl> bare(new QL::LControl(nullptr, WString(u"bare")));
+        try {
+            app->OpenWindow(bare, true, false, false);
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        const RCPtr<QL::LControlFactory> factory = app->GetControlFactory();
+        const RCPtr<QL::LControl> dialog =
+            factory->CreateControlFromDescriptor(factory->FindControlDescriptor(WString(u"dialogControl")), nullptr);
+        index = app->OpenWindow(dialog, true, false, false);
+        windows = app->GetRootWindows().size();
+        if (index == 1) {
+            const RCPtr<QL::LRootWindow>& root = app->GetRootWindows()[1];
+            sharesRenderer = root->GetRenderer().Get() == app->GetRootWindows()[0]->GetRenderer().Get();
+            showsControl = root->GetRootControl().Get() == dialog.Get();
+            auto* window = dynamic_cast<QL::OSWindow*>(root->GetWindowServices());
+            const platform::window::Rect r = window->GetTopWindow()->GetClientScreenRect();
+            inside = r.x >= 0 && r.y >= 0 && r.x + r.width <= 1000 && r.y + r.height <= 700;
+        }
+        PostExitRequest();
+    };
+    EXPECT_EQ(1, Start());
+    EXPECT_EQ("Runtime Error : Null Pointer : Control descriptor is null : "
+              "QL::LApplicationBase<class LApplication>::CreateRootWindow : Application\\ApplicationBase : Line 943",
+              thrown);
+    EXPECT_EQ(1, index);
+    EXPECT_EQ(2u, windows);
+    EXPECT_TRUE(sharesRenderer);
+    EXPECT_TRUE(showsControl);
+    EXPECT_TRUE(inside);
+}
+
 TEST(MainWindowStyle, TheSizeLimitsDecideFrameAndBoxes)
 {
     struct Case

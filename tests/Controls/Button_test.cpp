@@ -182,6 +182,21 @@ TEST_F(ButtonTest, PressedWhenAwayKeepsThePressedLookOutside)
     EXPECT_EQ(b->GetActiveLookIndex(), QL::LButton::kLookFocused);
 }
 
+TEST_F(ButtonTest, PassiveButtonIsNeverHitAndKeepsItsLook)
+{
+    const RCPtr<QL::LButton> b = Button("toggle");
+    b->SetPassive(true);
+    b->SelectLook(QL::LButton::kLookChecked);
+    const QL::PointL c = Centre("toggle");
+    input.Move(c.x, c.y);
+    EXPECT_FALSE(b->IsHovered());
+    input.Click(c.x, c.y);
+    EXPECT_EQ(b->GetValue(), 0.0) << "the click went past it";
+    b->SetChecked(true);
+    b->SetEnabled(false);
+    EXPECT_EQ(b->GetActiveLookIndex(), QL::LButton::kLookChecked) << "whatever its state";
+}
+
 TEST_F(ButtonTest, EnterShowsThePressedLookForAFifteenthOfASecondThenClicks)
 {
     const RCPtr<QL::LButton> b = Button("push");

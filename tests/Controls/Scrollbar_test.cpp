@@ -3,6 +3,7 @@
 // auto-repeat, channel paging and its look, thumb drags with deferred
 // values, navigation keys, ranges, and bars whose skin leaves parts out.
 #include "ControlsTestSupport.h"
+#include "SkinPieces.h"
 
 #include <ql/Button.h>
 #include <ql/KeyCode.h>
@@ -14,12 +15,6 @@
 namespace controls_test {
 namespace {
 
-// x, y, w, h of a skin control.
-#define AT(x, y, w, h) \
-    " XPositionAbs=\"" #x "\" YPositionAbs=\"" #y "\" XSizeToControl=\"Self\" XSizeAbs=\"" #w \
-    "\" YSizeToControl=\"Self\" YSizeAbs=\"" #h "\""
-#define BTN(name, where) \
-    "<SubControl Class=\"Framework.Button\" Name=\"" name "\"" where "><Skin Name=\"button\" LookList=\"button\"/></SubControl>"
 #define CHANNEL(where, thumb) \
     "<SubControl Class=\"Framework.ScrollChannel\" Name=\"channel\"" where "><Skin Name=\"channel\" LookList=\"channel\"/>" \
     thumb "</SubControl>"

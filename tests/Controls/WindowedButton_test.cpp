@@ -5,6 +5,7 @@
 // for hover, press, focus and Enter's simulated click shows on the screen,
 // read back from the X server.
 #include "ControlsTestSupport.h"
+#include "SkinPieces.h"
 
 #include <HeadlessCanvas.h>
 #include <RealWindow.h>
@@ -12,6 +13,7 @@
 #include <ql/Button.h>
 #include <ql/NotificationIds.h>
 #include <ql/ProgressBar.h>
+#include <ql/ScrollView.h>
 
 #include <cstdlib>
 #include <functional>
@@ -36,6 +38,10 @@ const char* const kWindowSkin = R"(
     <SubControl Class="Framework.Label" Name="percentCompleteLabel" XPositionAbs="240" XSizeToControl="Self"
                 XSizeAbs="40" YSizeToControl="Parent" YSizeRel="1" YSizeAbs="0"><Skin Name="label" LookList="label"/></SubControl>
   </SubControl>
+  <SubControl Class="Framework.Panel" Name="list")" AT(330, 10, 140, 130) ">" SKIN("white") CORNER VBAR R"(
+    <SubControl Class="Framework.Label" Name="lines" TextOverflowXType="Wrap")" AT(0, 0, 125, 300) ">" SKIN("label") R"(</SubControl>
+    <CreateParamList><CreateParam ID="AUTO_CLIENT_EXTENT_Y">true</CreateParam></CreateParamList>
+  </SubControl>
 </SubControl>)";
 
 using qlharness::RealWindow;
@@ -48,16 +54,18 @@ protected:
         if (const std::string why = RealWindow::Unusable(); !why.empty())
             GTEST_SKIP() << why;
         ASSERT_EQ(LoadControlsSkin(app, kWindowSkin), S_OK) << U8(app.Factory()->GetParseErrorText());
-        real = std::make_unique<RealWindow>(app, "controls", 60, 80, 320, 150);
+        real = std::make_unique<RealWindow>(app, "controls", 60, 80, 480, 150);
         ASSERT_TRUE(real->Error().empty()) << real->Error();
         root = app.Factory()->CreateControlByName(W("main"), real->Root());
         ASSERT_TRUE(root);
         real->Root()->SetRootControl(root);
-        qlharness::PlaceWithRules(*root, 0, 0, 320, 150);
+        qlharness::PlaceWithRules(*root, 0, 0, 480, 150);
         root->FindChild(W("title"))->SetText(W("Controls on a real window"));
         const RCPtr<QL::LProgressBar> progress(dynamic_cast<QL::LProgressBar*>(root->FindChild(W("progress")).Get()));
         ASSERT_TRUE(progress);
         progress->SetValue(0.5);
+        root->FindDescendant(W("lines"))->SetText(
+            W("A panel taller than its view shows its vertical bar; the wheel scrolls it."));
         button = RCPtr<QL::LButton>(dynamic_cast<QL::LButton*>(root->FindChild(W("go")).Get()));
         ASSERT_TRUE(button);
         clicks = qlharness::NotificationRecorder::Create();
@@ -129,6 +137,21 @@ TEST_F(WindowedButtonTest, HoverPressClickFocusAndEnterShowOnTheScreen)
     EXPECT_TRUE(PumpUntil([this] { return clicks->Records().size() == 2; }));
     EXPECT_TRUE(ShowsLook(QL::LButton::kLookFocused)) << std::hex << Shown(70, 70);
     EXPECT_EQ(clicks->Records().size(), 2u);
+}
+
+TEST_F(WindowedButtonTest, PanelTallerThanItsViewShowsItsBarAndTheWheelScrollsIt)
+{
+    const RCPtr<QL::LScrollView> list(dynamic_cast<QL::LScrollView*>(root->FindChild(W("list")).Get()));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->IsBarShown(1));
+    EXPECT_FALSE(list->IsBarShown(0));
+    list->GetVerticalBar()->SetValue(0.5);
+    const double before = list->GetScrollOffset().y;
+    EXPECT_GT(before, 0);
+    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(390, 60) + " click 5"), 0);
+    EXPECT_TRUE(PumpUntil([&] { return list->GetScrollOffset().y != before; }));
+    if (const char* shot = std::getenv("QL_CONTROLS_SCREENSHOT"))
+        real->SaveXwd(std::string(shot) + ".list");
 }
 
 } // namespace

@@ -238,3 +238,27 @@ TEST(VornickProgram, ASecondStartHandsItsCommandLineToTheRunningWindowAndEnds)
 }
 
 } // namespace
+
+namespace {
+
+// The program's folder is read however long its path is: a program deep in
+// folders (a path far beyond 260 characters) finds the file beside it.
+TEST(VornickProgram, AProgramDeepInFoldersFindsTheFileBesideIt)
+{
+    const qltest::TempFolder root;
+    std::filesystem::path deep(root.Path());
+    for (int level = 0; level < 8; ++level)
+        deep /= std::string(40, static_cast<char>('a' + level));
+    std::filesystem::create_directories(deep);
+    const std::filesystem::path built = std::filesystem::path(VORNICK_EXECUTABLE).parent_path();
+    for (const char* file : {"Vornick", "KQ27DSP_FULL.syx", "libIniFileManager.so"})
+        std::filesystem::copy_file(built / file, deep / file);
+    ASSERT_GT(deep.string().size(), 300u);
+    const Outcome run = qltest::RunProgram("QL_SIMULATED_MIXER=normal,version=1.1.5.4", (deep / "Vornick").string(),
+                                           "-SILENT_IF_UPDATE_NOT_NEEDED -DEBUG_CONSOLE");
+    EXPECT_EQ(1, run.exitCode) << run.output;
+    EXPECT_TRUE(Contains(run.output, "firmware file found: \"" + (deep / "KQ27DSP_FULL.syx").string() + "\", version 1.1"))
+        << run.output;
+}
+
+} // namespace

@@ -7,6 +7,8 @@
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 namespace platform::window {
@@ -55,12 +57,25 @@ private:
     Rect m_area;
 };
 
+// A connection of its own. The server may turn a connection away for a
+// moment (its queue of new clients full while others start); the splash is
+// asked for again a few times before it is given up.
+Display* OpenDisplay()
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr))
+            return display;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
+}
+
 class X11SplashWindowFactory final : public ISplashWindowFactory
 {
 public:
     std::unique_ptr<ISplashWindow> Create(const Rect& area, std::string* error) override
     {
-        Display* display = XOpenDisplay(nullptr);
+        Display* display = OpenDisplay();
         if (display == nullptr) {
             if (error)
                 *error = "no X display";
@@ -88,7 +103,7 @@ public:
 
     Rect GetWorkArea() override
     {
-        Display* display = XOpenDisplay(nullptr);
+        Display* display = OpenDisplay();
         if (display == nullptr)
             return Rect{0, 0, 0, 0};
         const int screen = DefaultScreen(display);

@@ -42,7 +42,7 @@ public:
     QLRESULT UnregisterForNotification(const RCPtr<LNotificationDistributor>& distributor,
                                        const char16_t* idText) override;
 
-    // After the client extent changed: the bars, then the off-screen surface.
+    // After the client extent changed: the bars, then a repaint of the view.
     virtual void OnClientExtentChanged();
     // The bar update changed the view rectangle.
     virtual void OnViewRectChanged() {}

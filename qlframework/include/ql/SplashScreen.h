@@ -89,6 +89,8 @@ public:
     // What the thread has done, for whoever waits on it.
     bool HasWindow() const;
     platform::window::Rect GetWindowRect() const;
+    // The window system's id of the window; 0 before it exists.
+    uint64_t GetWindowId() const;
     LSplashProgress GetProgress() const;
 
 private:
@@ -109,6 +111,7 @@ private:
     std::deque<ThreadMessage> m_queue;
     bool m_started = false;
     bool m_hasWindow = false;
+    uint64_t m_windowId = 0;
     platform::window::Rect m_rect;
     LSplashProgress m_progress;  // written on the splash thread, under the mutex
 };
