@@ -6,10 +6,12 @@
 #include <ql/FrameworkApp.h>
 #include <ql/Label.h>
 #include <ql/ListBox.h>
+#include <ql/MultiColumnListBox.h>
 #include <ql/Panel.h>
 #include <ql/ProgressBar.h>
 #include <ql/Scrollbar.h>
 #include <ql/ToolTip.h>
+#include <ql/TreeView.h>
 
 namespace QL {
 
@@ -24,12 +26,15 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {101, LCheckedListBox::kClassName, &CreateControlOfType<LCheckedListBox>},
         {102, LCheckedListBoxItem::kClassName, &CreateControlOfType<LCheckedListBoxItem>},
         {103, LCheckedListBox::kIconsClassName, &CreateControlOfType<LCheckedListBox>},
+        {104, LMultiColumnListBox::kClassName, &CreateControlOfType<LMultiColumnListBox>},
         {105, LScrollbar::kClassName, &CreateControlOfType<LScrollbar>},
         {106, LPanel::kScrollChannelClassName, &CreateControlOfType<LPanel>},
         {116, LLabel::kClassName, &CreateControlOfType<LLabel>},
         {119, LPanel::kClassName, &CreateControlOfType<LPanel>},
         {120, LToolTip::kClassName, &CreateControlOfType<LToolTip>},
         {130, LProgressBar::kClassName, &CreateControlOfType<LProgressBar>},
+        {131, LTreeView::kClassName, &CreateControlOfType<LTreeView>},
+        {132, LTreeViewItem::kClassName, &CreateControlOfType<LTreeViewItem>},
     };
     return types;
 }

@@ -258,6 +258,11 @@ WString LListBox::GetItemText(uint32_t index) const
     return record.data ? record.data->ToString() : WString();
 }
 
+RCPtr<LTaggableObject> LListBox::GetItemData(uint32_t index) const
+{
+    return index < GetItemCount() ? GetItemRecord(index).data : RCPtr<LTaggableObject>();
+}
+
 RCPtr<LTaggableObject> LListBox::CreateTextData(const WString& text)
 {
     return RCPtr<LTaggableObject>(new LStringWrapper(text));
