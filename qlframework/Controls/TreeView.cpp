@@ -64,11 +64,10 @@ QLRESULT LTreeView::Initialize()
 
 void LTreeView::OnIdle()
 {
+    // The tree opens no idle request of its own, so an idle pass ends none:
+    // the requests that are open belong to the timed scrolling and the
+    // pending removals, which end them themselves.
     LCheckedListBox::OnIdle();
-    if (mOwnIdleRequest) {
-        mOwnIdleRequest = false;
-        StopIdleNotifications();
-    }
 }
 
 LListBox::ItemRecord& LTreeView::GetItemRecord(uint32_t index)

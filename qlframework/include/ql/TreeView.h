@@ -46,6 +46,7 @@ public:
     LTreeView(const RCPtr<LControl>& parent, const WString& name) : LCheckedListBox(parent, name) {}
 
     QLRESULT Initialize() override;
+    // Ends no idle request: those open are other parts' own.
     void OnIdle() override;
     uint32_t GetItemCount() const override { return static_cast<uint32_t>(mTreeRecords.size()); }
     // The list box's removal, taking the item's whole subtree with it.
@@ -105,9 +106,6 @@ protected:
     RCPtr<LNotificationHandler<LTreeView>> mTreeHandler;
     std::vector<ItemRecord> mTreeRecords;
     bool mUpdatingRow = false;
-    // Whether this control holds an idle request of its own: an idle pass
-    // ends only that one, never those of the scrolling or removals.
-    bool mOwnIdleRequest = false;
 
 private:
     int32_t OnExpandBox(const RCPtr<LNotificationDistributor>& sender, bool automatic);
