@@ -290,23 +290,23 @@ int32_t LTreeView::SetItemParent(uint32_t index, int32_t parent)
         return self;
 
     const uint32_t size = GetDescendantCount(index) + 1;
-    // Places counted in the list without the moving block.
-    uint32_t to;
-    if (parent < 0) {
-        to = count - size;
-    } else {
+    // The block's place and its parent's index, both counted in the list
+    // without the block.
+    uint32_t to = count - size;
+    int32_t newParent = -1;
+    if (parent >= 0) {
         const uint32_t p = static_cast<uint32_t>(parent);
-        const uint32_t pWithout = p < index ? p : p - size;
         if (p > index) {
-            to = pWithout + 1;
+            newParent = parent - static_cast<int32_t>(size);
+            to = static_cast<uint32_t>(newParent) + 1;
         } else {
-            // After the parent's last descendant, the block itself not counted.
+            // After the parent's last descendant.
             const uint32_t end = p + GetDescendantCount(p) + 1;
-            to = (end > index ? end - size : end);
+            newParent = parent;
+            to = end > index ? end - size : end;
         }
     }
-    const uint32_t now = (to == index) ? index : MoveBlock(index, size, to);
-    const int32_t newParent = parent < 0 ? -1 : static_cast<int32_t>(parent < self ? parent : parent - static_cast<int32_t>(size));
+    const uint32_t now = to == index ? index : MoveBlock(index, size, to);
     mTreeRecords[now].parent = newParent;
 
     // Only the moved items can change their visibility.
@@ -329,11 +329,6 @@ int32_t LTreeView::SetItemParent(uint32_t index, int32_t parent)
 RCPtr<LTreeViewItem> LTreeView::GetTreeItemControl(uint32_t row) const
 {
     return RCPtr<LTreeViewItem>(dynamic_cast<LTreeViewItem*>(GetItemControl(row).Get()));
-}
-
-QLRESULT LTreeView::AddItemControl()
-{
-    return LCheckedListBox::AddItemControl();
 }
 
 void LTreeView::RegisterCheckBox(const RCPtr<LButton>& checkBox)

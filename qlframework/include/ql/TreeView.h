@@ -94,7 +94,6 @@ protected:
     QLRESULT InsertItemRecord(uint32_t index) override;
     // Erases the item and its subtree; parents after them move down.
     QLRESULT EraseItemRecord(uint32_t index) override;
-    QLRESULT AddItemControl() override;
     QLRESULT UpdateItemControl(uint32_t index, int32_t& row) override;
     bool IsItemSelectable(uint32_t index) const override { return !IsItemHidden(index); }
     void RegisterCheckBox(const RCPtr<LButton>& checkBox) override;
