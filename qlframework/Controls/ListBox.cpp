@@ -274,6 +274,9 @@ int32_t LListBox::InsertItem(uint32_t index, const RCPtr<LTaggableObject>& data)
     if (index > GetItemCount())
         return E_INVALIDARG;
     InsertItemRecord(index);
+    // A derived list may start an item hidden (inside a closed branch).
+    if (GetItemRecord(index).hidden)
+        ++mHiddenCount;
     GetItemRecord(index).data = data;
     EnsureItemControls();
     RefreshItemControls(index);

@@ -90,10 +90,13 @@ QLRESULT LTreeView::InsertItemRecord(uint32_t index)
     if (index > mTreeRecords.size())
         return E_INVALIDARG;
     // A new item starts at the top level; one put in front of another item
-    // becomes that item's sibling instead, so that no subtree is split.
+    // becomes that item's sibling instead, so that no subtree is split, and
+    // is hidden as that item is when its parent's branch is closed.
     ItemRecord record;
     if (index < mTreeRecords.size()) {
         record.parent = mTreeRecords[index].parent;
+        const uint32_t parent = static_cast<uint32_t>(record.parent);
+        record.hidden = record.parent >= 0 && !(mTreeRecords[parent].checked && AncestorsExpanded(parent));
         // Parents at or after the new place move down with their items.
         for (ItemRecord& other : mTreeRecords)
             if (other.parent >= static_cast<int64_t>(index))

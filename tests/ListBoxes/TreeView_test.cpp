@@ -194,6 +194,25 @@ TEST_F(TreeViewTest, RemovingANodeRemovesItsSubtreeAndRenumbersLaterParents)
     EXPECT_EQ(tree->RemoveItem(7), E_INVALIDARG);
 }
 
+TEST_F(TreeViewTest, AnItemInsertedInsideABranchJoinsItAndHidesWithIt)
+{
+    const RCPtr<QL::LTreeView> tree = MakeSample();
+    ASSERT_TRUE(tree);
+    tree->SetItemExpanded(1, false);
+    // In front of "a2": a child of "a", hidden while "a" is collapsed.
+    EXPECT_EQ(tree->InsertItem(3, QL::LListBox::CreateTextData(W("a1b"))), 3);
+    EXPECT_EQ(Parents(*tree), (std::vector<int32_t>{-1, 0, 1, 1, 1, 0, 5}));
+    EXPECT_EQ(Shown(*tree), (V{"root", "a", "b", "b1"}));
+    EXPECT_EQ(tree->GetContentHeight(), 4 * kRowHeight);
+    tree->SetItemExpanded(1, true);
+    EXPECT_EQ(Shown(*tree), (V{"root", "a", "a1", "a1b", "a2", "b", "b1"}));
+    EXPECT_EQ(tree->GetContentHeight(), 7 * kRowHeight);
+    // In front of "b": a child of the root, shown.
+    EXPECT_EQ(tree->InsertItem(5, QL::LListBox::CreateTextData(W("ab"))), 5);
+    EXPECT_EQ(Parents(*tree), (std::vector<int32_t>{-1, 0, 1, 1, 1, 0, 0, 6}));
+    EXPECT_EQ(tree->GetContentHeight(), 8 * kRowHeight);
+}
+
 TEST_F(TreeViewTest, RefusedParentsChangeNothing)
 {
     struct Case
