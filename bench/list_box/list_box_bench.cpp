@@ -2,16 +2,13 @@
 // jump and painted each frame into the recording renderer: the time per
 // scrolled frame. Only the rows that fit exist as controls however long the
 // list is (reported as a counter).
-#include "ControlsTestSupport.h"
+#include "ControlScene.h"
 
-#include <ql/FrameworkApp.h>
 #include <ql/ListBox.h>
-#include <ql/RootWindow.h>
 
 #include <benchmark/benchmark.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -28,50 +25,19 @@ const char* const kSkin = R"(<SubControl Class="Test.Probe" Name="top"><Skin Nam
   </SubControl>
 </SubControl>)";
 
-struct Scene
+struct Scene : bench_support::ControlScene<QL::LListBox>
 {
-    Scene()
+    Scene() : ControlScene(kSkin, u"list")
     {
-        for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
-            app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
-        qlharness::LoadFixture(app, controls_test::ControlsSkin(kSkin));
-        top = app.Factory()->CreateControlByName(QL::WString(u"top"), window);
-        window->SetRootControl(top);
-        qlharness::PlaceWithRules(*top, 0, 0, 640, 480);
-        list = RCPtr<QL::LListBox>(dynamic_cast<QL::LListBox*>(top->FindDescendant(QL::WString(u"list")).Get()));
+        list = control;
         list->SetItemCount(kItems);
         for (uint32_t i = 0; i < kItems; ++i)
             list->SetItemData(i, QL::LListBox::CreateTextData(QL::WString(("item " + std::to_string(i)).c_str())));
     }
-    ~Scene()
-    {
-        window->SetRootControl(nullptr);
-        top->Detach();
-        window->UnregisterAllClients();
-    }
 
-    // Scrolls to the row and paints the list as the window would.
-    void Frame(uint32_t row)
-    {
-        list->SetScrollOffset(QL::PointD{0, static_cast<double>(row) * kRow});
-        renderer->ClearOps();
-        renderer->BeginFrame(640, 480);
-        std::vector<RCPtr<QL::LControl>> unclipped;
-        list->GetParent()->Draw(renderer, region, unclipped, 0);
-        renderer->EndFrame();
-    }
+    void Frame(uint32_t row) { ControlScene::Frame(static_cast<double>(row) * kRow); }
 
-    qlharness::TestApplication app;
-    qlharness::FakeWindowServices services;
-    RCPtr<QL::LRootWindow> window = QL::LRootWindow::Create(&services);
-    RCPtr<QL::LControl> top;
     RCPtr<QL::LListBox> list;
-    RCPtr<qlharness::RecordingRenderer> renderer = qlharness::RecordingRenderer::Create();
-    QL::RectRegion region = [] {
-        QL::RectRegion r;
-        r.AddRect(0, 0, 640, 480);
-        return r;
-    }();
 };
 
 Scene& SharedScene()

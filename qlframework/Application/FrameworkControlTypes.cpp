@@ -10,6 +10,7 @@
 #include <ql/LevelMeter.h>
 #include <ql/ListBox.h>
 #include <ql/MainMenu.h>
+#include <ql/MultiColumnListBox.h>
 #include <ql/Panel.h>
 #include <ql/PopupMenu.h>
 #include <ql/ProgressBar.h>
@@ -18,6 +19,7 @@
 #include <ql/StatusBar.h>
 #include <ql/TabControl.h>
 #include <ql/ToolTip.h>
+#include <ql/TreeView.h>
 
 namespace QL {
 
@@ -39,6 +41,7 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {101, LCheckedListBox::kClassName, &CreateControlOfType<LCheckedListBox>},
         {102, LCheckedListBoxItem::kClassName, &CreateControlOfType<LCheckedListBoxItem>},
         {103, LCheckedListBox::kIconsClassName, &CreateControlOfType<LCheckedListBox>},
+        {104, LMultiColumnListBox::kClassName, &CreateControlOfType<LMultiColumnListBox>},
         {105, LScrollbar::kClassName, &CreateControlOfType<LScrollbar>},
         {106, LPanel::kScrollChannelClassName, &CreateControlOfType<LPanel>},
         {112, kComboSliderDropDownPanelClassName, &CreateControlOfType<LPanel>},
@@ -56,6 +59,8 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {128, LSplitterV::kClassName, &CreateControlOfType<LSplitterV>},
         {129, LLevelMeter::kClassName, &CreateControlOfType<LLevelMeter>},
         {130, LProgressBar::kClassName, &CreateControlOfType<LProgressBar>},
+        {131, LTreeView::kClassName, &CreateControlOfType<LTreeView>},
+        {132, LTreeViewItem::kClassName, &CreateControlOfType<LTreeViewItem>},
     };
     return types;
 }

@@ -89,20 +89,20 @@ int32_t LCheckedListBox::SetItemCount(uint32_t n)
 void LCheckedListBox::RecountChecked()
 {
     mCheckedCount = 0;
-    for (const ItemRecord& record : mCheckedRecords)
-        mCheckedCount += record.checked ? 1 : 0;
+    for (uint32_t i = 0; i < GetItemCount(); ++i)
+        mCheckedCount += GetCheckedItemRecord(i).checked ? 1 : 0;
 }
 
 bool LCheckedListBox::IsItemChecked(uint32_t index) const
 {
-    return index < mCheckedRecords.size() && mCheckedRecords[index].checked;
+    return index < GetItemCount() && const_cast<LCheckedListBox*>(this)->GetCheckedItemRecord(index).checked;
 }
 
 void LCheckedListBox::SetItemChecked(uint32_t index, bool checked)
 {
-    if (index >= mCheckedRecords.size() || mCheckedRecords[index].checked == checked)
+    if (index >= GetItemCount() || GetCheckedItemRecord(index).checked == checked)
         return;
-    mCheckedRecords[index].checked = checked;
+    GetCheckedItemRecord(index).checked = checked;
     mCheckedCount += checked ? 1 : -1;
     int32_t row;
     UpdateItemControl(index, row);
@@ -110,18 +110,18 @@ void LCheckedListBox::SetItemChecked(uint32_t index, bool checked)
 
 ConstRCPtr<LBitmap> LCheckedListBox::GetItemIcon(uint32_t index) const
 {
-    if (index >= mCheckedRecords.size())
+    if (index >= GetItemCount())
         return ConstRCPtr<LBitmap>();
     if (!mIcons.empty())
         return mIcons[index % mIcons.size()];
-    return mCheckedRecords[index].icon;
+    return const_cast<LCheckedListBox*>(this)->GetCheckedItemRecord(index).icon;
 }
 
 void LCheckedListBox::SetItemIcon(uint32_t index, const ConstRCPtr<LBitmap>& icon)
 {
-    if (index >= mCheckedRecords.size())
+    if (index >= GetItemCount())
         return;
-    mCheckedRecords[index].icon = icon;
+    GetCheckedItemRecord(index).icon = icon;
     int32_t row;
     UpdateItemControl(index, row);
 }
@@ -184,8 +184,8 @@ QLRESULT LCheckedListBox::UpdateItemControl(uint32_t index, int32_t& row)
     const RCPtr<LButton> checkBox = item ? item->GetCheckBox() : RCPtr<LButton>();
     if (!checkBox)
         return result;
-    const bool present = index < mCheckedRecords.size();
-    SetCheckBoxValue(checkBox, present && mCheckedRecords[index].checked ? 1.0 : 0.0);
+    const bool present = index < GetItemCount();
+    SetCheckBoxValue(checkBox, present && GetCheckedItemRecord(index).checked ? 1.0 : 0.0);
     const ConstRCPtr<LBitmap> icon = present ? GetItemIcon(index) : ConstRCPtr<LBitmap>();
     for (uint32_t look = checkBox->GetLookCount(); look-- > 0;) {
         if (checkBox->GetLook(static_cast<int32_t>(look)))
@@ -201,12 +201,12 @@ int32_t LCheckedListBox::OnCheckBox(const RCPtr<LNotificationDistributor>& sende
     try {
         const auto* checkBox = dynamic_cast<const LControl*>(sender.Get());
         const int32_t index = checkBox ? GetItemIndexOfControl(checkBox->GetParent().Get()) : -1;
-        if (index < 0 || static_cast<uint32_t>(index) >= mCheckedRecords.size())
+        if (index < 0 || static_cast<uint32_t>(index) >= GetItemCount())
             return 1;
         const double value = checkBox->GetValue();
         const RCPtr<LIndexedDataWithValueParam> param =
             LIndexedDataWithValueParam::Create(RCPtr<LRefCountedObject>(), index, value);
-        ItemRecord& record = mCheckedRecords[static_cast<uint32_t>(index)];
+        ItemRecord& record = GetCheckedItemRecord(static_cast<uint32_t>(index));
         const bool checked = value >= 0.5;
         if (count && checked != record.checked)
             mCheckedCount += checked ? 1 : -1;

@@ -258,6 +258,11 @@ WString LListBox::GetItemText(uint32_t index) const
     return record.data ? record.data->ToString() : WString();
 }
 
+RCPtr<LTaggableObject> LListBox::GetItemData(uint32_t index) const
+{
+    return index < GetItemCount() ? GetItemRecord(index).data : RCPtr<LTaggableObject>();
+}
+
 RCPtr<LTaggableObject> LListBox::CreateTextData(const WString& text)
 {
     return RCPtr<LTaggableObject>(new LStringWrapper(text));
@@ -269,6 +274,9 @@ int32_t LListBox::InsertItem(uint32_t index, const RCPtr<LTaggableObject>& data)
     if (index > GetItemCount())
         return E_INVALIDARG;
     InsertItemRecord(index);
+    // A derived list may start an item hidden (inside a closed branch).
+    if (GetItemRecord(index).hidden)
+        ++mHiddenCount;
     GetItemRecord(index).data = data;
     EnsureItemControls();
     RefreshItemControls(index);

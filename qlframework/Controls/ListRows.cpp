@@ -127,13 +127,14 @@ uint32_t MaxItemControls(double clientHeight, int32_t rowHeight)
     return rows >= UINT32_MAX - 2 ? UINT32_MAX : static_cast<uint32_t>(rows) + 2;
 }
 
-std::vector<uint32_t> SortOrder(const std::vector<WString>& texts)
+std::vector<uint32_t> SortOrder(const std::vector<WString>& texts, bool descending)
 {
     std::vector<uint32_t> order(texts.size());
     for (uint32_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return StrICmp(texts[a].c_str(), texts[b].c_str()) < 0;
+        const int cmp = StrICmp(texts[a].c_str(), texts[b].c_str());
+        return descending ? cmp > 0 : cmp < 0;
     });
     return order;
 }

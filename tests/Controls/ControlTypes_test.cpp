@@ -5,10 +5,12 @@
 
 #include <ql/Button.h>
 #include <ql/Label.h>
+#include <ql/MultiColumnListBox.h>
 #include <ql/Panel.h>
 #include <ql/ProgressBar.h>
 #include <ql/Scrollbar.h>
 #include <ql/ToolTip.h>
+#include <ql/TreeView.h>
 
 #include <functional>
 #include <set>
@@ -40,12 +42,16 @@ TEST_F(ControlTypesTest, EachNameCreatesItsClassWithItsLine)
     };
     const Case cases[] = {
         {"Framework.Button", 93, [](QL::LControl* c) { return dynamic_cast<QL::LButton*>(c) != nullptr; }},
+        {"Framework.listbox2ColumnSortable", 104,
+         [](QL::LControl* c) { return dynamic_cast<QL::LMultiColumnListBox*>(c) != nullptr; }},
         {"Framework.ScrollBar", 105, [](QL::LControl* c) { return dynamic_cast<QL::LScrollbar*>(c) != nullptr; }},
         {"Framework.ScrollChannel", 106, [](QL::LControl* c) { return dynamic_cast<QL::LPanel*>(c) != nullptr; }},
         {"Framework.Label", 116, [](QL::LControl* c) { return dynamic_cast<QL::LLabel*>(c) != nullptr; }},
         {"Framework.Panel", 119, [](QL::LControl* c) { return dynamic_cast<QL::LPanel*>(c) != nullptr; }},
         {"Framework.ToolTip", 120, [](QL::LControl* c) { return dynamic_cast<QL::LToolTip*>(c) != nullptr; }},
         {"Framework.ProgressBar", 130, [](QL::LControl* c) { return dynamic_cast<QL::LProgressBar*>(c) != nullptr; }},
+        {"Framework.TreeView", 131, [](QL::LControl* c) { return dynamic_cast<QL::LTreeView*>(c) != nullptr; }},
+        {"Framework.TreeViewItem", 132, [](QL::LControl* c) { return dynamic_cast<QL::LTreeViewItem*>(c) != nullptr; }},
     };
     std::string skin = "<SubControl Class=\"Test.Probe\" Name=\"top\">";
     for (size_t i = 0; i < std::size(cases); ++i)

@@ -10,7 +10,7 @@ std::string ListSkin(const std::string& listClass, const std::string& itemClass,
 {
     const std::string height = std::to_string(rowHeight);
     const std::string checkBox =
-        itemClass == "Framework.CheckedListBoxItem"
+        itemClass == "Framework.CheckedListBoxItem" || itemClass == "Framework.TreeViewItem"
             ? R"(<SubControl Class="Framework.Button" Name="checkBox" XSizeToControl="Self" XSizeAbs="12"
                  YSizeToControl="Self" YSizeAbs="12" XPositionAbs="2" YPositionAbs="4"><Skin Name="button" LookList="button"/>
                  <CreateParamList><CreateParam ID="AUTO_VALUE_SET">true</CreateParam></CreateParamList></SubControl>)"
@@ -101,6 +101,22 @@ std::vector<uint32_t> ListBoxTest::Selected(QL::LListBox& list)
     for (uint32_t i = 0; i < indexes.GetCount(); ++i)
         out.push_back(indexes.GetAt(i));
     return out;
+}
+
+std::vector<std::string> ListBoxTest::PaintedTexts() const
+{
+    const RCPtr<qlharness::RecordingRenderer> renderer = qlharness::RecordingRenderer::Create();
+    renderer->BeginFrame(400, 300);
+    QL::RectRegion region;
+    region.AddRect(0, 0, 400, 300);
+    std::vector<RCPtr<QL::LControl>> unclipped;
+    top->Draw(renderer, region, unclipped, 0);
+    renderer->EndFrame();
+    std::vector<std::string> texts;
+    for (const auto& op : renderer->GetOps())
+        if (op.kind == qlharness::DrawOp::DrawText)
+            texts.push_back(op.text);
+    return texts;
 }
 
 void ListBoxTest::ClickRow(uint32_t row, uint32_t modifiers)

@@ -96,6 +96,8 @@ protected:
     // The texts the rows show, from the top.
     static std::vector<std::string> RowTexts(const QL::LListBox& list);
     static std::vector<uint32_t> Selected(QL::LListBox& list);
+    // Paints the whole window as the window paints; the texts drawn, in order.
+    std::vector<std::string> PaintedTexts() const;
     // A click on row r, through the window, with mouse modifiers.
     void ClickRow(uint32_t row, uint32_t modifiers = 0);
     QL::PointL RowPoint(uint32_t row) const { return {kListX + 30, kListY + static_cast<int32_t>(row) * kRowHeight + 5}; }

@@ -66,18 +66,7 @@ TEST_F(ListBoxTest, AHundredThousandItemsScrollAndPaintWithTheRowsThatFit)
     EXPECT_EQ(list->GetItemControlCount(), 4u);
 
     // Painted as the window paints: only the rows draw their texts.
-    const RCPtr<qlharness::RecordingRenderer> renderer = qlharness::RecordingRenderer::Create();
-    renderer->BeginFrame(400, 300);
-    QL::RectRegion region;
-    region.AddRect(0, 0, 400, 300);
-    std::vector<RCPtr<QL::LControl>> unclipped;
-    top->Draw(renderer, region, unclipped, 0);
-    renderer->EndFrame();
-    std::vector<std::string> texts;
-    for (const auto& op : renderer->GetOps())
-        if (op.kind == qlharness::DrawOp::DrawText)
-            texts.push_back(op.text);
-    EXPECT_EQ(texts, (V{"item 99997", "item 99998", "item 99999", ""}));  // and the empty row past the end
+    EXPECT_EQ(PaintedTexts(), (V{"item 99997", "item 99998", "item 99999", ""}));  // and the empty row past the end
     EXPECT_EQ(list->GetItemControlCount(), 4u);
 }
 

@@ -107,12 +107,14 @@ protected:
     int32_t mCheckedCount = 0;
     std::vector<ConstRCPtr<LBitmap>> mIcons;
 
+    // Registers the owner for the check box's change (automatic) or click;
+    // the tree view hears its expand boxes with its own table.
+    virtual void RegisterCheckBox(const RCPtr<LButton>& checkBox);
+
 private:
     // The row's check box sent its change or click: the item, its new state
     // and the notification `id`; `count` keeps the checked count.
     int32_t OnCheckBox(const RCPtr<LNotificationDistributor>& sender, const char16_t* id, bool count);
-    // Registers the owner for the check box's change (automatic) or click.
-    void RegisterCheckBox(const RCPtr<LButton>& checkBox);
     void SetCheckBoxValue(const RCPtr<LButton>& checkBox, double value);
 };
 

@@ -120,6 +120,8 @@ public:
     QLRESULT SelectItemLook(uint32_t index, int32_t look);
     // The item's text: its data's ToString, empty without data or out of range.
     WString GetItemText(uint32_t index) const;
+    // Empty out of range.
+    RCPtr<LTaggableObject> GetItemData(uint32_t index) const;
     static RCPtr<LTaggableObject> CreateTextData(const WString& text);
     // S_OK, or E_INVALIDARG for a null table.
     QLRESULT LoadItemsFromStringTable(const ConstRCPtr<LStringTable>& table);
@@ -136,6 +138,7 @@ public:
     int32_t GetCaretIndex() const noexcept { return mCaretIndex; }
     void ActivateItem(uint32_t index);
     void SetMultipleSelection(bool multiple) noexcept { mMultipleSelection = multiple; }
+    bool GetMultipleSelection() const noexcept { return mMultipleSelection; }
     void SetSelectionMode(int32_t mode) noexcept { mSelectionMode = mode; }
     void SetSorted(bool sorted) noexcept { mSorted = sorted; }
     QLRESULT SetDropDownMode(bool dropDown);

@@ -45,8 +45,8 @@ uint32_t MaxItemControls(double clientHeight, int32_t rowHeight);
 
 // The order of `texts` sorted without regard to ASCII case (as _wcsicmp),
 // equal texts keeping their order: result[k] is the former index of the
-// text at position k.
-std::vector<uint32_t> SortOrder(const std::vector<WString>& texts);
+// text at position k. Descending puts the greater texts first.
+std::vector<uint32_t> SortOrder(const std::vector<WString>& texts, bool descending = false);
 
 // Puts records in `order` (as SortOrder gives it, offset by `first`) with
 // exchanges: for k = 0 .. n-1, swap(first + k, where the record that belongs
