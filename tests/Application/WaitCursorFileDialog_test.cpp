@@ -273,9 +273,6 @@ TEST_F(StandInZenity, ACancelAndAFailureOfTheChooserChooseNothing)
 TEST_F(StandInZenity, WithoutZenityKdialogIsAskedInItsOwnForm)
 {
     Install("kdialog", "/srv/a.bin\n", 0);
-    // Only the stand-ins on the PATH: a zenity installed on the machine must
-    // not answer instead (the stand-in needs nothing but its shell).
-    ::setenv("PATH", bin.Path().c_str(), 1);
     fc::Request request;
     request.title = "Pick";
     request.folder = "/srv";
