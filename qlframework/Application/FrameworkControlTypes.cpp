@@ -9,6 +9,7 @@
 #include <ql/Panel.h>
 #include <ql/ProgressBar.h>
 #include <ql/Scrollbar.h>
+#include <ql/Slider.h>
 #include <ql/ToolTip.h>
 
 namespace QL {
@@ -26,6 +27,7 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {103, LCheckedListBox::kIconsClassName, &CreateControlOfType<LCheckedListBox>},
         {105, LScrollbar::kClassName, &CreateControlOfType<LScrollbar>},
         {106, LPanel::kScrollChannelClassName, &CreateControlOfType<LPanel>},
+        {113, LSlider::kClassName, &CreateControlOfType<LSlider>},
         {116, LLabel::kClassName, &CreateControlOfType<LLabel>},
         {119, LPanel::kClassName, &CreateControlOfType<LPanel>},
         {120, LToolTip::kClassName, &CreateControlOfType<LToolTip>},

@@ -8,6 +8,7 @@
 #include <ql/Panel.h>
 #include <ql/ProgressBar.h>
 #include <ql/Scrollbar.h>
+#include <ql/Slider.h>
 #include <ql/ToolTip.h>
 
 #include <functional>
@@ -41,6 +42,7 @@ TEST_F(ControlTypesTest, EachNameCreatesItsClassWithItsLine)
         {"Framework.Button", 93, [](QL::LControl* c) { return dynamic_cast<QL::LButton*>(c) != nullptr; }},
         {"Framework.ScrollBar", 105, [](QL::LControl* c) { return dynamic_cast<QL::LScrollbar*>(c) != nullptr; }},
         {"Framework.ScrollChannel", 106, [](QL::LControl* c) { return dynamic_cast<QL::LPanel*>(c) != nullptr; }},
+        {"Framework.Slider", 113, [](QL::LControl* c) { return dynamic_cast<QL::LSlider*>(c) != nullptr; }},
         {"Framework.Label", 116, [](QL::LControl* c) { return dynamic_cast<QL::LLabel*>(c) != nullptr; }},
         {"Framework.Panel", 119, [](QL::LControl* c) { return dynamic_cast<QL::LPanel*>(c) != nullptr; }},
         {"Framework.ToolTip", 120, [](QL::LControl* c) { return dynamic_cast<QL::LToolTip*>(c) != nullptr; }},
