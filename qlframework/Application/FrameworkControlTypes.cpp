@@ -4,6 +4,7 @@
 #include <ql/Button.h>
 #include <ql/CheckedListBox.h>
 #include <ql/FrameworkApp.h>
+#include <ql/Knob.h>
 #include <ql/Label.h>
 #include <ql/ListBox.h>
 #include <ql/Panel.h>
@@ -28,6 +29,7 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {105, LScrollbar::kClassName, &CreateControlOfType<LScrollbar>},
         {106, LPanel::kScrollChannelClassName, &CreateControlOfType<LPanel>},
         {113, LSlider::kClassName, &CreateControlOfType<LSlider>},
+        {114, LKnob::kClassName, &CreateControlOfType<LKnob>},
         {116, LLabel::kClassName, &CreateControlOfType<LLabel>},
         {119, LPanel::kClassName, &CreateControlOfType<LPanel>},
         {120, LToolTip::kClassName, &CreateControlOfType<LToolTip>},

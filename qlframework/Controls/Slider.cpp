@@ -366,39 +366,21 @@ QLRESULT LSlider::ProcessKey(const RCPtr<LKeyParam>& key)
 {
     if (!key)
         return E_INVALIDARG;
-    const RCPtr<LControl> self(this);
-    switch (ValueStepKeys::Classify(key->Code)) {
-    case ValueStepKeys::kRaise:
-    case ValueStepKeys::kLower:
-        StepMapped(ValueStepKeys::Classify(key->Code) == ValueStepKeys::kRaise ? 1.0 : -1.0);
-        if (!m_keyHeld) {
-            m_keyHeld = true;
-            SendNotification(NID_VALUE_CHANGE_KEY_DOWN, RCPtr<LRefCountedObject>(key));
-        }
-        return S_OK;
-    case ValueStepKeys::kRelease:
-        m_keyHeld = false;
-        SendNotification(NID_VALUE_CHANGE_KEY_UP, RCPtr<LRefCountedObject>(key));
-        return S_OK;
-    default:
-        return LPanel::ProcessKey(key);
-    }
+    const QLRESULT result = ValueStepKeys::HandleKey(*this, m_keyHeld, key, [this](double units) { StepMapped(units); });
+    return result == S_FALSE ? LPanel::ProcessKey(key) : result;
 }
 
 QLRESULT LSlider::HandleMouseWheel(const RCPtr<LMouseWheelParam>& param)
 {
     if (!param)
         return E_INVALIDARG;
-    StepMapped(param->Direction == WHEEL_VERTICAL_POSITIVE ? 1.0 : -1.0);
+    StepMapped(ValueStepKeys::WheelUnits(param->Direction));
     return S_OK;
 }
 
 QLRESULT LSlider::HandleMouseHWheel(const RCPtr<LMouseWheelParam>& param)
 {
-    if (!param)
-        return E_INVALIDARG;
-    StepMapped(param->Direction == WHEEL_HORIZONTAL_POSITIVE ? 1.0 : -1.0);
-    return S_OK;
+    return HandleMouseWheel(param);
 }
 
 // --- Notifications ----------------------------------------------------------------------------------

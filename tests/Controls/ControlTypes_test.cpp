@@ -4,6 +4,7 @@
 #include "ControlsTestSupport.h"
 
 #include <ql/Button.h>
+#include <ql/Knob.h>
 #include <ql/Label.h>
 #include <ql/Panel.h>
 #include <ql/ProgressBar.h>
@@ -43,6 +44,7 @@ TEST_F(ControlTypesTest, EachNameCreatesItsClassWithItsLine)
         {"Framework.ScrollBar", 105, [](QL::LControl* c) { return dynamic_cast<QL::LScrollbar*>(c) != nullptr; }},
         {"Framework.ScrollChannel", 106, [](QL::LControl* c) { return dynamic_cast<QL::LPanel*>(c) != nullptr; }},
         {"Framework.Slider", 113, [](QL::LControl* c) { return dynamic_cast<QL::LSlider*>(c) != nullptr; }},
+        {"Framework.Knob", 114, [](QL::LControl* c) { return dynamic_cast<QL::LKnob*>(c) != nullptr; }},
         {"Framework.Label", 116, [](QL::LControl* c) { return dynamic_cast<QL::LLabel*>(c) != nullptr; }},
         {"Framework.Panel", 119, [](QL::LControl* c) { return dynamic_cast<QL::LPanel*>(c) != nullptr; }},
         {"Framework.ToolTip", 120, [](QL::LControl* c) { return dynamic_cast<QL::LToolTip*>(c) != nullptr; }},

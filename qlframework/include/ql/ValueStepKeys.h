@@ -1,8 +1,12 @@
 #pragma once
-// The arrow keys with which sliders and knobs step their mapped value: Right
-// and Up (key-down, no modifier) raise it, Left and Down lower it, and the
-// release of any of the four ends a held step.
+// The arrow keys and wheel turns with which sliders and knobs step their
+// mapped value by one unit: Right and Up (key-down, no modifier) raise it,
+// Left and Down lower it, and the release of any of the four ends a held
+// step; the wheel up or right raises it, any other turn lowers it.
+#include <ql/Control.h>
+#include <ql/InputParams.h>
 #include <ql/KeyCode.h>
+#include <ql/NotificationIds.h>
 
 #include <cstdint>
 
@@ -22,6 +26,36 @@ constexpr Kind Classify(uint32_t code) noexcept
     if ((code & (KeyCode::kKeyDown | KeyCode::kNoKey)) == 0 && vk >= 0x25 && vk <= 0x28)
         return kRelease;
     return kNone;
+}
+
+// Units a wheel turn adds: +1 up or right, -1 otherwise.
+constexpr double WheelUnits(uint32_t direction) noexcept
+{
+    return direction == WHEEL_VERTICAL_POSITIVE || direction == WHEEL_HORIZONTAL_POSITIVE ? 1.0 : -1.0;
+}
+
+// Steps the control's value for an arrow key through `step` (units to add
+// to the mapped value) and sends the held-key notifications: the first press
+// of a held key "NID_VALUE_CHANGE_KEY_DOWN", the release
+// "NID_VALUE_CHANGE_KEY_UP", each with the key. S_FALSE for any other key.
+template <class Step>
+QLRESULT HandleKey(LControl& control, bool& keyHeld, const RCPtr<LKeyParam>& key, Step&& step)
+{
+    const Kind kind = key ? Classify(key->Code) : kNone;
+    if (kind == kNone)
+        return S_FALSE;
+    const RCPtr<LControl> self(&control);
+    if (kind == kRelease) {
+        keyHeld = false;
+        control.SendNotification(NID_VALUE_CHANGE_KEY_UP, RCPtr<LRefCountedObject>(key));
+        return S_OK;
+    }
+    step(kind == kRaise ? 1.0 : -1.0);
+    if (!keyHeld) {
+        keyHeld = true;
+        control.SendNotification(NID_VALUE_CHANGE_KEY_DOWN, RCPtr<LRefCountedObject>(key));
+    }
+    return S_OK;
 }
 
 } // namespace QL::ValueStepKeys
