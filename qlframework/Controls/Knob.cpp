@@ -112,11 +112,6 @@ void LKnob::OnValueChanged()
         SelectLook(Geometry::DoubleToInt((m_frames - 1) * GetValue()));
 }
 
-void LKnob::StepMapped(double units)
-{
-    SetValue(ValueToNormalized(NormalizedToValue(GetValue()) + units));
-}
-
 // --- Gestures ----------------------------------------------------------------------------
 
 void LKnob::RadialGesture(const PointL& point)
@@ -229,20 +224,17 @@ void LKnob::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
 
 QLRESULT LKnob::PreProcessKey(const RCPtr<LKeyParam>& key)
 {
-    return ValueStepKeys::HandleKey(*this, m_keyHeld, key, [this](double units) { StepMapped(units); });
+    return ValueStepKeys::HandleKey(*this, m_keyHeld, key);
 }
 
 QLRESULT LKnob::HandleMouseWheel(const RCPtr<LMouseWheelParam>& param)
 {
-    if (!param)
-        return E_INVALIDARG;
-    StepMapped(ValueStepKeys::WheelUnits(param->Direction));
-    return S_OK;
+    return ValueStepKeys::HandleWheel(*this, param);
 }
 
 QLRESULT LKnob::HandleMouseHWheel(const RCPtr<LMouseWheelParam>& param)
 {
-    return HandleMouseWheel(param);
+    return ValueStepKeys::HandleWheel(*this, param);
 }
 
 } // namespace QL

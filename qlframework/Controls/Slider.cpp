@@ -357,30 +357,22 @@ void LSlider::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
 
 // --- Keys and the wheel ---------------------------------------------------------------------------
 
-void LSlider::StepMapped(double units)
-{
-    SetValue(ValueToNormalized(NormalizedToValue(GetValue()) + units));
-}
-
 QLRESULT LSlider::ProcessKey(const RCPtr<LKeyParam>& key)
 {
     if (!key)
         return E_INVALIDARG;
-    const QLRESULT result = ValueStepKeys::HandleKey(*this, m_keyHeld, key, [this](double units) { StepMapped(units); });
+    const QLRESULT result = ValueStepKeys::HandleKey(*this, m_keyHeld, key);
     return result == S_FALSE ? LPanel::ProcessKey(key) : result;
 }
 
 QLRESULT LSlider::HandleMouseWheel(const RCPtr<LMouseWheelParam>& param)
 {
-    if (!param)
-        return E_INVALIDARG;
-    StepMapped(ValueStepKeys::WheelUnits(param->Direction));
-    return S_OK;
+    return ValueStepKeys::HandleWheel(*this, param);
 }
 
 QLRESULT LSlider::HandleMouseHWheel(const RCPtr<LMouseWheelParam>& param)
 {
-    return HandleMouseWheel(param);
+    return ValueStepKeys::HandleWheel(*this, param);
 }
 
 // --- Notifications ----------------------------------------------------------------------------------

@@ -68,7 +68,6 @@ protected:
 private:
     void RadialGesture(const PointL& point);
     void LinearGesture(const PointL& point);
-    void StepMapped(double units);
     // Every frame shows the look's picture, or its own with -1.
     void ShowLookPicture(int32_t lookIndex);
 

@@ -83,8 +83,6 @@ private:
     void PageToward(const PointL& point);
     // A point of the slider's own coordinates in its content's.
     PointL OwnToContent(const PointD& own) const;
-    // Adds `units` to the mapped value.
-    void StepMapped(double units);
     // "thumbStart"'s descriptor under the name "thumb", placed freely.
     RCPtr<LControlDescriptor> ThumbDescriptor() const;
     static double Now();

@@ -28,18 +28,27 @@ constexpr Kind Classify(uint32_t code) noexcept
     return kNone;
 }
 
-// Units a wheel turn adds: +1 up or right, -1 otherwise.
-constexpr double WheelUnits(uint32_t direction) noexcept
+// Adds `units` to the control's mapped value through its own SetValue.
+inline void StepMapped(LControl& control, double units)
 {
-    return direction == WHEEL_VERTICAL_POSITIVE || direction == WHEEL_HORIZONTAL_POSITIVE ? 1.0 : -1.0;
+    control.SetValue(control.ValueToNormalized(control.NormalizedToValue(control.GetValue()) + units));
 }
 
-// Steps the control's value for an arrow key through `step` (units to add
-// to the mapped value) and sends the held-key notifications: the first press
+// A wheel turn: +1 up or right, -1 otherwise; always taken.
+inline QLRESULT HandleWheel(LControl& control, const RCPtr<LMouseWheelParam>& param)
+{
+    if (!param)
+        return E_INVALIDARG;
+    const RCPtr<LControl> self(&control);
+    const bool raise = param->Direction == WHEEL_VERTICAL_POSITIVE || param->Direction == WHEEL_HORIZONTAL_POSITIVE;
+    StepMapped(control, raise ? 1.0 : -1.0);
+    return S_OK;
+}
+
+// Steps the control's mapped value for an arrow key and sends the held-key notifications: the first press
 // of a held key "NID_VALUE_CHANGE_KEY_DOWN", the release
 // "NID_VALUE_CHANGE_KEY_UP", each with the key. S_FALSE for any other key.
-template <class Step>
-QLRESULT HandleKey(LControl& control, bool& keyHeld, const RCPtr<LKeyParam>& key, Step&& step)
+inline QLRESULT HandleKey(LControl& control, bool& keyHeld, const RCPtr<LKeyParam>& key)
 {
     const Kind kind = key ? Classify(key->Code) : kNone;
     if (kind == kNone)
@@ -50,7 +59,7 @@ QLRESULT HandleKey(LControl& control, bool& keyHeld, const RCPtr<LKeyParam>& key
         control.SendNotification(NID_VALUE_CHANGE_KEY_UP, RCPtr<LRefCountedObject>(key));
         return S_OK;
     }
-    step(kind == kRaise ? 1.0 : -1.0);
+    StepMapped(control, kind == kRaise ? 1.0 : -1.0);
     if (!keyHeld) {
         keyHeld = true;
         control.SendNotification(NID_VALUE_CHANGE_KEY_DOWN, RCPtr<LRefCountedObject>(key));
