@@ -1,7 +1,17 @@
 // The control types every program gets, registered by the framework
 // application's start-up in this order. Each control adds its row here (its
 // class name, its create function and the line number its failure reports).
+#include <ql/Button.h>
+#include <ql/CheckedListBox.h>
+#include <ql/ComboMenu.h>
 #include <ql/FrameworkApp.h>
+#include <ql/Label.h>
+#include <ql/ListBox.h>
+#include <ql/MainMenu.h>
+#include <ql/Panel.h>
+#include <ql/PopupMenu.h>
+#include <ql/ProgressBar.h>
+#include <ql/Scrollbar.h>
 #include <ql/ToolTip.h>
 
 namespace QL {
@@ -9,7 +19,24 @@ namespace QL {
 const std::vector<FrameworkControlType>& FrameworkControlTypes()
 {
     static const std::vector<FrameworkControlType> types = {
+        {93, LButton::kClassName, &CreateControlOfType<LButton>},
+        {96, LListBoxItem::kOverlayClassName, &CreateControlOfType<LListBoxItem>},
+        {98, LListBox::kClassName, &CreateControlOfType<LListBox>},
+        {99, LListBox::kNoScrollClassName, &CreateControlOfType<LListBox>},
+        {100, LListBoxItem::kClassName, &CreateControlOfType<LListBoxItem>},
+        {101, LCheckedListBox::kClassName, &CreateControlOfType<LCheckedListBox>},
+        {102, LCheckedListBoxItem::kClassName, &CreateControlOfType<LCheckedListBoxItem>},
+        {103, LCheckedListBox::kIconsClassName, &CreateControlOfType<LCheckedListBox>},
+        {105, LScrollbar::kClassName, &CreateControlOfType<LScrollbar>},
+        {106, LPanel::kScrollChannelClassName, &CreateControlOfType<LPanel>},
+        {116, LLabel::kClassName, &CreateControlOfType<LLabel>},
+        {119, LPanel::kClassName, &CreateControlOfType<LPanel>},
         {120, LToolTip::kClassName, &CreateControlOfType<LToolTip>},
+        {121, LPopupMenu::kClassName, &CreateControlOfType<LPopupMenu>},
+        {122, LMenuListBoxItem::kClassName, &CreateControlOfType<LMenuListBoxItem>},
+        {123, LComboMenu::kClassName, &CreateControlOfType<LComboMenu>},
+        {124, LMainMenu::kClassName, &CreateControlOfType<LMainMenu>},
+        {130, LProgressBar::kClassName, &CreateControlOfType<LProgressBar>},
     };
     return types;
 }

@@ -136,6 +136,10 @@ public:
     RectL GetDesktopWorkArea() const override;
     double GetElapsedSeconds() const override { return const_cast<LFrameworkApp*>(this)->GetElapsedTime(); }
     QLRESULT ProcessGlobalHotKey(uint32_t code, uint32_t sideModifiers) const override;
+    const LKeyBindingMap* GetGlobalKeyBindings() const override
+    {
+        return m_hotKeys ? &m_hotKeys->GetKeyBindingMap() : nullptr;
+    }
 
     // The program's folders, without a trailing separator: 0 the folder of
     // the executable, 1 "::" (the base path of the program's own resources).

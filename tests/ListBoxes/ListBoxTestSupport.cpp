@@ -1,0 +1,122 @@
+#include "ListBoxTestSupport.h"
+
+#include <ql/Notification.h>
+
+namespace list_test {
+
+std::string ListSkin(const std::string& listClass, const std::string& itemClass, int32_t rowHeight,
+                     const std::string& extra, const std::string& params)
+{
+    const std::string height = std::to_string(rowHeight);
+    const std::string checkBox =
+        itemClass == "Framework.CheckedListBoxItem"
+            ? R"(<SubControl Class="Framework.Button" Name="checkBox" XSizeToControl="Self" XSizeAbs="12"
+                 YSizeToControl="Self" YSizeAbs="12" XPositionAbs="2" YPositionAbs="4"><Skin Name="button" LookList="button"/>
+                 <CreateParamList><CreateParam ID="AUTO_VALUE_SET">true</CreateParam></CreateParamList></SubControl>)"
+            : "";
+    return R"(<SubControl Class="Test.Probe" Name="top"><Skin Name="grey" LookList="grey"/>
+  <SubControl Class=")" + listClass + R"(" Name="list" XPositionAbs="10" YPositionAbs="10" XSizeToControl="Self" XSizeAbs="120"
+      YSizeToControl="Self" YSizeAbs="70"><Skin Name="white" LookList="white"/>
+    <CreateParamList><CreateParam ID="NOT_FOCUSABLE">false</CreateParam>)" + params + R"(</CreateParamList>
+    <SubControl Class=")" + itemClass + R"(" Name="templateItem" XSizeToControl="Client" XSizeRel="1"
+        YSizeToControl="Self" YSizeAbs=")" + height + R"("><Skin Name="label" LookList="button"/>)" + checkBox + R"(</SubControl>
+    )" + extra + R"(
+  </SubControl>
+</SubControl>)";
+}
+
+std::string VerticalBar()
+{
+    return R"(<SubControl Class="Framework.ScrollBar" Name="vBar" XIsDocked="True" YIsDocked="True"
+        XPositionToControl="Parent" XPositionRel="1" XPlacementAnchor="1" XSizeToControl="Self" XSizeAbs="10"
+        YSizeToControl="Parent" YSizeRel="1"><Skin Name="dark" LookList="dark"/>
+      <SubControl Class="Framework.Button" Name="dec" XSizeToControl="Self" XSizeAbs="10" YSizeToControl="Self" YSizeAbs="10"><Skin Name="button" LookList="button"/></SubControl>
+      <SubControl Class="Framework.Button" Name="inc" YPositionToControl="Parent" YPositionRel="1" YPlacementAnchor="1"
+          XSizeToControl="Self" XSizeAbs="10" YSizeToControl="Self" YSizeAbs="10"><Skin Name="button" LookList="button"/></SubControl>
+      <SubControl Class="Framework.ScrollChannel" Name="channel" YPositionAbs="10" XSizeToControl="Self" XSizeAbs="10"
+          YSizeToControl="Parent" YSizeRel="1" YSizeAbs="-20"><Skin Name="channel" LookList="channel"/>
+        <SubControl Class="Framework.Button" Name="thumb" XSizeToControl="Self" XSizeAbs="10" YSizeToControl="Self" YSizeAbs="10"><Skin Name="button" LookList="button"/></SubControl>
+      </SubControl>
+    </SubControl>)";
+}
+
+void ItemListener::Listen(const RCPtr<QL::LControl>& list, std::initializer_list<const char16_t*> ids)
+{
+    m_list = list;
+    for (const char16_t* id : ids)
+        RegisterForNotification(RCPtr<QL::LNotificationDistributor>(list), id);
+}
+
+std::vector<std::string> ItemListener::Ids() const
+{
+    std::vector<std::string> ids;
+    for (const Heard& h : heard)
+        ids.push_back(h.id);
+    return ids;
+}
+
+void ItemListener::Receive(const RCPtr<QL::LNotificationDistributor>&, const RCPtr<QL::LNotification>& notification)
+{
+    Heard h;
+    h.id = U8(QL::LNotification::GetIdText(notification->GetId()));
+    const QL::LRefCountedObject* data = notification->GetData().Get();
+    if (const auto* item = dynamic_cast<const QL::LItemConditionsParam*>(data)) {
+        h.index = item->mItemIndex;
+        h.look = item->mLookIndex;
+        h.hover = item->mHover;
+    }
+    if (const auto* indexed = dynamic_cast<const QL::LIndexedDataWithValueParam*>(data)) {
+        h.index = indexed->mIndex;
+        h.value = indexed->mValue;
+    }
+    h.listVisible = m_list && m_list->IsVisible(false);
+    heard.push_back(h);
+    if (react)
+        react(h.id);
+}
+
+void ListBoxTest::Fill(QL::LListBox& list, const std::vector<std::string>& texts)
+{
+    for (const std::string& text : texts)
+        list.InsertItem(list.GetItemCount(), QL::LListBox::CreateTextData(W(text)));
+}
+
+void ListBoxTest::FillNumbered(QL::LListBox& list, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        list.InsertItem(list.GetItemCount(), QL::LListBox::CreateTextData(W("item " + std::to_string(i))));
+}
+
+std::vector<std::string> ListBoxTest::Texts(const QL::LListBox& list)
+{
+    std::vector<std::string> texts;
+    for (uint32_t i = 0; i < list.GetItemCount(); ++i)
+        texts.push_back(U8(list.GetItemText(i)));
+    return texts;
+}
+
+std::vector<std::string> ListBoxTest::RowTexts(const QL::LListBox& list)
+{
+    std::vector<std::string> texts;
+    for (uint32_t row = 0; row < list.GetItemControlCount(); ++row)
+        texts.push_back(U8(list.GetItemControl(row)->GetText()));
+    return texts;
+}
+
+std::vector<uint32_t> ListBoxTest::Selected(QL::LListBox& list)
+{
+    const auto& indexes = list.GetSelectedIndexes();
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < indexes.GetCount(); ++i)
+        out.push_back(indexes.GetAt(i));
+    return out;
+}
+
+void ListBoxTest::ClickRow(uint32_t row, uint32_t modifiers)
+{
+    const QL::PointL at = RowPoint(row);
+    input.Press(1, at.x, at.y, modifiers);
+    input.Release(1, at.x, at.y, modifiers);
+}
+
+} // namespace list_test
