@@ -4,8 +4,7 @@
 // through the window system, the operating-system window and the root
 // window: hovering and pressing a control change its look on the screen.
 #include "ControlHarness.h"
-
-#include <XwdCapture.h>
+#include "RealWindow.h"
 
 #include <ql/Look.h>
 #include <ql/Control.h>
@@ -110,110 +109,28 @@ public:
     }
 };
 
-class WindowApp final : public QL::LFrameworkApp
-{
-public:
-    explicit WindowApp(const RCPtr<QL::LControlFactory>& factory) : QL::LFrameworkApp(factory, nullptr, "") {}
-    QL::WString GetMainControlName() const override { return QL::WString(u"main"); }
-    uint32_t GetSettingsFile(int32_t) override { return 0; }
-    QL::IIniFileManager* GetIniFileManager() override { return nullptr; }
+using qlharness::Shell;
 
-private:
-    ~WindowApp() override = default;
-};
-
-int Shell(const std::string& command)
-{
-    return std::system(command.c_str());
-}
-
-class WindowedTreeTest : public ::testing::Test
+class WindowedTreeTest : public qlharness::RealWindowTest
 {
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no X display (the test script runs this under Xvfb)";
-        if (Shell("command -v xdotool >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xdotool is not installed";
-        application = RCPtr<WindowApp>(new WindowApp(app.Factory()));
-        platform::window::WindowOptions options;
-        options.title = "control tree";
-        // A place of its own on the display: window tests run in parallel.
-        options.x = 420;
-        options.y = 300;
-        options.width = 160;
-        options.height = 100;
-        options.visible = true;
-        std::string error;
-        window = QL::OSWindow::Create(*application, options, &error);
-        ASSERT_NE(window, nullptr) << error;
-        ASSERT_EQ(window->InitializeRendering(QL::LRenderer::Kind_GDIPlus), S_OK);
-        root = LookButton::Make(nullptr, u"main", {kBackground}, 0, 0, 160, 100);
-        window->GetRootWindow()->SetRootControl(root);
-        button = LookButton::Make(root, u"button", {kIdle, kHover, kPressed}, 20, 30, 60, 40);
-        root->GetChildren().Changed();
-        ASSERT_TRUE(PumpUntil([this] {
-            if (!window->IsActive())
-                window->SetFocus();
-            return window->IsActive();
-        })) << "the window never got the focus";
+        OpenWindow("control tree", 420, 300, 160, 100);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const RCPtr<LookButton> top = LookButton::Make(nullptr, u"main", {kBackground}, 0, 0, 160, 100);
+        button = LookButton::Make(top, u"button", {kIdle, kHover, kPressed}, 20, 30, 60, 40);
+        top->GetChildren().Changed();
+        ShowTree(top);
     }
 
     void TearDown() override
     {
-        if (window != nullptr) {
-            QL::LRootWindow* rootWindow = window->GetRootWindow().Get();
-            rootWindow->RequestClose(0);
-            application->ProcessIdle(false);
-            QL::OSWindow::DeleteClosedWindows();
-        }
-        root = nullptr;
         button = nullptr;
-        if (application)
-            application->UnregisterFromAllDistributors();
-        application = nullptr;
+        RealWindowTest::TearDown();
     }
 
-    // Runs the message loop's work until the condition holds (at most 3 s).
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        platform::window::IWindowSystem& system = platform::window::GetWindowSystem();
-        const uint32_t start = platform::clock::NowMs();
-        while (platform::clock::NowMs() - start < 3000) {
-            platform::window::Message message;
-            while (system.GetMessage(message, 10))
-                system.DispatchMessage(message);
-            application->ProcessIdle(true);
-            if (done())
-                return true;
-        }
-        return false;
-    }
-
-    uint32_t Shown(int x, int y)
-    {
-        std::string error;
-        const qltest::XwdImage image = qltest::CaptureWindow(window->GetTopWindow()->GetNativeId(), &error);
-        if (image.width == 0)
-            return 0xDEADBEEF;
-        return image.At(x, y);
-    }
-    // Waits until the X server shows the colour at the client point.
-    bool ShowsSoon(int x, int y, uint32_t argb)
-    {
-        return PumpUntil([&] { return Shown(x, y) == (argb & 0xFFFFFF); });
-    }
-    std::string ScreenPoint(int x, int y)
-    {
-        const platform::window::Rect r = window->GetTopWindow()->GetClientScreenRect();
-        return std::to_string(r.x + x) + " " + std::to_string(r.y + y);
-    }
-
-    qlharness::TestApplication app;
-    RCPtr<WindowApp> application;
-    QL::OSWindow* window = nullptr;
-    RCPtr<LookButton> root;
     RCPtr<LookButton> button;
 };
 
@@ -222,16 +139,16 @@ TEST_F(WindowedTreeTest, HoverAndPressChangeTheLookOnTheScreen)
     ASSERT_TRUE(ShowsSoon(5, 5, kBackground)) << std::hex << Shown(5, 5);
     ASSERT_TRUE(ShowsSoon(50, 50, kIdle)) << std::hex << Shown(50, 50);
 
-    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(50, 50)), 0);
+    ASSERT_EQ(qlharness::Shell("xdotool mousemove --sync " + ScreenPoint(50, 50)), 0);
     EXPECT_TRUE(ShowsSoon(50, 50, kHover)) << std::hex << Shown(50, 50);
     EXPECT_EQ(Shown(5, 5), kBackground & 0xFFFFFF) << "only the hovered control changed";
 
-    ASSERT_EQ(Shell("xdotool mousedown 1"), 0);
+    ASSERT_EQ(qlharness::Shell("xdotool mousedown 1"), 0);
     EXPECT_TRUE(ShowsSoon(50, 50, kPressed)) << std::hex << Shown(50, 50);
-    ASSERT_EQ(Shell("xdotool mouseup 1"), 0);
+    ASSERT_EQ(qlharness::Shell("xdotool mouseup 1"), 0);
     EXPECT_TRUE(ShowsSoon(50, 50, kHover)) << std::hex << Shown(50, 50);
 
-    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(120, 80)), 0);
+    ASSERT_EQ(qlharness::Shell("xdotool mousemove --sync " + ScreenPoint(120, 80)), 0);
     EXPECT_TRUE(ShowsSoon(50, 50, kIdle)) << std::hex << Shown(50, 50);
 }
 

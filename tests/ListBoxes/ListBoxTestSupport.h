@@ -7,7 +7,6 @@
 
 #include <ql/CheckedListBox.h>
 #include <ql/ListBox.h>
-#include <ql/Scrollbar.h>
 
 #include <functional>
 #include <string>
@@ -82,8 +81,6 @@ protected:
     template <class T = QL::LListBox>
     RCPtr<T> MakeList(const std::string& skin, const qlharness::StringTables& tables = {})
     {
-        // The bars' class, for lists that have bars.
-        app.Factory()->RegisterControlCreateFunction(W("Framework.ScrollBar"), &QL::CreateControlOfType<QL::LScrollbar>);
         Build(skin, tables);
         RCPtr<T> list(dynamic_cast<T*>(Find("list").Get()));
         EXPECT_TRUE(list);

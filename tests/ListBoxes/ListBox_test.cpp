@@ -192,7 +192,7 @@ TEST_F(ListBoxTest, ReturnActivatesTheCaretItem)
     EXPECT_TRUE(list->IsVisible(false));  // only a drop-down list hides
 }
 
-TEST_F(ListBoxTest, DISABLED_PageAndEndKeysScrollThroughTheBar)
+TEST_F(ListBoxTest, PageAndEndKeysScrollThroughTheBar)
 {
     const RCPtr<QL::LListBox> list = MakeList(ListSkin("Framework.ListBox", "Framework.ListBoxItem", kRowHeight, VerticalBar()));
     ASSERT_TRUE(list);
