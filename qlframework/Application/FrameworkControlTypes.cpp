@@ -12,6 +12,7 @@
 #include <ql/PopupMenu.h>
 #include <ql/ProgressBar.h>
 #include <ql/Scrollbar.h>
+#include <ql/TextBox.h>
 #include <ql/ToolTip.h>
 
 namespace QL {
@@ -30,6 +31,7 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {105, LScrollbar::kClassName, &CreateControlOfType<LScrollbar>},
         {106, LPanel::kScrollChannelClassName, &CreateControlOfType<LPanel>},
         {116, LLabel::kClassName, &CreateControlOfType<LLabel>},
+        {117, LTextBox::kClassName, &CreateControlOfType<LTextBox>},
         {119, LPanel::kClassName, &CreateControlOfType<LPanel>},
         {120, LToolTip::kClassName, &CreateControlOfType<LToolTip>},
         {121, LPopupMenu::kClassName, &CreateControlOfType<LPopupMenu>},
