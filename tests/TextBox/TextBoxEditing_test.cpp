@@ -164,12 +164,7 @@ TEST_F(TextBoxTest, ValidatingListenerCorrectsTheTextWithoutMovingTheCaret)
 
 TEST_F(TextBoxTest, RefusedTextKeepsTheFocusAndEnter)
 {
-    BuildText(R"(<SubControl Class="Test.Probe" Name="top"><Skin Name="grey" LookList="grey"/>
-  <SubControl Class="Framework.TextBox" Name="box"><Skin Name="textBox" LookList="textBox"/>
-    <CreateParamList><CreateParam ID="NOT_FOCUSABLE">false</CreateParam></CreateParamList></SubControl>
-  <SubControl Class="Framework.TextBox" Name="other"><Skin Name="textBox" LookList="textBox"/>
-    <CreateParamList><CreateParam ID="NOT_FOCUSABLE">false</CreateParam></CreateParamList></SubControl>
-</SubControl>)");
+    BuildText(kTwoBoxes);
     const RCPtr<QL::LTextBox> box = Find<QL::LTextBox>("box");
     ASSERT_TRUE(box);
     qlharness::PlaceWithRules(*box, 10, 10, 200, 20);

@@ -136,12 +136,7 @@ TEST_F(TextBoxTest, LooksFollowFocusHoverSelectionAndEnabling)
 
 TEST_F(TextBoxTest, HintShowsOnlyWhileEmptyAndUnfocused)
 {
-    BuildText(R"(<SubControl Class="Test.Probe" Name="top"><Skin Name="grey" LookList="grey"/>
-  <SubControl Class="Framework.TextBox" Name="box"><Skin Name="textBox" LookList="textBox"/>
-    <CreateParamList><CreateParam ID="NOT_FOCUSABLE">false</CreateParam></CreateParamList></SubControl>
-  <SubControl Class="Framework.TextBox" Name="other"><Skin Name="textBox" LookList="textBox"/>
-    <CreateParamList><CreateParam ID="NOT_FOCUSABLE">false</CreateParam></CreateParamList></SubControl>
-</SubControl>)",
+    BuildText(kTwoBoxes,
               {{"Test.Probe|box", {{"LABEL", "Search"}}}});
     const RCPtr<QL::LTextBox> box = Find<QL::LTextBox>("box");
     ASSERT_TRUE(box);

@@ -29,6 +29,13 @@ void InsertBefore(std::string& document, const std::string& marker, const std::s
 
 } // namespace
 
+const char* const kTwoBoxes = R"(<SubControl Class="Test.Probe" Name="top"><Skin Name="grey" LookList="grey"/>
+  <SubControl Class="Framework.TextBox" Name="box"><Skin Name="textBox" LookList="textBox"/>
+    <CreateParamList><CreateParam ID="NOT_FOCUSABLE">false</CreateParam></CreateParamList></SubControl>
+  <SubControl Class="Framework.TextBox" Name="other"><Skin Name="textBox" LookList="textBox"/>
+    <CreateParamList><CreateParam ID="NOT_FOCUSABLE">false</CreateParam></CreateParamList></SubControl>
+</SubControl>)";
+
 std::string TextSkin(const std::string& controls)
 {
     std::string colorizers, parts, looks;

@@ -34,6 +34,9 @@ constexpr int32_t kTextLeft = 2;  // the text box's left edge in the looks
 // looks, 5 and 7 and 8 unused) and "combo" (14 solid looks).
 std::string TextSkin(const std::string& controls);
 
+// Two focusable text boxes "box" and "other" in "top", not yet placed.
+extern const char* const kTwoBoxes;
+
 // A receiver that calls a function for each notification it hears.
 class Listener : public QL::LNotificationClient
 {
