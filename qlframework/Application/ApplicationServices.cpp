@@ -99,6 +99,11 @@ QLRESULT IApplicationServices::ProcessGlobalHotKey(uint32_t, uint32_t) const
     return S_FALSE;
 }
 
+const LKeyBindingMap* IApplicationServices::GetGlobalKeyBindings() const
+{
+    return nullptr;
+}
+
 const IApplicationServices& GetApplicationServices()
 {
     const IApplicationServices* installed = g_installed.load();

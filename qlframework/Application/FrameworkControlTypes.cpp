@@ -3,14 +3,18 @@
 // class name, its create function and the line number its failure reports).
 #include <ql/Button.h>
 #include <ql/CheckedListBox.h>
+#include <ql/ComboMenu.h>
 #include <ql/FrameworkApp.h>
 #include <ql/Knob.h>
 #include <ql/Label.h>
 #include <ql/ListBox.h>
+#include <ql/MainMenu.h>
 #include <ql/Panel.h>
+#include <ql/PopupMenu.h>
 #include <ql/ProgressBar.h>
 #include <ql/Scrollbar.h>
 #include <ql/Slider.h>
+#include <ql/TextBox.h>
 #include <ql/ToolTip.h>
 
 namespace QL {
@@ -31,8 +35,13 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {113, LSlider::kClassName, &CreateControlOfType<LSlider>},
         {114, LKnob::kClassName, &CreateControlOfType<LKnob>},
         {116, LLabel::kClassName, &CreateControlOfType<LLabel>},
+        {117, LTextBox::kClassName, &CreateControlOfType<LTextBox>},
         {119, LPanel::kClassName, &CreateControlOfType<LPanel>},
         {120, LToolTip::kClassName, &CreateControlOfType<LToolTip>},
+        {121, LPopupMenu::kClassName, &CreateControlOfType<LPopupMenu>},
+        {122, LMenuListBoxItem::kClassName, &CreateControlOfType<LMenuListBoxItem>},
+        {123, LComboMenu::kClassName, &CreateControlOfType<LComboMenu>},
+        {124, LMainMenu::kClassName, &CreateControlOfType<LMainMenu>},
         {130, LProgressBar::kClassName, &CreateControlOfType<LProgressBar>},
     };
     return types;

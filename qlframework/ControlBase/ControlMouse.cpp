@@ -352,11 +352,6 @@ QLRESULT LControl::OnRightClick(const RCPtr<LMouseButtonParam>& param)
     return S_OK;
 }
 
-QLRESULT LControl::ShowContextMenu(const RCPtr<LRefCountedObject>&)
-{
-    return E_NOTIMPL;
-}
-
 // --- Wheel ---------------------------------------------------------------------------
 
 QLRESULT LControl::OnMouseWheel(const RCPtr<LMouseWheelParam>& param)

@@ -21,6 +21,7 @@ struct Module;
 namespace QL {
 
 class LControlFactory;
+class LKeyBindingMap;
 class LMeasurementRenderer;
 
 class IApplicationServices
@@ -71,6 +72,10 @@ public:
     // Offers a key no control took to the application's global hot keys (key
     // code and side-modifier words). Default: S_FALSE, not handled.
     virtual QLRESULT ProcessGlobalHotKey(uint32_t code, uint32_t sideModifiers) const;
+
+    // The global hot keys' bindings (menus show their keys). Default: null,
+    // no bindings.
+    virtual const LKeyBindingMap* GetGlobalKeyBindings() const;
 
     // The cursor shape of a "UI_CURSOR_..." name, for the window's
     // SetCursor. Default: null (the window then shows its arrow).

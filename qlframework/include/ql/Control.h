@@ -48,6 +48,8 @@ class LControlFactory;
 class LRenderer;
 class LBitmap;
 class LVisualPart;
+class LMenuDescriptor;
+class LPopupMenu;
 
 class LControl : public LNotificationClient,
                  public LNotificationDistributor,
@@ -359,10 +361,24 @@ public:
     virtual RCPtr<LControl> GetEditTarget();
     virtual bool CanPerformEdit(int32_t command) const;
     virtual QLRESULT PerformEdit(int32_t command);
+    // A menu asks for the state of item `row` of `menu` (an LMenuDescriptor)
+    // just before it shows; `itemState` is an LHolder<LMenuItemState> the
+    // control may change. S_OK when handled; the base: S_FALSE.
     virtual QLRESULT UpdateMenuItem(const RCPtr<LRefCountedObject>& menu, int32_t row, const char16_t* command,
                                     const RCPtr<LRefCountedObject>& itemState);
     // The context menu (a menu descriptor); null when the control has none.
     const RCPtr<LRefCountedObject>& GetContextMenu() const noexcept { return m_contextMenu; }
+    // Replaces the right-click menu (null: none). The shortcuts of the old
+    // menu's commands are unbound, the new one's bound (BindMenuShortcuts).
+    QLRESULT SetContextMenu(const RCPtr<LMenuDescriptor>& menu);
+    // For every item of the menu and its submenus whose command has a key in
+    // the window's bindings or the global hot keys, the control takes (or,
+    // with bind false, stops taking) the command handed to it directly and
+    // passes it on to the bindings' receiver.
+    QLRESULT BindMenuShortcuts(const RCPtr<LMenuDescriptor>& menu, bool bind);
+    // The menus of the string table's "CONTEXT_MENU" definitions, in order:
+    // S_FALSE with the menus, S_OK without a table (nothing added).
+    QLRESULT GetContextMenuDescriptor(std::vector<RCPtr<LMenuDescriptor>>& menus) const;
 
     // --- Input (the root window's entry points) --------------------------------
     QLRESULT OnMouseEnter() override;
@@ -401,9 +417,12 @@ public:
     virtual QLRESULT OnLeftClick(const RCPtr<LMouseButtonParam>& param);
     virtual QLRESULT OnMiddleClick(const RCPtr<LMouseButtonParam>& param);
     virtual QLRESULT OnRightClick(const RCPtr<LMouseButtonParam>& param);
-    // Shows the menu as a pop-up at the pointer; needs the pop-up menu
-    // control, so the base answers E_NOTIMPL.
+    // Shows the menu (an LMenuDescriptor) as a pop-up at the pointer, made
+    // from the skin's "contextMenu" as a child of this control. E_INVALIDARG
+    // for no menu, E_FAIL when the skin has no pop-up menu of that name.
     virtual QLRESULT ShowContextMenu(const RCPtr<LRefCountedObject>& menu);
+    // Called with the new pop-up before a context menu shows; nothing here.
+    virtual void PrepareContextMenu(const RCPtr<LPopupMenu>&) {}
 
     // --- Keyboard and focus (ControlKeyboard.cpp) ------------------------------------
     // Marked not focusable, or inheriting the mark from an ancestor (a focus
@@ -478,6 +497,9 @@ protected:
     // takes nothing (0); the keyboard code gives it its meaning.
     virtual int32_t OnSiblingKeyNotification(const RCPtr<LNotificationDistributor>& sender,
                                              const RCPtr<LNotification>& notification);
+    // The handler of a context-menu command handed to the control by its
+    // local hot keys: passed on to the window's bindings or the global keys.
+    int32_t OnMenuShortcut(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
 
     // Whether the create parameter is present, and reads "true" once
     // trimmed and lower-cased.
