@@ -103,9 +103,11 @@ void LPopupMenu::ApplySizeDefaults()
         if (minimum.Abs != 0 && maximum.Abs != 0)
             continue;
         if (minimum.Abs == 0) {
-            minimum.Bound = true;
             if (axis == 0) {
-                minimum.Abs = Trunc(GetRect().width);
+                // Before its first layout the skin's own width stands for it.
+                const bool sized = GetRect().width > 0;
+                minimum.Abs = sized ? Trunc(GetRect().width)
+                                    : layout->XSize.SizeToControl == RefSelf ? Trunc(layout->XSize.SizeAbs) : 0;
             } else {
                 minimum.Abs = mItemHeight;
                 minimum.Rel = 0;
@@ -415,7 +417,9 @@ QLRESULT LPopupMenu::OpenSubmenu(uint32_t row)
     const RectD rowRect = GetItemRect(row);
     const RectD client = GetClientSize();
     const PointD& offset = GetScrollOffset();
-    const int32_t rowRight = Trunc(rowRect.x + rowRect.width + client.x - offset.x);
+    // A row never reaches past the pop-up's own right edge.
+    const int32_t rowRight =
+        std::min(Trunc(rowRect.x + rowRect.width + client.x - offset.x), Trunc(GetRect().width));
     const int32_t rowTop = Trunc(rowRect.y + client.y - offset.y);
     const int32_t width = Trunc(submenu->GetRect().width), height = Trunc(submenu->GetRect().height);
     int32_t x = rowRight;

@@ -2,6 +2,19 @@
 
 namespace QL {
 
+LDistributingReceiver::LDistributingReceiver(const RCPtr<LNotificationDistributor>& target) : m_target(target)
+{
+    if (m_target)
+        m_target->AddInternalReferences(1);
+}
+
+LDistributingReceiver::~LDistributingReceiver()
+{
+    // The internal count goes first, so that the release below can free it.
+    if (m_target)
+        m_target->AddInternalReferences(-1);
+}
+
 RCPtr<LDistributingReceiver> LDistributingReceiver::Create(const RCPtr<LNotificationDistributor>& target)
 {
     return RCPtr<LDistributingReceiver>(new LDistributingReceiver(target));

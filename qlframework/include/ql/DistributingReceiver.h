@@ -3,6 +3,9 @@
 // with a distributor for its id: how a window, which is a distributor and
 // no receiver, takes the commands of its menus, so that handlers registered
 // with the window hear them synchronously, on the calling thread.
+//
+// Its reference to the distributor counts as an internal one: a window whose
+// menus hold such receivers is still freed once nothing outside holds it.
 #include <ql/NotificationDistributor.h>
 #include <ql/NotificationReceiver.h>
 
@@ -21,8 +24,8 @@ public:
                                        const char16_t* idText) override;
 
 private:
-    explicit LDistributingReceiver(const RCPtr<LNotificationDistributor>& target) : m_target(target) {}
-    ~LDistributingReceiver() override = default;
+    explicit LDistributingReceiver(const RCPtr<LNotificationDistributor>& target);
+    ~LDistributingReceiver() override;
 
     RCPtr<LNotificationDistributor> m_target;
 };

@@ -23,14 +23,13 @@
 
 namespace QL {
 
+// A menu's row: a checked list box row the menu's skin names as its own.
 class LMenuListBoxItem : public LCheckedListBoxItem
 {
 public:
     static constexpr char16_t kClassName[] = u"Framework.MenuItem";
 
     LMenuListBoxItem(const RCPtr<LControl>& parent, const WString& name) : LCheckedListBoxItem(parent, name) {}
-
-    bool SelectLookWithCheckBox(int32_t look) override { return LCheckedListBoxItem::SelectLookWithCheckBox(look); }
 
 protected:
     ~LMenuListBoxItem() override = default;
@@ -81,6 +80,8 @@ public:
                                        const char16_t* idText) override;
     QLRESULT ReleaseInternalReferences() override;
 
+    // Enabled and not a separator.
+    bool IsItemSelectable(uint32_t index) const override;
     // The row's width: padding, label and key text.
     virtual int32_t MeasureMenuItemWidth(uint32_t row) const;
 
@@ -129,7 +130,6 @@ protected:
     void OnItemActivated(uint32_t index) override;
     QLRESULT AddItemControl() override;
     QLRESULT UpdateItemControl(uint32_t index, int32_t& row) override;
-    bool IsItemSelectable(uint32_t index) const override;
     void OnPointerMove(const RCPtr<LPointWithModifiersParam>& param) override;
     void OnLeftButtonUp(const RCPtr<LMouseButtonParam>& param) override;
 
