@@ -8,6 +8,7 @@
 #include <ql/Knob.h>
 #include <ql/Label.h>
 #include <ql/ListBox.h>
+#include <ql/NumericUpDown.h>
 #include <ql/MainMenu.h>
 #include <ql/Panel.h>
 #include <ql/PopupMenu.h>
@@ -36,6 +37,7 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {114, LKnob::kClassName, &CreateControlOfType<LKnob>},
         {116, LLabel::kClassName, &CreateControlOfType<LLabel>},
         {117, LTextBox::kClassName, &CreateControlOfType<LTextBox>},
+        {118, LNumericUpDown::kClassName, &CreateControlOfType<LNumericUpDown>},
         {119, LPanel::kClassName, &CreateControlOfType<LPanel>},
         {120, LToolTip::kClassName, &CreateControlOfType<LToolTip>},
         {121, LPopupMenu::kClassName, &CreateControlOfType<LPopupMenu>},

@@ -34,6 +34,8 @@ double Distance(const PointL& a, const PointL& b)
 
 } // namespace
 
+LSlider::LSlider(const RCPtr<LControl>& parent, const WString& name) : LPanel(parent, name) {}
+
 LSlider::~LSlider() = default;
 
 double LSlider::Now()

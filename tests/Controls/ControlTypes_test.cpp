@@ -6,6 +6,7 @@
 #include <ql/Button.h>
 #include <ql/Knob.h>
 #include <ql/Label.h>
+#include <ql/NumericUpDown.h>
 #include <ql/Panel.h>
 #include <ql/ProgressBar.h>
 #include <ql/Scrollbar.h>
@@ -46,6 +47,8 @@ TEST_F(ControlTypesTest, EachNameCreatesItsClassWithItsLine)
         {"Framework.Slider", 113, [](QL::LControl* c) { return dynamic_cast<QL::LSlider*>(c) != nullptr; }},
         {"Framework.Knob", 114, [](QL::LControl* c) { return dynamic_cast<QL::LKnob*>(c) != nullptr; }},
         {"Framework.Label", 116, [](QL::LControl* c) { return dynamic_cast<QL::LLabel*>(c) != nullptr; }},
+        {"Framework.NumericUpDown", 118,
+         [](QL::LControl* c) { return dynamic_cast<QL::LNumericUpDown*>(c) != nullptr; }},
         {"Framework.Panel", 119, [](QL::LControl* c) { return dynamic_cast<QL::LPanel*>(c) != nullptr; }},
         {"Framework.ToolTip", 120, [](QL::LControl* c) { return dynamic_cast<QL::LToolTip*>(c) != nullptr; }},
         {"Framework.ProgressBar", 130, [](QL::LControl* c) { return dynamic_cast<QL::LProgressBar*>(c) != nullptr; }},

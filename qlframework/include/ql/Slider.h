@@ -26,7 +26,7 @@ public:
     static constexpr double kPagingDelay = 0.3;
     static constexpr double kPagingInterval = 0.1;
 
-    LSlider(const RCPtr<LControl>& parent, const WString& name) : LPanel(parent, name) {}
+    LSlider(const RCPtr<LControl>& parent, const WString& name);
 
     // While the thumb is dragged the value is only kept for the drag's end;
     // otherwise set (clamped) and the thumb placed. The normalised value.
