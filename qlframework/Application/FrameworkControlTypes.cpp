@@ -4,6 +4,7 @@
 #include <ql/Button.h>
 #include <ql/CheckedListBox.h>
 #include <ql/ComboMenu.h>
+#include <ql/ComboSlider.h>
 #include <ql/FrameworkApp.h>
 #include <ql/Knob.h>
 #include <ql/Label.h>
@@ -33,6 +34,8 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {103, LCheckedListBox::kIconsClassName, &CreateControlOfType<LCheckedListBox>},
         {105, LScrollbar::kClassName, &CreateControlOfType<LScrollbar>},
         {106, LPanel::kScrollChannelClassName, &CreateControlOfType<LPanel>},
+        {111, LComboSlider::kClassName, &CreateControlOfType<LComboSlider>},
+        {112, LComboSlider::kDropDownPanelClassName, &CreateControlOfType<LPanel>},
         {113, LSlider::kClassName, &CreateControlOfType<LSlider>},
         {114, LKnob::kClassName, &CreateControlOfType<LKnob>},
         {116, LLabel::kClassName, &CreateControlOfType<LLabel>},

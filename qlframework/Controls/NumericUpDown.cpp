@@ -8,11 +8,11 @@
 #include <ql/OwnHandler.h>
 #include <ql/TextBox.h>
 #include <ql/TextValidationParams.h>
+#include <ql/ValueText.h>
 #include <ql/WideCRT.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace QL {
 
@@ -89,13 +89,7 @@ void LNumericUpDown::UpdateCharacterFilter()
 
 WString LNumericUpDown::FormatValue() const
 {
-    // Rounded as "%.0f" rounds; adding 0 turns a negative zero into "0".
-    const double shown = std::nearbyint(NormalizedToValue(GetValue())) + 0.0;
-    char text[512];
-    const int n = std::snprintf(text, sizeof text, "%.0f", shown);
-    WString result;
-    result.AssignUTF8(text, n > 0 ? n : 0);
-    return result;
+    return WholeNumberText(NormalizedToValue(GetValue()));
 }
 
 QLRESULT LNumericUpDown::SetText(const WString& text)

@@ -4,6 +4,7 @@
 #include "ControlsTestSupport.h"
 
 #include <ql/Button.h>
+#include <ql/ComboSlider.h>
 #include <ql/Knob.h>
 #include <ql/Label.h>
 #include <ql/NumericUpDown.h>
@@ -44,6 +45,10 @@ TEST_F(ControlTypesTest, EachNameCreatesItsClassWithItsLine)
         {"Framework.Button", 93, [](QL::LControl* c) { return dynamic_cast<QL::LButton*>(c) != nullptr; }},
         {"Framework.ScrollBar", 105, [](QL::LControl* c) { return dynamic_cast<QL::LScrollbar*>(c) != nullptr; }},
         {"Framework.ScrollChannel", 106, [](QL::LControl* c) { return dynamic_cast<QL::LPanel*>(c) != nullptr; }},
+        {"Framework.ComboSlider", 111,
+         [](QL::LControl* c) { return dynamic_cast<QL::LComboSlider*>(c) != nullptr; }},
+        {"Framework.ComboSlider.DropDownPanel", 112,
+         [](QL::LControl* c) { return dynamic_cast<QL::LPanel*>(c) != nullptr; }},
         {"Framework.Slider", 113, [](QL::LControl* c) { return dynamic_cast<QL::LSlider*>(c) != nullptr; }},
         {"Framework.Knob", 114, [](QL::LControl* c) { return dynamic_cast<QL::LKnob*>(c) != nullptr; }},
         {"Framework.Label", 116, [](QL::LControl* c) { return dynamic_cast<QL::LLabel*>(c) != nullptr; }},
