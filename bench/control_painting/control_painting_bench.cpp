@@ -5,16 +5,21 @@
 // FullFrame: everything invalid. SmallRegion: one 20 x 20 rectangle invalid,
 // so nearly every child is skipped at its root. FadeFrame: every child shows
 // two looks at half weight (pictures drawn through their faded copies).
+// FadingVsFull gives the ratio of the last to the first, side by side.
 #include <ql/Bitmap.h>
 #include <ql/Control.h>
 #include <ql/Font.h>
+#include <ql/GDIRenderContextInfo.h>
 #include <ql/GDIRenderer.h>
 #include <ql/Look.h>
 #include <ql/RenderContextInfo.h>
 
+#include <platform/canvas/Surface.h>
 #include <platform/window/sim/HeadlessWindow.h>
 
 #include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
 
 #include <vector>
 
@@ -98,6 +103,13 @@ struct Scene
         renderer->RenderFinish(context);
     }
 
+    // How often the frame's surface has built a clip so far.
+    uint64_t ClipBuilds() const
+    {
+        const auto* gdi = dynamic_cast<const QL::LGDIRenderContextInfo*>(context.Get());
+        return gdi && gdi->GetFrontGraphics() ? gdi->GetFrontGraphics()->GetClipChangeCount() : 0;
+    }
+
     platform::window::HeadlessWindow window{kWidth, kHeight};
     RCPtr<QL::LControl> top;
     RCPtr<QL::LRenderer> renderer;
@@ -128,6 +140,41 @@ void FadeFrame(benchmark::State& state)
         scene.Frame({0, 0, kWidth, kHeight});
 }
 BENCHMARK(FadeFrame)->Unit(benchmark::kMicrosecond);
+
+// "fading_vs_full": the fading frame against the full frame, both in turn on
+// the thread's CPU clock; "fading_clips_built" the clips a fading frame built.
+void FadingVsFull(benchmark::State& state)
+{
+    Scene fading(true);
+    Scene full(false);
+    const QL::RectL all{0, 0, kWidth, kHeight};
+    fading.Frame(all);
+    full.Frame(all);
+    double fadingNs = 0;
+    double fullNs = 0;
+    const uint64_t fadingClips = fading.ClipBuilds();
+    // A few frames of each scene in turn: each scene finds its own pixels
+    // and pictures in the cache as a window painting frame after frame does.
+    constexpr int kFrames = 4;
+    for (auto _ : state) {
+        qlbench::AddTime(fullNs, qlbench::ThreadCpuNs, [&] {
+            for (int i = 0; i < kFrames; ++i)
+                full.Frame(all);
+        });
+        qlbench::AddTime(fadingNs, qlbench::ThreadCpuNs, [&] {
+            for (int i = 0; i < kFrames; ++i)
+                fading.Frame(all);
+        });
+    }
+    fullNs /= kFrames;
+    fadingNs /= kFrames;
+    state.counters["full_us"] = fullNs / 1e3 / static_cast<double>(state.iterations());
+    state.counters["fading_us"] = fadingNs / 1e3 / static_cast<double>(state.iterations());
+    state.counters["fading_vs_full"] = fadingNs / fullNs;
+    state.counters["fading_clips_built"] =
+        static_cast<double>(fading.ClipBuilds() - fadingClips) / static_cast<double>(state.iterations() * kFrames);
+}
+BENCHMARK(FadingVsFull)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

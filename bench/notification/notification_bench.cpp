@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -122,6 +124,34 @@ void BM_PostDrain_DequeBaseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * batch);
 }
 BENCHMARK(BM_PostDrain_DequeBaseline)->Arg(1)->Arg(64)->Arg(1024);
+
+// Both of the above in turn at batch 64, each side on the thread's CPU clock:
+// "vs_deque" is the queue's throughput as a share of the plain deque's.
+void BM_PostDrain_VsDeque(benchmark::State& state)
+{
+    CenterSetup setup;
+    DequeQueue queue;
+    const RCPtr<LNotificationDistributor> sender(setup.center);
+    constexpr int kBatch = 64;
+    double queueNs = 0;
+    double dequeNs = 0;
+    for (auto _ : state) {
+        qlbench::AddTime(queueNs, qlbench::ThreadCpuNs, [&] {
+            for (int i = 0; i < kBatch; ++i)
+                setup.center->PostNotification(LNotification::Create(NID_FIRMWARE_UPDATE_PROGRESS, setup.data));
+            setup.center->ProcessNotifications(false);
+        });
+        qlbench::AddTime(dequeNs, qlbench::ThreadCpuNs, [&] {
+            for (int i = 0; i < kBatch; ++i)
+                queue.Post(LNotification::Create(NID_FIRMWARE_UPDATE_PROGRESS, setup.data));
+            queue.Drain(*setup.client, sender);
+        });
+    }
+    state.counters["queue_ns_per_item"] = queueNs / (static_cast<double>(state.iterations()) * kBatch);
+    state.counters["deque_ns_per_item"] = dequeNs / (static_cast<double>(state.iterations()) * kBatch);
+    state.counters["vs_deque"] = dequeNs / queueNs;
+}
+BENCHMARK(BM_PostDrain_VsDeque);
 
 // Several threads post while this one drains, until every item is through.
 template <class Post, class Drain>

@@ -7,6 +7,8 @@
 // rectangle is dirty, the background behind it and the bar are redrawn under
 // a clip, only it is presented). BareCairo: the same full scene drawn with
 // cairo directly into an image surface, nothing presented: the floor.
+// FullVsBareCopy and DirtyVsFull run two of them in turn and give their
+// ratios as counters.
 //
 // Ratios worth reading: FullFrame / BareCairo (the framework's overhead on a
 // full redraw) and ProgressFrame / FullFrame (what dirty rectangles save).
@@ -18,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "UpdaterScene.h"
 #include <cairo.h>
 
@@ -132,19 +135,43 @@ cairo_surface_t* MakeSurface(int w, int h, uint32_t (*pixel)(int, int))
     return s;
 }
 
-void BareCairo(benchmark::State& state)
+// The same scene drawn by a bare cairo program, and copied once into an
+// image in the window's own format (opaque 0x00RRGGBB pixels), as a program
+// shows its frame.
+struct BareScene
 {
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_t* cr = cairo_create(target);
+    cairo_surface_t* window = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+    cairo_t* windowCr = cairo_create(window);
     cairo_surface_t* background = MakeSurface(kWidth, kHeight, BackgroundPixel);
     cairo_surface_t* sheet = MakeSurface(kButtonWidth, kButtonHeight * kButtons, SheetPixel);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 12.0);
     std::vector<std::string> labels;
-    for (const char16_t* label : kLabels)
-        labels.push_back(QL::ToUTF8String(QL::WString(label)));
     int progress = 0;
-    for (auto _ : state) {
+
+    BareScene()
+    {
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, 12.0);
+        for (const char16_t* label : kLabels)
+            labels.push_back(QL::ToUTF8String(QL::WString(label)));
+        cairo_set_operator(windowCr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(windowCr, target, 0, 0);
+    }
+    ~BareScene()
+    {
+        cairo_surface_destroy(sheet);
+        cairo_surface_destroy(background);
+        cairo_destroy(windowCr);
+        cairo_surface_destroy(window);
+        cairo_destroy(cr);
+        cairo_surface_destroy(target);
+    }
+    BareScene(const BareScene&) = delete;
+    BareScene& operator=(const BareScene&) = delete;
+
+    void Frame()
+    {
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, background, 0, 0);
         cairo_paint(cr);
@@ -171,13 +198,71 @@ void BareCairo(benchmark::State& state)
         cairo_fill(cr);
         cairo_surface_flush(target);
     }
-    benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
-    cairo_surface_destroy(sheet);
-    cairo_surface_destroy(background);
-    cairo_destroy(cr);
-    cairo_surface_destroy(target);
+
+    void Copy()
+    {
+        cairo_paint(windowCr);
+        cairo_surface_flush(window);
+    }
+};
+
+void BareCairo(benchmark::State& state)
+{
+    BareScene bare;
+    for (auto _ : state)
+        bare.Frame();
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(bare.target));
 }
 BENCHMARK(BareCairo)->Unit(benchmark::kMicrosecond);
+
+// The ratios, both sides in turn on the thread's CPU clock:
+// "full_vs_bare_copy" is the renderer's full frame (presented) against the
+// bare program's frame and its one copy into the window's image;
+// "dirty_vs_full" the progress-bar frame against the full frame.
+void FullVsBareCopy(benchmark::State& state)
+{
+    RendererScene scene;
+    BareScene bare;
+    scene.FullFrame();
+    double fullNs = 0;
+    double bareNs = 0;
+    for (auto _ : state) {
+        qlbench::AddTime(fullNs, qlbench::ThreadCpuNs, [&] { scene.FullFrame(); });
+        qlbench::AddTime(bareNs, qlbench::ThreadCpuNs, [&] {
+            bare.Frame();
+            bare.Copy();
+        });
+    }
+    state.counters["full_us"] = fullNs / 1e3 / static_cast<double>(state.iterations());
+    state.counters["bare_copy_us"] = bareNs / 1e3 / static_cast<double>(state.iterations());
+    state.counters["full_vs_bare_copy"] = fullNs / bareNs;
+}
+BENCHMARK(FullVsBareCopy)->Unit(benchmark::kMicrosecond);
+
+// The progress bar moves many times between full frames: a full frame, the
+// first dirty frame after it (its rows no longer in the cache after the full
+// frame's 3.6 MB of pixels: "first_dirty_vs_full"), then more dirty frames
+// ("dirty_vs_full", the dirty frame as a stream of them costs).
+void DirtyVsFull(benchmark::State& state)
+{
+    constexpr int kDirtyFrames = 16;
+    RendererScene scene;
+    scene.FullFrame();
+    double firstNs = 0;
+    double dirtyNs = 0;
+    double fullNs = 0;
+    for (auto _ : state) {
+        qlbench::AddTime(fullNs, qlbench::ThreadCpuNs, [&] { scene.FullFrame(); });
+        qlbench::AddTime(firstNs, qlbench::ThreadCpuNs, [&] { scene.ProgressFrame(); });
+        qlbench::AddTime(dirtyNs, qlbench::ThreadCpuNs, [&] {
+            for (int i = 0; i < kDirtyFrames; ++i)
+                scene.ProgressFrame();
+        });
+    }
+    state.counters["first_dirty_vs_full"] = firstNs / fullNs;
+    state.counters["dirty_vs_full"] = dirtyNs / kDirtyFrames / fullNs;
+}
+BENCHMARK(DirtyVsFull)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -18,6 +18,7 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "UpdaterScene.h"
 
 #include <cstdint>
@@ -112,6 +113,36 @@ void GDIFullFrame(benchmark::State& state)
     benchmark::DoNotOptimize(scene.window.GetPixel(1, 1));
 }
 BENCHMARK(GDIFullFrame)->Unit(benchmark::kMicrosecond);
+
+// "gl_vs_gdi": the OpenGL full frame (waited for with glFinish) against the
+// GDI+ full frame, both in turn on the wall clock (OpenGL draws on Mesa's
+// own threads).
+void GLVsGDI(benchmark::State& state)
+{
+    platform::window::HeadlessWindow glWindow{kWidth, kHeight};
+    platform::window::HeadlessWindow gdiWindow{kWidth, kHeight};
+    Scene gl(QL::LRenderer::Create(0, {0, 0, kWidth, kHeight}, platform::window::ToHandle(&glWindow)), 1);
+    Scene gdi(QL::LRenderer::Create(1, {0, 0, kWidth, kHeight}, platform::window::ToHandle(&gdiWindow)), 0);
+    gl.FullFrame();
+    glFinish();
+    gdi.FullFrame();
+    double glNs = 0;
+    double gdiNs = 0;
+    for (auto _ : state) {
+        // Each side measures its text through its own renderer.
+        QL::SetApplicationServices(&gl.services);
+        qlbench::AddTime(glNs, qlbench::WallNs, [&] {
+            gl.FullFrame();
+            glFinish();
+        });
+        QL::SetApplicationServices(&gdi.services);
+        qlbench::AddTime(gdiNs, qlbench::WallNs, [&] { gdi.FullFrame(); });
+    }
+    state.counters["gl_us"] = glNs / 1e3 / static_cast<double>(state.iterations());
+    state.counters["gdi_us"] = gdiNs / 1e3 / static_cast<double>(state.iterations());
+    state.counters["gl_vs_gdi"] = glNs / gdiNs;
+}
+BENCHMARK(GLVsGDI)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A 1 x 1 picture tiled over 1000 x 1000: only the tiles in the window
 // (640 x 480 quads) are drawn, not a million.

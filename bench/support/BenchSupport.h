@@ -2,6 +2,7 @@
 // What the updaters' benchmarks share: the process's CPU time, and a firmware
 // file of their own in a scratch folder that goes away with them.
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,6 +20,34 @@ inline double CpuMs()
     getrusage(RUSAGE_SELF, &usage);
     const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The calling thread's CPU time, in ns: what a single-threaded side costs,
+// whatever else the shared machine runs meanwhile.
+inline double ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// Monotonic wall time, in ns: for sides that run on more than one thread.
+inline double WallNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// Runs `side` and adds what it took on `now`'s clock to `total`. Two sides of
+// a ratio are run in turn within one benchmark, so that a busy spell of the
+// machine falls on both alike.
+template <class Now, class Side>
+void AddTime(double& total, Now now, Side&& side)
+{
+    const double start = now();
+    side();
+    total += now() - start;
 }
 
 // <temp>/<folder name>-<pid>/<file name> holding the bytes, for the life of

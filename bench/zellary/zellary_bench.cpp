@@ -4,12 +4,12 @@
 // DownloadOnRealClock: a 256 KiB image (4096 blocks of 64 bytes) on the real
 // clock. The simulator takes 1 ms per control transfer and answers each block
 // once with a busy reply asking for a 5 ms poll time-out, which the engine
-// waits 1.2 times (6 ms). The floor its own waits set is, per block, two
-// transfers and that wait: 4096 x (2 + 6) ms = 32768 ms. The counters give
-// the wall time against that floor ("vs_floor", 1.0 = no overhead at all; the
-// third transfer per block, the status after the wait, is part of what lies
-// above it) and the process's CPU time while the download runs (user +
-// system, every thread, from getrusage), also as a share of the wall time.
+// waits 1.2 times (6 ms). The floor its own waits set is, per block, three
+// transfers (the block, its status, the status after the wait) and that
+// wait: 4096 x (3 x 1 + 6) ms = 36864 ms. The counters give the wall time
+// against that floor ("vs_floor", 1.0 = no overhead at all) and the
+// process's CPU time while the download runs (user + system, every thread,
+// from getrusage), also as a share of the wall time.
 //
 // DownloadWithoutWaits: the same image on a virtual clock, so transfers and
 // waits take no time: what remains is what the engine, the image reads and
@@ -39,7 +39,7 @@ namespace {
 
 constexpr std::size_t kImageSize = 256 * 1024;
 constexpr double kBlocks = kImageSize / 64.0;
-constexpr double kFloorMs = kBlocks * (2 * 1.0 + 6.0);
+constexpr double kFloorMs = kBlocks * (3 * 1.0 + 6.0);
 
 using qlbench::CpuMs;
 

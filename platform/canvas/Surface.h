@@ -57,6 +57,9 @@ public:
     // current translation. A rectangle of no area clips everything away.
     void SetClip(double x, double y, double width, double height);
     void ResetClip();
+    // How often a clip was actually built (a SetClip to the clip already in
+    // force builds nothing).
+    uint64_t GetClipChangeCount() const { return m_clipChanges; }
 
     // Every pixel inside the clip becomes `colour` (no blending).
     void Clear(Argb colour);
@@ -88,6 +91,8 @@ public:
     void DrawText(const Font& font, std::string_view utf8, float x, float y, Argb colour);
 
     // Back to the state of a new surface: transparent, no clip, no translation.
+    // The clearing waits for the next use of the pixels, and is left out when
+    // that use is an opaque picture covering the whole surface.
     void Reset();
 
     // When every pixel is opaque, keeps the pixels in a form without alpha,
@@ -97,6 +102,11 @@ public:
     // True when converted.
     bool MakeOpaqueIfPossible();
     bool IsOpaque() const { return m_opaque; }
+    // True when every pixel is known to be opaque: a surface without alpha,
+    // or one whose last reset was covered by an opaque picture and that has
+    // only been blended over since. Presenters copy such a frame instead of
+    // blending it.
+    bool IsKnownOpaque() const { return m_opaque || m_coveredOpaque; }
 
     // Completes pending drawing so that the pixels can be read.
     void Flush();
@@ -107,7 +117,7 @@ public:
     // For presenters: the premultiplied pixel rows and the native surface.
     const uint8_t* Data() const;
     int Stride() const;
-    cairo_surface_t* NativeSurface() const { return m_surface; }
+    cairo_surface_t* NativeSurface() const;
 
 private:
     Surface() = default;
@@ -115,6 +125,8 @@ private:
     // Colour and width for a stroke; lines are at least one pixel wide.
     void SetPen(Argb colour, float lineWidth);
     void ApplyTranslation();
+    // Clears the pixels now when a reset left that for later.
+    void ClearIfPending() const;
 
     cairo_surface_t* m_surface = nullptr;
     cairo_t* m_cr = nullptr;
@@ -123,6 +135,19 @@ private:
     float m_dpi = 96.0f;
     double m_tx = 0.0;
     double m_ty = 0.0;
+    // The clip in force, in surface pixels, when m_clipSet; an empty clip is
+    // kept as all zeros.
+    struct ClipBox
+    {
+        double x0, y0, x1, y1;
+        bool operator==(const ClipBox&) const = default;
+    };
+    ClipBox m_clip{0, 0, 0, 0};
+    bool m_clipSet = false;
+    uint64_t m_clipChanges = 0;
+    mutable bool m_clearPending = false;
+    bool m_clipWhole = true;  // no clip, or one holding the whole surface
+    bool m_coveredOpaque = false;
     bool m_opaque = false;
 };
 

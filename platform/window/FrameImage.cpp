@@ -47,6 +47,9 @@ std::vector<PresentRect> FrameImage::Compose(const canvas::Surface& frame, std::
     const int64_t limitX = std::min(m_width, frame.Width());
     const int64_t limitY = std::min(m_height, frame.Height());
     cairo_t* cr = cairo_create(m_surface);
+    // Over an opaque frame blending gives the frame itself: a plain copy.
+    if (frame.IsKnownOpaque())
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, frame.NativeSurface(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     for (const PresentRect& r : rects) {

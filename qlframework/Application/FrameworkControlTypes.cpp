@@ -5,21 +5,33 @@
 #include <ql/CheckedListBox.h>
 #include <ql/ComboMenu.h>
 #include <ql/ComboSlider.h>
+#include <ql/FileDropper.h>
 #include <ql/FrameworkApp.h>
 #include <ql/Knob.h>
 #include <ql/Label.h>
+#include <ql/LevelMeter.h>
 #include <ql/ListBox.h>
-#include <ql/NumericUpDown.h>
 #include <ql/MainMenu.h>
+#include <ql/NumericUpDown.h>
 #include <ql/Panel.h>
 #include <ql/PopupMenu.h>
 #include <ql/ProgressBar.h>
 #include <ql/Scrollbar.h>
 #include <ql/Slider.h>
+#include <ql/Splitter.h>
+#include <ql/StatusBar.h>
+#include <ql/TabControl.h>
 #include <ql/TextBox.h>
 #include <ql/ToolTip.h>
 
 namespace QL {
+
+namespace {
+
+// A plain panel under the name a combo slider's skin gives its drop-down.
+constexpr char16_t kComboSliderDropDownPanelClassName[] = u"Framework.ComboSlider.DropDownPanel";
+
+} // namespace
 
 const std::vector<FrameworkControlType>& FrameworkControlTypes()
 {
@@ -35,9 +47,10 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {105, LScrollbar::kClassName, &CreateControlOfType<LScrollbar>},
         {106, LPanel::kScrollChannelClassName, &CreateControlOfType<LPanel>},
         {111, LComboSlider::kClassName, &CreateControlOfType<LComboSlider>},
-        {112, LComboSlider::kDropDownPanelClassName, &CreateControlOfType<LPanel>},
+        {112, kComboSliderDropDownPanelClassName, &CreateControlOfType<LPanel>},
         {113, LSlider::kClassName, &CreateControlOfType<LSlider>},
         {114, LKnob::kClassName, &CreateControlOfType<LKnob>},
+        {115, LTabControl::kClassName, &CreateControlOfType<LTabControl>},
         {116, LLabel::kClassName, &CreateControlOfType<LLabel>},
         {117, LTextBox::kClassName, &CreateControlOfType<LTextBox>},
         {118, LNumericUpDown::kClassName, &CreateControlOfType<LNumericUpDown>},
@@ -47,6 +60,11 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {122, LMenuListBoxItem::kClassName, &CreateControlOfType<LMenuListBoxItem>},
         {123, LComboMenu::kClassName, &CreateControlOfType<LComboMenu>},
         {124, LMainMenu::kClassName, &CreateControlOfType<LMainMenu>},
+        {125, LFileDropper::kClassName, &CreateControlOfType<LFileDropper>},
+        {126, LStatusBar::kClassName, &CreateControlOfType<LStatusBar>},
+        {127, LSplitterH::kClassName, &CreateControlOfType<LSplitterH>},
+        {128, LSplitterV::kClassName, &CreateControlOfType<LSplitterV>},
+        {129, LLevelMeter::kClassName, &CreateControlOfType<LLevelMeter>},
         {130, LProgressBar::kClassName, &CreateControlOfType<LProgressBar>},
     };
     return types;

@@ -18,6 +18,8 @@ namespace QL {
 
 namespace {
 
+constexpr uint32_t kMaxDirtyRects = 32;
+
 // The control paints itself and its subtree.
 QLRESULT DrawControl(LControl& control, LRenderer& renderer, const RectRegion& region,
                      std::vector<RCPtr<LControl>>& unclipped, int32_t pass)
@@ -548,7 +550,9 @@ QLRESULT LRootWindow::InvalidateRect(int32_t x, int32_t y, int32_t width, int32_
         return S_FALSE;
     {
         MutexLock lock(m_dirtyLock);
-        m_dirty.AddRect(left, top, right, bottom);
+        // Past a few rectangles a bounding one: a layout of many controls
+        // invalidates thousands, and the region's cost grows with its count.
+        m_dirty.AddRectMerged(left, top, right, bottom, kMaxDirtyRects);
     }
     if (m_services)
         m_services->InvalidateRect(left, top, right - left, bottom - top);

@@ -96,9 +96,22 @@ int32_t LControl::ChildControlList::IndexOf(const LControl* child, int32_t order
 {
     if (child == nullptr || order < 0 || order > 2)
         return -1;
-    for (uint32_t i = m_children.GetCount(); i-- > 0;)
-        if (GetAt(i, order).Get() == child)
+    const uint32_t count = m_children.GetCount();
+    if (order == 0) {
+        // A layout pass asks for the children in turn: the one found last
+        // and the one after it are tried before the whole list.
+        for (const uint32_t i : {m_lastFound + 1, m_lastFound})
+            if (i < count && m_children[i].Get() == child) {
+                m_lastFound = i;
+                return static_cast<int32_t>(i);
+            }
+    }
+    for (uint32_t i = count; i-- > 0;)
+        if (GetAt(i, order).Get() == child) {
+            if (order == 0)
+                m_lastFound = i;
             return static_cast<int32_t>(i);
+        }
     return -1;
 }
 

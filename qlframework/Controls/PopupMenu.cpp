@@ -231,6 +231,22 @@ QLRESULT LPopupMenu::ResolveKeyTexts(const RCPtr<LMenuDescriptor>& menu)
     return S_OK;
 }
 
+void LPopupMenu::RefreshKeyTexts()
+{
+    if (!mMenu)
+        return;
+    const auto shownKeys = [this] {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < mMenu->GetItemCount(); ++i)
+            n += mMenu->GetItem(i)->mKeyText.IsEmpty() ? 0 : 1;
+        return n;
+    };
+    const uint32_t before = shownKeys();
+    ResolveKeyTexts(mMenu);
+    if (shownKeys() != before)
+        RebuildRows();
+}
+
 RCPtr<LMenuItemDescriptor> LPopupMenu::GetMenuItem(uint32_t row) const
 {
     if (!mMenu || row >= mMenu->GetItemCount())
@@ -493,8 +509,10 @@ void LPopupMenu::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
         GetRect().width > 0 && GetRect().height > 0 && mAutoClose && !mClosing)
         CloseMenu();
     if ((changed & kCondVisible) != 0) {
-        if ((now & kCondVisible) != 0)
+        if ((now & kCondVisible) != 0) {
+            RefreshKeyTexts();
             UpdateMenuItems();
+        }
         else if (IsTopLevelPopup())
             CloseSubmenu();
     }

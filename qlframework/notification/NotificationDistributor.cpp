@@ -118,10 +118,15 @@ QLRESULT ClientPool::RemoveClient(const RCPtr<LNotificationReceiver>& client)
     // The record is let go after the lock: dropping the client may run its
     // own cycle breaking.
     RCPtr<ClientInfo> removed;
+    // Room first, so that nothing can fail once the record is out.
+    if (m_receiving > 0)
+        m_removedWhileReceiving.emplace_back();
     {
         MutexLock lock(ListMutex());
         m_registrations.RemoveItem(static_cast<uint32_t>(index), removed);
     }
+    if (m_receiving > 0)
+        m_removedWhileReceiving.back() = std::move(removed);
     // A running delivery continues with the registration that moved down.
     if (index < m_deliveryIndex)
         --m_deliveryIndex;
@@ -144,9 +149,9 @@ int32_t ClientPool::DeliverToClient(const RCPtr<LNotificationDistributor>& sende
 {
     if (!notification || index < 0 || index >= GetClientCount())
         return index;
-    // The record holds its client for as long as it is held here, whatever
-    // the client unregisters meanwhile.
-    const RCPtr<ClientInfo> info = m_registrations.GetAt(static_cast<uint32_t>(index));
+    // The record holds its client; a record removed while a client receives
+    // is kept until the last Receive on this pool returns.
+    ClientInfo* const info = m_registrations.GetAt(static_cast<uint32_t>(index)).GetRaw();
     LNotificationReceiver* const client = info->m_client.GetRaw();
     if (info->IsCoalescing()) {
         // Served only by the newest notification a queue recorded for it.
@@ -159,6 +164,19 @@ int32_t ClientPool::DeliverToClient(const RCPtr<LNotificationDistributor>& sende
         }
     }
     m_deliveryIndex = index;
+    struct Receiving
+    {
+        ClientPool& pool;
+        explicit Receiving(ClientPool& p) : pool(p) { ++pool.m_receiving; }
+        ~Receiving()
+        {
+            if (--pool.m_receiving > 0 || pool.m_removedWhileReceiving.empty())
+                return;
+            // Let go outside the member: dropping a client may unregister more.
+            std::vector<RCPtr<ClientInfo>> removed;
+            removed.swap(pool.m_removedWhileReceiving);
+        }
+    } receiving(*this);
     client->Receive(sender, notification);
     return m_deliveryIndex;
 }

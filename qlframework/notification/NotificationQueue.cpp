@@ -82,7 +82,7 @@ QLRESULT LNotificationQueue::PostNotification(const RCPtr<LNotification>& notifi
     if (!m_distributor)
         return E_FAIL;
     // Queued first: a ring that cannot grow leaves the notification unposted.
-    const QLRESULT queued = m_ring.Enqueue(notification);
+    const QLRESULT queued = m_ring.EnqueueHeld(notification);
     if (Failed(queued))
         return queued;
     if (LNotificationDistributor::LNotificationClientPool* const pool =

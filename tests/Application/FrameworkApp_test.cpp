@@ -663,12 +663,24 @@ TEST(ControlTypeRegistry, ARefusedRowNamesItsLineAndStopsTheRegistration)
 
 TEST_F(FrameworkAppTest, StartUpRegistersEveryFrameworkRowUnderItsExactName)
 {
+    // The fixture registered stand-ins under some framework names first; the
+    // factory keeps the first function given for a name.
+    std::map<std::string, QL::ControlCreateFunction> earlier;
+    for (const QL::FrameworkControlType& row : QL::FrameworkControlTypes()) {
+        QL::ControlCreateFunction create = nullptr;
+        try {
+            if (app.Factory()->GetControlCreateFunction(WString(row.name), create) == S_OK)
+                earlier[QL::ToUTF8String(WString(row.name))] = create;
+        } catch (const std::runtime_error&) {
+        }
+    }
     ASSERT_EQ(frameworkApp->RunApplicationStartup(), S_OK);
     ASSERT_FALSE(QL::FrameworkControlTypes().empty());
     for (const QL::FrameworkControlType& row : QL::FrameworkControlTypes()) {
+        const std::string name = QL::ToUTF8String(WString(row.name));
         QL::ControlCreateFunction create = nullptr;
-        EXPECT_EQ(S_OK, app.Factory()->GetControlCreateFunction(WString(row.name), create)) << QL::ToUTF8String(WString(row.name));
-        EXPECT_EQ(row.create, create);
+        EXPECT_EQ(S_OK, app.Factory()->GetControlCreateFunction(WString(row.name), create)) << name;
+        EXPECT_EQ(earlier.count(name) ? earlier[name] : row.create, create) << name;
         // Names are matched with their letter case.
         const WString upper = WString(row.name).ToUpper();
         EXPECT_THROW(app.Factory()->GetControlCreateFunction(upper, create), std::runtime_error);

@@ -429,8 +429,9 @@ TEST_F(OSWindowInputTest, DisplayAndPowerChangesRepaintEverythingAtTheNextPaintN
         EXPECT_EQ(Send(c.message, 7, 9), c.expectAnswer);
         EXPECT_TRUE(g_painted.empty()) << "painted inside the message";
         EXPECT_EQ(application.powerEvents.size(), c.expectAsked);
-        if (c.expectAsked > 0)
+        if (c.expectAsked > 0) {
             EXPECT_EQ(application.powerEvents[0], (std::pair<uintptr_t, intptr_t>{7, 9}));
+        }
         Pump();
         ASSERT_EQ(g_painted.size(), 1u);
         EXPECT_EQ(g_painted[0], (QL::RectL{0, 0, 120, 80}));

@@ -288,6 +288,32 @@ TEST_F(RootWindowTest, DirtyRectanglesAreCutToTheClientArea)
     EXPECT_EQ(bounds.height, 100);
 }
 
+TEST_F(RootWindowTest, TheInvalidRegionStaysExactForAFewRectanglesAndBoundedForMany)
+{
+    QL::RectRegion region;
+    window->TakeDirtyRegion(region);
+    // A few apart: only they are painted.
+    window->InvalidateRect(0, 0, 10, 10);
+    window->InvalidateRect(50, 50, 10, 10);
+    window->InvalidateRect(120, 20, 5, 5);
+    ASSERT_TRUE(window->TakeDirtyRegion(region));
+    EXPECT_EQ(region.GetRectCount(), 3u);
+    EXPECT_FALSE(region.IntersectsRect(20, 20, 40, 40));
+    // A layout's worth: few rectangles, every invalidated pixel still in them.
+    std::vector<QL::RectL> many;
+    for (int32_t y = 0; y < 95; y += 7)
+        for (int32_t x = 0; x < 195; x += 9)
+            many.push_back({x, y, 4, 3});
+    for (const QL::RectL& r : many)
+        window->InvalidateRect(r.x, r.y, r.width, r.height);
+    ASSERT_TRUE(window->TakeDirtyRegion(region));
+    EXPECT_LE(region.GetRectCount(), 32u);
+    for (const QL::RectL& r : many)
+        EXPECT_TRUE(region.IntersectsRect(r.x, r.y, r.x + 1, r.y + 1) &&
+                    region.IntersectsRect(r.x + r.width - 1, r.y + r.height - 1, r.x + r.width, r.y + r.height))
+            << r.x << "," << r.y;
+}
+
 TEST_F(RootWindowTest, ACloseWaitsForTheDrain)
 {
     EXPECT_EQ(window->RequestClose(7), S_OK);

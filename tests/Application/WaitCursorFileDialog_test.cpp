@@ -216,7 +216,9 @@ protected:
     {
         const char* path = std::getenv("PATH");
         m_savedPath = path ? path : "";
-        ::setenv("PATH", (bin.Path() + ":/usr/bin:/bin").c_str(), 1);
+        // Only the stand-ins: a real zenity or kdialog on the machine must
+        // never be found (it would open a dialog and wait for a user).
+        ::setenv("PATH", bin.Path().c_str(), 1);
     }
     ~StandInZenity() override { ::setenv("PATH", m_savedPath.c_str(), 1); }
 

@@ -5,6 +5,7 @@
 #include <ql/Exception.h>
 #include <ql/NotificationIds.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace control_test {
@@ -103,6 +104,33 @@ TEST_F(ControlTest, OrdersFollowEveryChangeThatMovesThem)
     EXPECT_EQ(Names(*parent, 0), (std::vector<std::string>{"b", "c"}));
     EXPECT_EQ(Names(*parent, 1), (std::vector<std::string>{"b", "c"}));
     EXPECT_EQ(Names(*parent, 2), (std::vector<std::string>{"c", "b"}));
+}
+
+TEST_F(ControlTest, IndexOfFindsEveryChildWhateverWasAskedBefore)
+{
+    const RCPtr<ProbeControl> parent = Make(nullptr, u"parent");
+    std::vector<RCPtr<ProbeControl>> kids;
+    for (const char16_t* name : {u"a", u"b", u"c", u"d", u"e"})
+        kids.push_back(Make(parent, name));
+    const auto expectPlaces = [&](const std::vector<std::string>& names) {
+        for (const RCPtr<ProbeControl>& kid : kids) {
+            const auto at = std::find(names.begin(), names.end(), U8(kid->GetName()));
+            const int32_t expected = at == names.end() ? -1 : static_cast<int32_t>(at - names.begin());
+            EXPECT_EQ(parent->GetChildren().IndexOf(kid.Get(), 0), expected) << U8(kid->GetName());
+        }
+    };
+    // In turn, backwards, and after the list changed under the last answer.
+    expectPlaces({"a", "b", "c", "d", "e"});
+    for (size_t i = kids.size(); i-- > 0;)
+        EXPECT_EQ(parent->GetChildren().IndexOf(kids[i].Get(), 0), static_cast<int32_t>(i));
+    EXPECT_EQ(parent->GetChildren().IndexOf(kids[3].Get(), 0), 3);
+    kids[2]->SetParent(nullptr);
+    EXPECT_EQ(parent->GetChildren().IndexOf(kids[3].Get(), 0), 2);
+    kids[4]->SetParent(nullptr);
+    EXPECT_EQ(parent->GetChildren().IndexOf(kids[4].Get(), 0), -1);
+    kids[2]->SetParent(parent);
+    expectPlaces({"a", "b", "d", "c"});
+    EXPECT_EQ(parent->GetChildren().IndexOf(nullptr, 0), -1);
 }
 
 TEST_F(ControlTest, GetAtOutOfRangeThrowsTheFrameworksRuntimeErrors)

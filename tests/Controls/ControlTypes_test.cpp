@@ -26,8 +26,9 @@ TEST(ControlTypes, RowsKeepTheOrderOfTheirLinesAndNameEachClassOnce)
     std::set<std::string> names;
     for (size_t i = 0; i < types.size(); ++i) {
         EXPECT_TRUE(names.insert(U8(QL::WString(types[i].name))).second) << U8(QL::WString(types[i].name));
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(types[i - 1].line, types[i].line);
+        }
     }
 }
 

@@ -71,8 +71,9 @@ TEST_F(ProgressBarTest, OverlayWidthAndPercentageFollowTheValue)
         SCOPED_TRACE(c.value);
         bar->SetValue(c.value);
         EXPECT_EQ(overlay->IsVisible(false), c.shown);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(overlay->GetRect().width, c.width);
+        }
         EXPECT_EQ(U8(bar->FindChild(W("percentCompleteLabel"))->GetText()), c.percent);
         EXPECT_EQ(U8(symbol->GetText()), "%") << "the symbol is the skin's";
         Find<QL::LProgressBar>("noSymbol")->SetValue(c.value);

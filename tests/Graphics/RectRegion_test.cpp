@@ -136,6 +136,56 @@ TEST(RectRegion, EmptyRectanglesAddNothing)
     }
 }
 
+TEST(RectRegion, MergedAddKeepsTheExactUnionWhileTheCountAllows)
+{
+    RandomRects random(7);
+    RectRegion merged, exact;
+    Pixels model;
+    for (int i = 0; i < 200; ++i) {
+        const Edges e = random.Next();
+        merged.AddRectMerged(e.left, e.top, e.right, e.bottom, 1000);
+        exact.AddRect(e.left, e.top, e.right, e.bottom);
+        model = Union(model, Cover(e));
+    }
+    EXPECT_EQ(CoverOf(merged), model);
+    EXPECT_TRUE(NoOverlapsAndNoEmpties(merged));
+    EXPECT_LE(merged.GetRectCount(), exact.GetRectCount());
+}
+
+TEST(RectRegion, MergedAddInsideARectangleLeavesItWhole)
+{
+    RectRegion region = RegionOf({{0, 0, 100, 100}});
+    for (int32_t i = 0; i < 20; ++i)
+        region.AddRectMerged(i * 4, i * 3, i * 4 + 5, i * 3 + 5, 1000);
+    region.AddRectMerged(0, 0, 100, 100, 1000);
+    EXPECT_EQ(ListOf(region), (std::vector<Edges>{{0, 0, 100, 100}}));
+}
+
+TEST(RectRegion, MergedAddPastTheCountBecomesTheBoundingRectangle)
+{
+    RectRegion region;
+    for (int32_t i = 0; i < 4; ++i)
+        region.AddRectMerged(i * 10, 0, i * 10 + 5, 5, 4);
+    EXPECT_EQ(region.GetRectCount(), 4u);  // four apart: kept as they are
+    region.AddRectMerged(-20, 30, -10, 40, 4);
+    EXPECT_EQ(ListOf(region), (std::vector<Edges>{{-20, 0, 35, 40}}));
+    // The bound holds however many follow, and covers every one of them.
+    for (int32_t i = 0; i < 50; ++i)
+        region.AddRectMerged(i * 7, 50 + i, i * 7 + 3, 52 + i, 4);
+    EXPECT_LE(region.GetRectCount(), 4u);
+    const Pixels cover = CoverOf(region);
+    for (int32_t i = 0; i < 50; ++i)
+        EXPECT_TRUE(cover.count({i * 7 + 2, 51 + i})) << i;
+    // At the ends of the range the bounds do not wrap.
+    RectRegion far;
+    const int32_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+    far.AddRectMerged(lo, lo, lo + 1, lo + 1, 1);
+    far.AddRectMerged(hi - 1, hi - 1, hi, hi, 1);
+    EXPECT_EQ(ListOf(far), (std::vector<Edges>{{lo, lo, hi, hi}}));
+    far.AddRectMerged(5, 5, 4, 9, 0);  // empty: nothing
+    EXPECT_EQ(far.GetRectCount(), 1u);
+}
+
 TEST(RectRegion, SubtractCutsAroundTheHoleAndCollectsTheRemovedPart)
 {
     RectRegion region = RegionOf({{0, 0, 10, 10}});

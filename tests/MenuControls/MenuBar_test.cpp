@@ -31,7 +31,8 @@ protected:
                  {"CONTEXT_MENU0.01.-", "-"},
                  {"CONTEXT_MENU0.02.NID_CHECK", "Check"},
                  {"CONTEXT_MENU0.03.NID_GONE", "Gone"},
-                 {"CONTEXT_MENU1.00.NID_CUT", "Cut"}}}},
+                 {"CONTEXT_MENU1.00.NID_CUT", "Cut"}}},
+               {"App|top", {{"GHK.1.NID_OPEN", "CTRL+VKEY_O"}}}},
               width);
         bar = Find<QL::LMainMenu>("mainMenu");
         ASSERT_TRUE(bar);
@@ -210,6 +211,8 @@ TEST_F(MenuBarTest, APressOpensTheMenuAfterAskingForItemStatesAndAClickSendsOneC
     EXPECT_TRUE(popup->IsItemChecked(2));
     EXPECT_FALSE(popup->GetItemControl(3)->IsEnabled(false));
     EXPECT_EQ(popup->GetCheckedItemControl(2)->GetCheckBox()->GetActiveLookIndex(), 7);
+    // The window's keys, bound after the menu was set, show once it opens.
+    EXPECT_EQ(KeyTexts(*popup), (V{"Ctrl+O", "", "", ""}));
 
     ClickAt(RowPoint(*popup, 0));
     ASSERT_EQ(commands->Ids(), V{"NID_OPEN"});
@@ -298,6 +301,19 @@ TEST_F(MenuBarTest, AClickOnTheOpenTitleClosesItAndTheNextOpensIt)
     EXPECT_EQ(file->GetActiveLookIndex(), 1) << "closed, under the pointer";
     ClickAt(Centre(*file));
     EXPECT_TRUE(Open(file));
+}
+
+TEST_F(MenuBarTest, AChoiceWithTheKeysLeavesTheTitleUnderThePointerLit)
+{
+    BuildBar();
+    ClickAt(Centre(*file));
+    ASSERT_TRUE(Open(file));
+    input.Key(kDown);
+    EXPECT_EQ(Popup(file)->GetCaretIndex(), 0);
+    input.Key(kReturn);
+    EXPECT_EQ(commands->Ids(), V{"NID_OPEN"});
+    EXPECT_FALSE(Open(file));
+    EXPECT_EQ(file->GetActiveLookIndex(), 1);
 }
 
 TEST_F(MenuBarTest, EscapeLeavesABarsMenuOpenAndADisabledTitleShowsLookThree)

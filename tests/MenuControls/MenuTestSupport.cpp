@@ -58,13 +58,13 @@ std::string PopupElement(const std::string& name, int32_t width, const std::stri
     return R"(<SubControl Class="Framework.PopupMenu" Name=")" + name + R"(" XSizeToControl="Self" XSizeAbs=")" +
            std::to_string(width) + R"(" YSizeToControl="Self" YSizeAbs="60" )" + attributes +
            R"(><Skin Name="menuBack" LookList="menuBack"/>
-  <SubControl Class="Framework.MenuItem" Name="templateItem" XSizeToControl="Client" XSizeRel="1"
+  <SubControl Class="Framework.MenuItem" Name="templateItem" XSizeToControl="Client" XSizeRel="1" XSizeAbs="0"
       YSizeToControl="Self" YSizeAbs="20"><Skin Name="row" LookList="row"/>
     <SubControl Class="Framework.Button" Name="checkBox" XPositionAbs="4" YPositionAbs="4" XSizeToControl="Self"
         XSizeAbs="12" YSizeToControl="Self" YSizeAbs="12"><Skin Name="check" LookList="check"/></SubControl>
     <SubControl Class="Framework.Label" Name="hotKeyLabel" XPositionToControl="Parent" XPositionRel="1"
-        XPositionAbs="-4" XPlacementAnchor="1" XSizeToControl="Self" XSizeAbs="40" YSizeToControl="Parent"
-        YSizeRel="1"><Skin Name="keys" LookList="keys"/></SubControl>
+        XPositionAbs="-4" XPlacementAnchor="1" XSizeToControl="Self" XSizeAbs="48" YSizeToControl="Parent"
+        YSizeRel="1" YSizeAbs="0"><Skin Name="keys" LookList="keys"/></SubControl>
   </SubControl>
 )" + std::string(bars ? CORNER HBAR VBAR : "") + "</SubControl>";
 }
@@ -219,7 +219,7 @@ void MenuTest::Build(const std::string& controls, const qlharness::StringTables&
     qlharness::PlaceWithRules(*top, 0, 0, w, h);
 }
 
-std::vector<std::string> MenuTest::RowTexts(const QL::LPopupMenu& popup)
+std::vector<std::string> RowTexts(const QL::LPopupMenu& popup)
 {
     std::vector<std::string> texts;
     for (uint32_t i = 0; i < popup.GetItemCount(); ++i)
@@ -227,7 +227,7 @@ std::vector<std::string> MenuTest::RowTexts(const QL::LPopupMenu& popup)
     return texts;
 }
 
-std::vector<std::string> MenuTest::KeyTexts(const QL::LPopupMenu& popup)
+std::vector<std::string> KeyTexts(const QL::LPopupMenu& popup)
 {
     std::vector<std::string> texts;
     for (uint32_t row = 0; row < popup.GetItemControlCount() && row < popup.GetItemCount(); ++row) {

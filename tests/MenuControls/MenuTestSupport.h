@@ -86,6 +86,9 @@ private:
     ~CommandListener() override = default;
 };
 
+// The texts of the pop-up's items and the key texts its rows show, from the top.
+std::vector<std::string> RowTexts(const QL::LPopupMenu& popup);
+std::vector<std::string> KeyTexts(const QL::LPopupMenu& popup);
 // A point in row r of the pop-up, in window coordinates.
 QL::PointL RowPoint(const QL::LPopupMenu& popup, uint32_t row);
 // The centre of a control in window coordinates.
@@ -107,9 +110,6 @@ protected:
         const RCPtr<QL::LControl> c = top ? top->FindDescendant(W(name)) : RCPtr<QL::LControl>();
         return RCPtr<T>(dynamic_cast<T*>(c.Get()));
     }
-    // The texts the pop-up's rows show and their key texts, from the top.
-    static std::vector<std::string> RowTexts(const QL::LPopupMenu& popup);
-    static std::vector<std::string> KeyTexts(const QL::LPopupMenu& popup);
     void ClickAt(const QL::PointL& p) { input.Click(p.x, p.y); }
     void MoveTo(const QL::PointL& p) { input.Move(p.x, p.y); }
 

@@ -44,7 +44,8 @@ protected:
                                             {"CONTEXT_MENU0.01.NID_SAVE", "Save"},
                                             {"CONTEXT_MENU0.02.-", "-"},
                                             {"CONTEXT_MENU0.03.NID_CHECK", "Checked"},
-                                            {"CONTEXT_MENU1.00.NID_CUT", "Cut"}}}}),
+                                            {"CONTEXT_MENU1.00.NID_CUT", "Cut"}}},
+                                          {"App|top", {{"GHK.1.NID_SAVE", "CTRL+VKEY_S"}}}}),
                   S_OK);
         // A place of its own on the display, away from the other window tests.
         real = std::make_unique<qlharness::RealWindow>(app, "menu bar", 440, 320, 260, 160);
@@ -110,6 +111,8 @@ TEST_F(MenuWindowTest, AClickDropsTheMenuDownAndAClickOnAnItemChoosesIt)
     // The open title, and the menu's rows below it, on the screen.
     EXPECT_TRUE(ShowsSoon(titleEdge, kOpenTitleColor)) << std::hex << Shown(titleEdge);
     EXPECT_TRUE(ShowsSoon(saveRow, kRowColor)) << std::hex << Shown(saveRow);
+    EXPECT_EQ(KeyTexts(*popup)[0], "");
+    EXPECT_FALSE(KeyTexts(*popup)[1].empty()) << "the window's key for Save";
     if (const char* folder = std::getenv("QL_SCREENSHOT_DIR"))
         real->SaveXwd(std::string(folder) + "/menu.xwd");
     EXPECT_TRUE(commands->heard.empty());

@@ -314,4 +314,45 @@ TEST_F(GlyphUploadTest, GlyphsMeasuredAreUploadedAtTheNextDrawingText)
     }
 }
 
+// A run of glyphs is drawn as one batch when it ends, with the atlas as it
+// stands then: glyphs placed early in a run that grew the atlas (a new,
+// taller texture) are drawn from where they are in it.
+TEST_F(GlyphUploadTest, ARunIsDrawnInOneBatchWhenItEnds)
+{
+    QL::RCPtr<QL::LGLGlyphRenderer> renderer(new QL::LGLGlyphRenderer);
+    auto font = Font(12.0f, u"Batch Test");
+    renderer->BeginText(font, QL::LGlyphProcessor::flagsDraw);
+    const QL::RCPtr<Atlas> atlas = renderer->GetCurrentAtlas();
+    ASSERT_TRUE(atlas);
+    const uint64_t before = atlas->GetQuadsDrawn();
+    constexpr int kGlyphs = 60;  // 12 x 14 cells: past one row, the atlas grows
+    for (int i = 0; i < kGlyphs; ++i) {
+        Info g;
+        g.character = static_cast<char16_t>(u'A' + i);
+        ASSERT_EQ(renderer->LookupGlyph(g), 7);
+        g.glyphIndex = 2000u + static_cast<uint32_t>(i);
+        g.penX = 12.0f * static_cast<float>(i);
+        g.right = 10;
+        g.top = -12;
+        g.advanceX = 12 * 64;
+        g.bitmap = Bitmap(10, 12, 255);
+        renderer->ProcessGlyph(g);
+    }
+    EXPECT_EQ(atlas->GetQuadsDrawn(), before) << "nothing drawn before the run ends";
+    EXPECT_GT(atlas->GetTextureHeight(), 16.0f) << "the run grew the atlas";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    renderer->EndText();
+    EXPECT_EQ(atlas->GetQuadsDrawn(), before + kGlyphs);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // A run cut short by a new one draws nothing of the old one.
+    renderer->BeginText(font, QL::LGlyphProcessor::flagsDraw);
+    Info known;
+    known.character = u'A';
+    renderer->LookupGlyph(known);
+    renderer->ProcessGlyph(known);
+    renderer->BeginText(font, QL::LGlyphProcessor::flagsDraw);
+    renderer->EndText();
+    EXPECT_EQ(atlas->GetQuadsDrawn(), before + kGlyphs);
+}
+
 } // namespace

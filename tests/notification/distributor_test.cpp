@@ -276,6 +276,43 @@ TEST(NotificationCycles, ClientHeldOnlyByRegistrationsDiesWithItsLastOutsideRefe
     EXPECT_TRUE(distributorGone);
 }
 
+// A client whose last outside reference goes inside its own Receive (or in a
+// Receive nested in it) unregisters there, but lives until the outermost of
+// its Receive calls on that pool returns.
+TEST(NotificationCycles, AClientDroppedInsideItsOwnReceiveLivesUntilItReturns)
+{
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "dropped in a nested delivery" : "dropped in its delivery");
+        bool clientGone = false;
+        const RCPtr<TrackedDistributor> source = TrackedDistributor::Make();
+        const RCPtr<LNotificationDistributor> distributor = source->AsDistributor();
+        RCPtr<RecordingClient> client = RecordingClient::Make("C", &clientGone);
+        RecordingClient* const raw = client.Get();
+        const RCPtr<RecordingClient> other = RecordingClient::Make("O");
+        client->RegisterForNotification(distributor, NID_VALUE_CHANGE);
+        other->RegisterForNotification(distributor, NID_VALUE_CHANGE);
+        int calls = 0;
+        bool aliveAfterDrop = false;
+        raw->hook = [&](const auto&, const auto&) {
+            if (++calls == 1 && nested) {
+                distributor->DistributeNotification(LNotification::Create(NID_VALUE_CHANGE));
+                aliveAfterDrop = aliveAfterDrop && !clientGone && raw->deliveries.size() == 2;
+                return;
+            }
+            client = nullptr;  // its last outside reference: it unregisters
+            aliveAfterDrop = !clientGone && raw->name == "C";
+        };
+        distributor->DistributeNotification(LNotification::Create(NID_VALUE_CHANGE));
+        EXPECT_TRUE(aliveAfterDrop);
+        EXPECT_TRUE(clientGone);
+        EXPECT_EQ(other->deliveries.size(), nested ? 2u : 1u) << "the delivery goes on to the others";
+        // Later deliveries reach only the client left.
+        distributor->DistributeNotification(LNotification::Create(NID_VALUE_CHANGE));
+        EXPECT_EQ(other->deliveries.size(), nested ? 3u : 2u);
+        other->UnregisterFromAllDistributors();
+    }
+}
+
 TEST(NotificationCycles, DistributorHeldOnlyByRegistrationsDiesWithItsLastClient)
 {
     bool distributorGone = false;

@@ -342,6 +342,112 @@ TEST(CanvasSurface, ResetGivesBackANewSurface)
     EXPECT_EQ(CountOf(*s, kBlue), 64) << "no clip and no translation left";
 }
 
+TEST(CanvasSurface, AResetSurfaceCoveredByAnOpaquePictureIsThatPicture)
+{
+    // What is drawn right after a reset, and what the surface then holds.
+    struct Case
+    {
+        const char* what;
+        bool opaquePicture;
+        int x, y;          // where the 8 x 8 picture goes
+        double clip;       // side of a clip at the origin; 0: none
+        double translate;  // translation before the draw
+        bool known;        // known opaque afterwards
+    };
+    const Case cases[] = {
+        {"an opaque picture over all of it", true, 0, 0, 0, 0, true},
+        {"placed through the translation", true, 2, 2, 0, -2, true},
+        {"under a clip holding the surface", true, 0, 0, 8, 0, true},
+        {"under a smaller clip", true, 0, 0, 6, 0, false},
+        {"over part of it", true, 1, 0, 0, 0, false},
+        {"a translucent picture", false, 0, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto picture = MakeSurface(8, 8, c.opaquePicture ? kBlue : 0x800000FF);
+        if (c.opaquePicture)
+            ASSERT_TRUE(picture->MakeOpaqueIfPossible());
+        auto s = MakeSurface(8, 8, kRed);
+        s->Reset();
+        s->SetTranslation(c.translate, c.translate);
+        if (c.clip > 0)
+            s->SetClip(-c.translate, -c.translate, c.clip, c.clip);
+        ASSERT_TRUE(s->DrawSurface(*picture, c.x, c.y, 0, 0, 8, 8));
+        EXPECT_EQ(s->IsKnownOpaque(), c.known);
+        // Whatever the picture left uncovered was cleared, never the old red.
+        EXPECT_EQ(CountOf(*s, kRed), 0);
+        if (c.known)
+            EXPECT_EQ(CountOf(*s, kBlue), 64);
+    }
+}
+
+TEST(CanvasSurface, KnownOpacityEndsWithTranslucentWritesAndResets)
+{
+    auto picture = MakeSurface(4, 4, kBlue);
+    ASSERT_TRUE(picture->MakeOpaqueIfPossible());
+    auto cover = [&](Surface& s) {
+        s.Reset();
+        ASSERT_TRUE(s.DrawSurface(*picture, 0, 0, 0, 0, 4, 4));
+        ASSERT_TRUE(s.IsKnownOpaque());
+    };
+    auto s = Surface::Create(4, 4);
+    EXPECT_FALSE(s->IsKnownOpaque()) << "a new surface is transparent";
+    cover(*s);
+    s->FillRect(0, 0, 2, 2, 0x80FF0000);  // blended over opaque pixels: still opaque
+    s->Clear(kWhite);
+    s->SetPixels(0, 0, 1, 1, kGreen);
+    EXPECT_TRUE(s->IsKnownOpaque());
+    s->SetPixels(0, 0, 1, 1, 0x80FF0000);
+    EXPECT_FALSE(s->IsKnownOpaque());
+    cover(*s);
+    s->Clear(0);
+    EXPECT_FALSE(s->IsKnownOpaque());
+    cover(*s);
+    s->Reset();
+    EXPECT_FALSE(s->IsKnownOpaque());
+    EXPECT_EQ(CountOf(*s, 0u), 16);
+}
+
+TEST(CanvasSurface, AClipAlreadyInForceIsNotBuiltAgain)
+{
+    auto s = MakeSurface(10, 10);
+    const uint64_t start = s->GetClipChangeCount();
+    s->SetClip(2, 2, 4, 4);
+    s->SetClip(2, 2, 4, 4);
+    EXPECT_EQ(s->GetClipChangeCount(), start + 1);
+    // The same pixels reached through a translation: the same clip.
+    s->SetTranslation(1, 1);
+    s->SetClip(1, 1, 4, 4);
+    EXPECT_EQ(s->GetClipChangeCount(), start + 1);
+    // Cut to the surface alike: the same clip.
+    s->SetTranslation(0, 0);
+    s->SetClip(-50, -50, 200, 200);
+    s->SetClip(-60, -60, 300, 300);
+    EXPECT_EQ(s->GetClipChangeCount(), start + 2);
+    // After the clip was dropped the same rectangle must clip again.
+    s->SetClip(2, 2, 4, 4);
+    s->ResetClip();
+    s->SetClip(2, 2, 4, 4);
+    s->FillRect(0, 0, 10, 10, kRed);
+    EXPECT_EQ(CountOf(*s, kRed), 16);
+    s->Reset();
+    s->SetClip(2, 2, 4, 4);
+    s->FillRect(0, 0, 10, 10, kBlue);
+    EXPECT_EQ(CountOf(*s, kBlue), 16);
+    // Empty clips of any place are one clip: nothing is drawn.
+    s->SetClip(3, 3, 0, 5);
+    s->SetClip(7, 1, 2, -1);
+    s->FillRect(0, 0, 10, 10, kGreen);
+    EXPECT_EQ(CountOf(*s, kGreen), 0);
+    // A surface made opaque has a new context without the clip.
+    auto o = MakeSurface(4, 4, kWhite);
+    o->SetClip(0, 0, 1, 1);
+    ASSERT_TRUE(o->MakeOpaqueIfPossible());
+    o->SetClip(0, 0, 1, 1);
+    o->FillRect(0, 0, 4, 4, kBlue);
+    EXPECT_EQ(CountOf(*o, kBlue), 1);
+}
+
 TEST(CanvasSurface, DrawSurfaceCopiesOnlyThePartOnTheSource)
 {
     auto src = MakeSurface(10, 10, kRed);

@@ -82,6 +82,24 @@ TEST(HeadlessWindow, TranslucentFramePixelsComposeOverTheWindow)
     EXPECT_EQ(window.GetPixel(3, 3), 0xFFFFFFu) << "transparent frame pixels leave the window";
 }
 
+TEST(HeadlessWindow, AnOpaqueFrameIsShownAsItIs)
+{
+    HeadlessWindow window(4, 4, 0xFFFFFF);
+    auto picture = Surface::Create(4, 4);
+    picture->SetPixels(0, 0, 4, 4, 0xFF102030);
+    ASSERT_TRUE(picture->MakeOpaqueIfPossible());
+    auto frame = Surface::Create(4, 4);
+    frame->Reset();
+    ASSERT_TRUE(frame->DrawSurface(*picture, 0, 0, 0, 0, 4, 4));
+    frame->FillRect(0, 0, 2, 2, 0x80FF0000);
+    ASSERT_TRUE(frame->IsKnownOpaque());
+    const PresentRect all{0, 0, 4, 4};
+    ASSERT_TRUE(window.Present(*frame, std::span<const PresentRect>(&all, 1)));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(window.GetPixel(x, y), frame->GetPixel(x, y) & 0xFFFFFFu) << x << "," << y;
+}
+
 TEST(HeadlessWindow, UnusableSizeRefusesToPresent)
 {
     HeadlessWindow window(0, 10);

@@ -150,19 +150,28 @@ void Surface::SetClip(double x, double y, double width, double height)
     const double y0 = cut(y + m_ty, m_height);
     const double x1 = cut(x + m_tx + width, m_width);
     const double y1 = cut(y + m_ty + height, m_height);
+    const bool empty = !(x1 > x0 && y1 > y0);
+    const ClipBox box = empty ? ClipBox{0, 0, 0, 0} : ClipBox{x0, y0, x1, y1};
+    // Painting pushes and pops the clip for every control: a clip already
+    // in force is not built again.
+    if (m_clipSet && box == m_clip)
+        return;
+    m_clipWhole = x0 <= 0.0 && y0 <= 0.0 && x1 >= m_width && y1 >= m_height;
     cairo_identity_matrix(m_cr);
     cairo_reset_clip(m_cr);
-    if (x1 > x0 && y1 > y0)
-        cairo_rectangle(m_cr, x0, y0, x1 - x0, y1 - y0);
-    else
-        cairo_rectangle(m_cr, 0, 0, 0, 0);
+    cairo_rectangle(m_cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
     cairo_clip(m_cr);
     ApplyTranslation();
+    m_clip = box;
+    m_clipSet = true;
+    ++m_clipChanges;
 }
 
 void Surface::ResetClip()
 {
     cairo_reset_clip(m_cr);
+    m_clipSet = false;
+    m_clipWhole = true;
 }
 
 void Surface::SetSource(Argb colour)
@@ -179,6 +188,9 @@ void Surface::SetPen(Argb colour, float lineWidth)
 
 void Surface::Clear(Argb colour)
 {
+    ClearIfPending();
+    if ((colour >> 24) != 0xFF)
+        m_coveredOpaque = false;
     cairo_save(m_cr);
     cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
     SetSource(colour);
@@ -188,6 +200,7 @@ void Surface::Clear(Argb colour)
 
 void Surface::FillRect(int x, int y, int width, int height, Argb colour)
 {
+    ClearIfPending();
     if (width <= 0 || height <= 0)
         return;
     // Cut to the surface (in user space) so that no coordinate overflows.
@@ -204,6 +217,7 @@ void Surface::FillRect(int x, int y, int width, int height, Argb colour)
 
 void Surface::StrokeRect(int x, int y, int width, int height, Argb colour, float lineWidth)
 {
+    ClearIfPending();
     if (!std::isfinite(lineWidth))
         return;
     SetPen(colour, lineWidth);
@@ -216,6 +230,7 @@ void Surface::StrokeRect(int x, int y, int width, int height, Argb colour, float
 
 void Surface::DrawLine(float x1, float y1, float x2, float y2, Argb colour, float lineWidth)
 {
+    ClearIfPending();
     if (!std::isfinite(lineWidth))
         return;
     SetPen(colour, lineWidth);
@@ -247,6 +262,7 @@ void AddPath(cairo_t* cr, const Path& path, double sx, double sy)
 
 void Surface::StrokePath(const Path& path, Argb colour, float lineWidth, float scaleX, float scaleY)
 {
+    ClearIfPending();
     if (!std::isfinite(lineWidth) || !std::isfinite(scaleX) || !std::isfinite(scaleY))
         return;
     SetPen(colour, lineWidth);
@@ -256,6 +272,7 @@ void Surface::StrokePath(const Path& path, Argb colour, float lineWidth, float s
 
 void Surface::FillPath(const Path& path, Argb colour, float scaleX, float scaleY)
 {
+    ClearIfPending();
     if (!std::isfinite(scaleX) || !std::isfinite(scaleY))
         return;
     SetSource(colour);
@@ -265,8 +282,11 @@ void Surface::FillPath(const Path& path, Argb colour, float scaleX, float scaleY
 
 void Surface::SetPixels(int x, int y, int width, int height, Argb colour)
 {
+    ClearIfPending();
     if (width <= 0 || height <= 0)
         return;
+    if ((colour >> 24) != 0xFF)
+        m_coveredOpaque = false;
     const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
     const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(x) + width, m_width);
     const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(y) + height, m_height);
@@ -286,6 +306,7 @@ void Surface::SetPixels(int x, int y, int width, int height, Argb colour)
 
 bool Surface::DrawPixels(const PixelBlock& block, const SourceRect& source, float x, float y, float width, float height)
 {
+    ClearIfPending();
     if (block.IsEmpty() || !Usable(source.width) || !Usable(source.height) || !Usable(width) || !Usable(height) ||
         !std::isfinite(source.x) || !std::isfinite(source.y) || !std::isfinite(x) || !std::isfinite(y))
         return false;
@@ -313,6 +334,7 @@ bool Surface::DrawPixels(const PixelBlock& block, const SourceRect& source, floa
 
 bool Surface::TilePixels(const PixelBlock& block, const SourceRect& source, float x, float y, float width, float height)
 {
+    ClearIfPending();
     if (block.IsEmpty() || !Usable(source.width) || !Usable(source.height) || !Usable(width) || !Usable(height) ||
         !std::isfinite(source.x) || !std::isfinite(source.y) || !std::isfinite(x) || !std::isfinite(y))
         return false;
@@ -353,7 +375,17 @@ bool Surface::DrawSurface(const Surface& source, int x, int y, int sx, int sy, i
     if (x1 <= x0 || y1 <= y0)
         return false;
     const double dx = Limit(static_cast<double>(x) + (x0 - sx)), dy = Limit(static_cast<double>(y) + (y0 - sy));
-    cairo_set_source_surface(m_cr, source.m_surface, dx - static_cast<double>(x0), dy - static_cast<double>(y0));
+    // An opaque picture over all of a surface just reset leaves nothing of
+    // the clearing to see: it is skipped, and the surface is then opaque.
+    const bool covers = m_clipWhole && source.IsKnownOpaque() && dx + m_tx <= 0.0 && dy + m_ty <= 0.0 &&
+                        dx + m_tx + static_cast<double>(x1 - x0) >= m_width &&
+                        dy + m_ty + static_cast<double>(y1 - y0) >= m_height;
+    if (covers) {
+        m_clearPending = false;
+        m_coveredOpaque = true;
+    }
+    ClearIfPending();
+    cairo_set_source_surface(m_cr, source.NativeSurface(), dx - static_cast<double>(x0), dy - static_cast<double>(y0));
     cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_NEAREST);
     cairo_rectangle(m_cr, dx, dy, static_cast<double>(x1 - x0), static_cast<double>(y1 - y0));
     cairo_fill(m_cr);
@@ -362,6 +394,7 @@ bool Surface::DrawSurface(const Surface& source, int x, int y, int sx, int sy, i
 
 void Surface::DrawText(const Font& font, std::string_view utf8, float x, float y, Argb colour)
 {
+    ClearIfPending();
     if (utf8.empty() || font.NativeFont() == nullptr || !std::isfinite(x) || !std::isfinite(y))
         return;
     const std::string text = SanitizeUtf8(utf8);
@@ -381,16 +414,34 @@ void Surface::DrawText(const Font& font, std::string_view utf8, float x, float y
 void Surface::Reset()
 {
     cairo_reset_clip(m_cr);
+    m_clipSet = false;
+    m_clipWhole = true;
     m_tx = m_ty = 0.0;
     ApplyTranslation();
+    m_clearPending = true;
+    m_coveredOpaque = false;
+}
+
+void Surface::ClearIfPending() const
+{
+    if (!m_clearPending)
+        return;
+    m_clearPending = false;
     cairo_surface_flush(m_surface);
     std::memset(cairo_image_surface_get_data(m_surface), 0,
                 static_cast<size_t>(cairo_image_surface_get_stride(m_surface)) * static_cast<size_t>(m_height));
     cairo_surface_mark_dirty(m_surface);
 }
 
+cairo_surface_t* Surface::NativeSurface() const
+{
+    ClearIfPending();
+    return m_surface;
+}
+
 bool Surface::MakeOpaqueIfPossible()
 {
+    ClearIfPending();
     if (m_opaque)
         return true;
     cairo_surface_flush(m_surface);
@@ -428,17 +479,22 @@ bool Surface::MakeOpaqueIfPossible()
     m_surface = opaque;
     m_cr = cr;
     m_opaque = true;
+    // The new context has no clip.
+    m_clipSet = false;
+    m_clipWhole = true;
     ApplyTranslation();
     return true;
 }
 
 void Surface::Flush()
 {
+    ClearIfPending();
     cairo_surface_flush(m_surface);
 }
 
 Argb Surface::GetPixel(int x, int y) const
 {
+    ClearIfPending();
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return 0;
     cairo_surface_flush(m_surface);
@@ -450,6 +506,7 @@ Argb Surface::GetPixel(int x, int y) const
 
 const uint8_t* Surface::Data() const
 {
+    ClearIfPending();
     cairo_surface_flush(m_surface);
     return cairo_image_surface_get_data(m_surface);
 }

@@ -29,7 +29,9 @@ public:
     // thread's timer slack goes down to the least, the sleep runs to an
     // absolute deadline (interruptions and late wake-ups do not add up), and
     // the last stretch is spent yielding rather than waiting for a timer
-    // wake-up that may come late on a busy machine.
+    // wake-up that may come late on a busy machine. That stretch is short
+    // (a timer wake-up with the least slack is rarely later than it): a
+    // longer one spends a core on every pause.
     void SleepMs(uint32_t ms) override
     {
         if (ms == 0) {
@@ -61,7 +63,7 @@ public:
     }
 
 private:
-    static constexpr int64_t kYieldWindowNs = 500000;
+    static constexpr int64_t kYieldWindowNs = 50000;
 
     static int64_t NowNs()
     {

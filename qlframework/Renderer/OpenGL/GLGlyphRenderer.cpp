@@ -157,6 +157,7 @@ void LGLGlyphRenderer::BeginText(const ConstRCPtr<LFont>& font, int32_t flags)
     m_flags = flags;
     m_left = m_top = m_right = m_bottom = 0.0f;
     m_current = nullptr;
+    m_batch.clear();
     if (!font)
         return;
     RCPtr<LCachedFont>& entry = AtlasSlot(LFont::GetUniqueID(font));
@@ -172,6 +173,11 @@ void LGLGlyphRenderer::BeginText(const ConstRCPtr<LFont>& font, int32_t flags)
 
 void LGLGlyphRenderer::EndText()
 {
+    // Drawn with the atlas as it stands at the end of the run: glyphs placed
+    // during the run only added to it.
+    if (m_current && !m_batch.empty())
+        m_current->DrawRects(m_batch);
+    m_batch.clear();
     m_current = nullptr;
 }
 
@@ -217,7 +223,7 @@ void LGLGlyphRenderer::ProcessGlyph(const SGlyphInfo& r)
                                        static_cast<float>(m_glyph.top) - ascent - r.penY,
                                        r.penX + static_cast<float>(m_glyph.right),
                                        static_cast<float>(m_glyph.bottom) - ascent - r.penY};
-        m_current->DrawRect(source, destination);
+        m_batch.push_back({source, destination});
     }
     if (m_flags & flagBounds) {
         const float gx = r.penX;

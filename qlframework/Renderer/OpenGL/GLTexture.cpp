@@ -332,6 +332,23 @@ void LGLTexture::DrawRect(const RectT<float>& source, const RectT<float>& destin
               static_cast<double>(destination.height) - destination.y, 1, 1);
 }
 
+namespace {
+
+// One textured quad; texture coordinates and corners as left, top, right, bottom.
+void EmitQuad(float u0, float v0, float u1, float v1, float left, float top, float right, float bottom)
+{
+    glTexCoord2f(u0, v0);
+    glVertex2f(left, top);
+    glTexCoord2f(u0, v1);
+    glVertex2f(left, bottom);
+    glTexCoord2f(u1, v1);
+    glVertex2f(right, bottom);
+    glTexCoord2f(u1, v0);
+    glVertex2f(right, top);
+}
+
+} // namespace
+
 void LGLTexture::DrawTiles(const RectT<float>& source, double x, double y, double stepX, double stepY,
                            int64_t columns, int64_t rows) const
 {
@@ -352,19 +369,28 @@ void LGLTexture::DrawTiles(const RectT<float>& source, double x, double y, doubl
         for (int64_t column = 0; column < columns; ++column) {
             const auto left = static_cast<float>(x + static_cast<double>(column) * stepX);
             const auto right = static_cast<float>(x + static_cast<double>(column + 1) * stepX);
-            glTexCoord2f(u0, v0);
-            glVertex2f(left, top);
-            glTexCoord2f(u0, v1);
-            glVertex2f(left, bottom);
-            glTexCoord2f(u1, v1);
-            glVertex2f(right, bottom);
-            glTexCoord2f(u1, v0);
-            glVertex2f(right, top);
+            EmitQuad(u0, v0, u1, v1, left, top, right, bottom);
         }
     }
     glEnd();
     glDisable(m_target);
     m_quadsDrawn += static_cast<uint64_t>(columns) * static_cast<uint64_t>(rows);
+}
+
+void LGLTexture::DrawRects(std::span<const Quad> quads) const
+{
+    float sx = 0, sy = 0;
+    if (quads.empty() || !TexelScale(sx, sy))
+        return;
+    glEnable(m_target);
+    glBindTexture(m_target, m_name);
+    glBegin(GL_QUADS);
+    for (const Quad& q : quads)
+        EmitQuad(q.source.x * sx, q.source.y * sy, q.source.width * sx, q.source.height * sy, q.destination.x,
+                 q.destination.y, q.destination.width, q.destination.height);
+    glEnd();
+    glDisable(m_target);
+    m_quadsDrawn += quads.size();
 }
 
 } // namespace QL

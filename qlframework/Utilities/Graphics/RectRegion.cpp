@@ -181,6 +181,29 @@ void RectRegion::AddRect(int32_t left, int32_t top, int32_t right, int32_t botto
     Push(left, top, right, bottom);
 }
 
+void RectRegion::AddRectMerged(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t maxRects)
+{
+    if (left >= right || top >= bottom)
+        return;
+    // Small rectangles inside a large one (a layout moving children inside
+    // an area already invalid) would otherwise cut it into ever more pieces.
+    for (const Node* n = m_first; n; n = n->next)
+        if (n->left <= left && n->top <= top && right <= n->right && bottom <= n->bottom)
+            return;
+    AddRect(left, top, right, bottom);
+    if (GetRectCount() <= std::max<uint32_t>(maxRects, 1))
+        return;
+    Node bounds = *m_first;
+    for (const Node* n = m_first->next; n; n = n->next) {
+        bounds.left = std::min(bounds.left, n->left);
+        bounds.top = std::min(bounds.top, n->top);
+        bounds.right = std::max(bounds.right, n->right);
+        bounds.bottom = std::max(bounds.bottom, n->bottom);
+    }
+    Clear();
+    Push(bounds.left, bounds.top, bounds.right, bounds.bottom);
+}
+
 void RectRegion::AddRect(const RectD& rect)
 {
     const int32_t left = SnapToPixel(rect.x);

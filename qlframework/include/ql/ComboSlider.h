@@ -18,8 +18,6 @@ class LComboSlider : public LDropDownControl
 {
 public:
     static constexpr char16_t kClassName[] = u"Framework.ComboSlider";
-    // The skin class of the drop-down part: a plain panel.
-    static constexpr char16_t kDropDownPanelClassName[] = u"Framework.ComboSlider.DropDownPanel";
     enum LookIndex : int32_t { kLookClosed = 0, kLookHover = 2, kLookOpen = 4, kLookOpenHover = 5, kLookDisabled = 6 };
 
     LComboSlider(const RCPtr<LControl>& parent, const WString& name);

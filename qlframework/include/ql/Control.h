@@ -95,6 +95,7 @@ public:
         mutable Array<unsigned int> m_tabOrder;
         uint32_t m_changeCount = 1;
         mutable uint32_t m_sortedAt = 0;
+        mutable uint32_t m_lastFound = 0;  // where IndexOf looks first
     };
 
     // The parent may be null (a top-level control, attached later with

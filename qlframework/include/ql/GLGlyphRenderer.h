@@ -108,6 +108,8 @@ private:
     FontCache m_fontCache{FontCacheSize};
     std::vector<GLuint> m_retired;
     RCPtr<LCachedFont> m_current;
+    // The glyphs of the run being drawn, drawn together when it ends.
+    std::vector<LGLTexture::Quad> m_batch;
     SCachedGlyph m_glyph;
     float m_left = 0;
     float m_top = 0;

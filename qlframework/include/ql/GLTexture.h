@@ -17,6 +17,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <span>
 
 namespace QL {
 
@@ -81,6 +82,14 @@ public:
     // when it was resampled to fit) to the destination (the same form, in
     // drawing coordinates). The current colour modulates it.
     void DrawRect(const RectT<float>& source, const RectT<float>& destination) const;
+    // Many such quads in one batch (one bind, one begin and end): the glyphs
+    // of a text run.
+    struct Quad
+    {
+        RectT<float> source;
+        RectT<float> destination;
+    };
+    void DrawRects(std::span<const Quad> quads) const;
     // The source rectangle as columns x rows quads, each step x step big,
     // the first with its top left corner at (x, y); one batch of quads.
     void DrawTiles(const RectT<float>& source, double x, double y, double stepX, double stepY, int64_t columns,

@@ -25,6 +25,7 @@
 #include <ql/RefCountedObject.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace QL {
 
@@ -101,6 +102,12 @@ public:
         const char16_t* m_id;
         RCPtrArray<LNotificationRegisteredClientInfo, 1, 0> m_registrations;
         int32_t m_deliveryIndex = 0;
+        // Receive calls running on this pool (nested ones included), and the
+        // registrations removed meanwhile: their clients may be the ones
+        // receiving, so they are let go when the last of those calls returns
+        // (a delivery then need not hold each registration it offers to).
+        int32_t m_receiving = 0;
+        std::vector<RCPtr<LNotificationRegisteredClientInfo>> m_removedWhileReceiving;
 
         friend class LNotificationDistributor;
         friend class LNotificationQueue;

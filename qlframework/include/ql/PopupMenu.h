@@ -156,6 +156,9 @@ private:
     QLRESULT LoadMenuFromStringTable();
     // Shows the menu's items without cloning them (a submenu shows its opener).
     QLRESULT ShowItemsOf(const RCPtr<LMenuDescriptor>& menu);
+    // Keys bound since the menu was set (the window's bindings come with
+    // its root control) fill the key column when the menu shows.
+    void RefreshKeyTexts();
     // An opener row's activation opens its submenu and leaves the menu open;
     // true when the row opens a submenu.
     bool ActivateOpener(uint32_t index);

@@ -34,6 +34,13 @@ public:
     QLRESULT Enqueue(const RCPtr<T>& item)
     {
         MutexLock lock(m_mutex);
+        return EnqueueHeld(item);
+    }
+
+    // Enqueue for a caller that holds the queue's mutex already (or has
+    // none): a post that checks and queues under one lock takes it once.
+    QLRESULT EnqueueHeld(const RCPtr<T>& item)
+    {
         // A single slot can hold nothing (it is the one that stays empty), and
         // growing it by one would leave head == tail around the new element:
         // it starts again from two slots, as an emptied ring does.

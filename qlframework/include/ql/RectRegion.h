@@ -80,6 +80,12 @@ public:
     // Adds the area of the rectangle; the region's rectangles stay free of
     // overlaps. An empty rectangle changes nothing.
     void AddRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Adds the rectangle's area for a region that only collects (a window's
+    // invalid area), kept to at most maxRects rectangles: a rectangle inside
+    // one of the region's changes nothing, and a region that would hold more
+    // becomes its bounding rectangle. The result covers at least the union,
+    // and exactly the union while the count allows. maxRects 0 is taken as 1.
+    void AddRectMerged(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t maxRects);
     // The rectangle (x, y, width, height) snapped to whole pixels: each of x,
     // y and the sizes has 0.5 added and is truncated toward zero. Values
     // beyond the 32-bit range saturate.
