@@ -203,6 +203,20 @@ TEST_F(KnobTest, LinearGestureStepsByTheFullRangeAndCtrlMakesFineSteps)
     app.SetKeyDown(QL::LKnob::kVirtualKeyCtrl, false);
 }
 
+TEST_F(KnobTest, AStepAgainstTheTrendOfTheLastTwoMovesLosesItsLoweringPart)
+{
+    const RCPtr<QL::LKnob> k = Knob("k64");
+    const QL::PointL press = At(k, 10, 10);
+    input.Press(1, press.x, press.y);
+    input.Move(press.x + 1, press.y);
+    input.Move(press.x + 10, press.y);
+    EXPECT_NEAR(k->GetValue(), 10.0 / 127, 1e-12);
+    // Right 2 and down 5 while the last two moves went right: the 5 down is dropped.
+    input.Move(press.x + 12, press.y + 5);
+    EXPECT_NEAR(k->GetValue(), 12.0 / 127, 1e-12);
+    input.Release(1, press.x + 12, press.y + 5);
+}
+
 TEST_F(KnobTest, ValuesFromOutsideWaitForTheDragsEndAndCaptureIsAnnounced)
 {
     const RCPtr<QL::LKnob> k = Knob("k64");
