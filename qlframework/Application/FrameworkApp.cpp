@@ -55,10 +55,16 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& factory, const ConstR
         m_hotKeys = RCPtr<LGlobalHotKeyManager>(new LGlobalHotKeyManager(center->GetPostingReceiver()));
     if (m_factory)
         m_applicationTable = m_factory->GetApplicationStringTable();
+    m_clipboard = RCPtr<LClipboard>(new LClipboard([this] { return GetActiveRootWindow(); }));
+    m_previousClipboard = LClipboard::SetApplicationClipboard(m_clipboard);
 }
 
 LFrameworkApp::~LFrameworkApp()
 {
+    if (LClipboard::GetApplicationClipboard().Get() == m_clipboard.Get())
+        LClipboard::SetApplicationClipboard(m_previousClipboard);
+    if (m_clipboard)
+        m_clipboard->UnregisterFromAllDistributors();
     LNotificationCenterManager::ReleaseInstance();
     LNotification::SetRecycling(false);
     SetApplicationServices(m_previousServices);
@@ -87,6 +93,9 @@ QLRESULT LFrameworkApp::RunApplicationStartup()
         });
         if (m_hotKeys && m_applicationTable)
             m_hotKeys->GetKeyBindingMap().LoadFromStringTable(m_applicationTable, u"GHK");
+        // Without edit requests the program still runs: the result is not asked.
+        if (m_clipboard)
+            m_clipboard->Initialize();
         if (!m_factory)
             return E_FAIL;
         const int32_t count = static_cast<int32_t>(m_factory->GetSkinList().GetCount());
@@ -170,6 +179,8 @@ QLRESULT LFrameworkApp::RunApplicationShutdown()
 {
     m_factory = nullptr;
     m_hotKeys = nullptr;
+    if (m_clipboard)
+        m_clipboard->UnregisterFromAllDistributors();
     return S_OK;
 }
 

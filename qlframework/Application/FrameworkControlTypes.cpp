@@ -4,20 +4,25 @@
 #include <ql/Button.h>
 #include <ql/CheckedListBox.h>
 #include <ql/ComboMenu.h>
+#include <ql/ComboSlider.h>
 #include <ql/FileDropper.h>
 #include <ql/FrameworkApp.h>
+#include <ql/Knob.h>
 #include <ql/Label.h>
 #include <ql/LevelMeter.h>
 #include <ql/ListBox.h>
 #include <ql/MainMenu.h>
 #include <ql/MultiColumnListBox.h>
+#include <ql/NumericUpDown.h>
 #include <ql/Panel.h>
 #include <ql/PopupMenu.h>
 #include <ql/ProgressBar.h>
 #include <ql/Scrollbar.h>
+#include <ql/Slider.h>
 #include <ql/Splitter.h>
 #include <ql/StatusBar.h>
 #include <ql/TabControl.h>
+#include <ql/TextBox.h>
 #include <ql/ToolTip.h>
 #include <ql/TreeView.h>
 
@@ -44,9 +49,14 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {104, LMultiColumnListBox::kClassName, &CreateControlOfType<LMultiColumnListBox>},
         {105, LScrollbar::kClassName, &CreateControlOfType<LScrollbar>},
         {106, LPanel::kScrollChannelClassName, &CreateControlOfType<LPanel>},
+        {111, LComboSlider::kClassName, &CreateControlOfType<LComboSlider>},
         {112, kComboSliderDropDownPanelClassName, &CreateControlOfType<LPanel>},
+        {113, LSlider::kClassName, &CreateControlOfType<LSlider>},
+        {114, LKnob::kClassName, &CreateControlOfType<LKnob>},
         {115, LTabControl::kClassName, &CreateControlOfType<LTabControl>},
         {116, LLabel::kClassName, &CreateControlOfType<LLabel>},
+        {117, LTextBox::kClassName, &CreateControlOfType<LTextBox>},
+        {118, LNumericUpDown::kClassName, &CreateControlOfType<LNumericUpDown>},
         {119, LPanel::kClassName, &CreateControlOfType<LPanel>},
         {120, LToolTip::kClassName, &CreateControlOfType<LToolTip>},
         {121, LPopupMenu::kClassName, &CreateControlOfType<LPopupMenu>},

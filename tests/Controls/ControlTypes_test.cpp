@@ -4,11 +4,15 @@
 #include "ControlsTestSupport.h"
 
 #include <ql/Button.h>
+#include <ql/ComboSlider.h>
+#include <ql/Knob.h>
 #include <ql/Label.h>
 #include <ql/MultiColumnListBox.h>
+#include <ql/NumericUpDown.h>
 #include <ql/Panel.h>
 #include <ql/ProgressBar.h>
 #include <ql/Scrollbar.h>
+#include <ql/Slider.h>
 #include <ql/ToolTip.h>
 #include <ql/TreeView.h>
 
@@ -46,7 +50,15 @@ TEST_F(ControlTypesTest, EachNameCreatesItsClassWithItsLine)
          [](QL::LControl* c) { return dynamic_cast<QL::LMultiColumnListBox*>(c) != nullptr; }},
         {"Framework.ScrollBar", 105, [](QL::LControl* c) { return dynamic_cast<QL::LScrollbar*>(c) != nullptr; }},
         {"Framework.ScrollChannel", 106, [](QL::LControl* c) { return dynamic_cast<QL::LPanel*>(c) != nullptr; }},
+        {"Framework.ComboSlider", 111,
+         [](QL::LControl* c) { return dynamic_cast<QL::LComboSlider*>(c) != nullptr; }},
+        {"Framework.ComboSlider.DropDownPanel", 112,
+         [](QL::LControl* c) { return dynamic_cast<QL::LPanel*>(c) != nullptr; }},
+        {"Framework.Slider", 113, [](QL::LControl* c) { return dynamic_cast<QL::LSlider*>(c) != nullptr; }},
+        {"Framework.Knob", 114, [](QL::LControl* c) { return dynamic_cast<QL::LKnob*>(c) != nullptr; }},
         {"Framework.Label", 116, [](QL::LControl* c) { return dynamic_cast<QL::LLabel*>(c) != nullptr; }},
+        {"Framework.NumericUpDown", 118,
+         [](QL::LControl* c) { return dynamic_cast<QL::LNumericUpDown*>(c) != nullptr; }},
         {"Framework.Panel", 119, [](QL::LControl* c) { return dynamic_cast<QL::LPanel*>(c) != nullptr; }},
         {"Framework.ToolTip", 120, [](QL::LControl* c) { return dynamic_cast<QL::LToolTip*>(c) != nullptr; }},
         {"Framework.ProgressBar", 130, [](QL::LControl* c) { return dynamic_cast<QL::LProgressBar*>(c) != nullptr; }},

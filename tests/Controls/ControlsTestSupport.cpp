@@ -50,6 +50,17 @@ std::string ControlsSkin(const std::string& controls)
     // Two looks of the scroll channel: normal and paged.
     lists += "<LookList Name=\"channel\" NumLooks=\"2\"><Look Name=\"dark\" Index=\"0\"/>"
              "<Look Name=\"blue\" Index=\"1\"/></LookList>\n";
+    // Knob film strips: "knob" has four frames, a gap, a focus look and a
+    // disabled look; "frames64" and "frames50" only frames.
+    lists += "<LookList Name=\"knob\" NumLooks=\"7\"><Look Name=\"green\" Index=\"0\"/><Look Name=\"white\" Index=\"1\"/>"
+             "<Look Name=\"black\" Index=\"2\"/><Look Name=\"blue\" Index=\"3\"/><Look Name=\"grey\" Index=\"5\"/>"
+             "<Look Name=\"dark\" Index=\"6\"/></LookList>\n";
+    for (const int frames : {64, 50}) {
+        lists += "<LookList Name=\"frames" + std::to_string(frames) + "\" NumLooks=\"" + std::to_string(frames) + "\">";
+        for (int i = 0; i < frames; ++i)
+            lists += "<Look Name=\"grey\" Index=\"" + std::to_string(i) + "\"/>";
+        lists += "</LookList>\n";
+    }
     // Text: white on black, a box 2 pixels in from each side.
     looks += R"(<Look Name="label"><ClientPart Name="black" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/>
   <TextProperties TextLeftRel="0" TextLeftAbs="2" TextRightRel="1" TextRightAbs="-2" TextHAlign="0"

@@ -29,6 +29,8 @@ constexpr uint32_t ButtonLookColor(int32_t index)
     return index >= 0 && index < 14 ? kColors[index] : 0;
 }
 
+// Knob film strips: "knob" (four frames, a gap, a focus and a disabled
+// look), "frames64" and "frames50".
 // A skin document with the shared looks and one skin "Main" of `controls`.
 std::string ControlsSkin(const std::string& controls);
 

@@ -1,12 +1,15 @@
 // Controls painted by the GDI+ renderer into a headless window through the
 // root window's own painting: a button's look for each state the pointer
-// gives it, a wrapped label's lines, and a progress bar at 0, 0.5 and 1.
+// gives it, a wrapped label's lines, a progress bar at 0, 0.5 and 1, a
+// slider's thumb along its track and a knob's frame for its value.
 #include "ControlsTestSupport.h"
 
 #include <HeadlessCanvas.h>
 
 #include <ql/Button.h>
+#include <ql/Knob.h>
 #include <ql/ProgressBar.h>
+#include <ql/Slider.h>
 
 #include <functional>
 
@@ -14,7 +17,7 @@ namespace controls_test {
 namespace {
 
 constexpr int kWidth = 320;
-constexpr int kHeight = 120;
+constexpr int kHeight = 190;
 
 const char* const kPainted = R"(
 <SubControl Class="Test.Probe" Name="top"><Skin Name="grey" LookList="grey"/>
@@ -30,6 +33,15 @@ const char* const kPainted = R"(
     <SubControl Class="Framework.Panel" Name="activeOverlay" XSizeToControl="Self" XSizeAbs="0"
                 YSizeToControl="Parent" YSizeRel="1" YSizeAbs="0"><Skin Name="green" LookList="green"/></SubControl>
   </SubControl>
+  <SubControl Class="Framework.Slider" Name="slider" XPositionAbs="10" YPositionAbs="130" XSizeToControl="Self"
+              XSizeAbs="160" YSizeToControl="Self" YSizeAbs="20"><Skin Name="dark" LookList="dark"/>
+    <SubControl Class="Framework.Button" Name="thumbStart" XPositionAbs="10" XSizeToControl="Self" XSizeAbs="10"
+                YSizeToControl="Self" YSizeAbs="20"><Skin Name="button" LookList="button"/></SubControl>
+    <SubControl Class="Framework.Button" Name="thumbEnd" XPositionAbs="137" XSizeToControl="Self" XSizeAbs="10"
+                YSizeToControl="Self" YSizeAbs="20"><Skin Name="button" LookList="button"/></SubControl>
+  </SubControl>
+  <SubControl Class="Framework.Knob" Name="knob" XPositionAbs="200" YPositionAbs="130" XSizeToControl="Self"
+              XSizeAbs="40" YSizeToControl="Self" YSizeAbs="40"><Skin Name="knob" LookList="knob"/></SubControl>
 </SubControl>)";
 
 class PaintedTest : public ControlsTest
@@ -138,6 +150,33 @@ TEST_F(PaintedTest, ProgressBarFillsItsWidthInProportion)
         EXPECT_TRUE(Near(Px(109, 90), c.at109)) << std::hex << Px(109, 90);
         EXPECT_TRUE(Near(Px(111, 90), c.at111)) << std::hex << Px(111, 90);
         EXPECT_TRUE(Near(Px(209, 90), c.at209)) << std::hex << Px(209, 90);
+    }
+}
+
+TEST_F(PaintedTest, SliderThumbStandsAtItsValueAndKnobShowsTheFrameOfItsValue)
+{
+    const QL::RCPtr<QL::LSlider> slider = Find<QL::LSlider>("slider");
+    const QL::RCPtr<QL::LKnob> knob = Find<QL::LKnob>("knob");
+    ASSERT_TRUE(slider && knob);
+    constexpr uint32_t kDark = 0xFF202020u, kThumb = ButtonLookColor(0);
+    struct Case
+    {
+        double value;
+        int32_t thumbLeft;  // window x of the thumb: 20 + 127 x value, rounded
+        uint32_t frame;     // the knob's frame of four: green, white, black, blue
+    };
+    const Case cases[] = {
+        {0.0, 20, 0xFF00C000u}, {0.34, 63, 0xFFFFFFFFu}, {0.66, 104, 0xFF000000u}, {1.0, 147, 0xFF0000FFu}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        slider->SetValue(c.value);
+        knob->SetValue(c.value);
+        Paint();
+        EXPECT_TRUE(Near(Px(c.thumbLeft, 140), kThumb)) << std::hex << Px(c.thumbLeft, 140);
+        EXPECT_TRUE(Near(Px(c.thumbLeft + 9, 140), kThumb)) << std::hex << Px(c.thumbLeft + 9, 140);
+        EXPECT_TRUE(Near(Px(c.thumbLeft - 1, 140), kDark)) << std::hex << Px(c.thumbLeft - 1, 140);
+        EXPECT_TRUE(Near(Px(c.thumbLeft + 10, 140), kDark)) << std::hex << Px(c.thumbLeft + 10, 140);
+        EXPECT_TRUE(Near(Px(220, 150), c.frame)) << std::hex << Px(220, 150);
     }
 }
 

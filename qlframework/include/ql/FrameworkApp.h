@@ -10,6 +10,7 @@
 // application services for its lifetime. UI thread only, except the
 // notification queues, which other threads fill.
 #include <ql/ApplicationServices.h>
+#include <ql/Clipboard.h>
 #include <ql/ControlFactory.h>
 #include <ql/GlobalHotKeyManager.h>
 #include <ql/IniFileManager.h>
@@ -99,6 +100,11 @@ public:
     virtual QLRESULT SetSkin(int32_t index);
     const ConstRCPtr<LFont>& GetDefaultFontObject() const noexcept { return m_defaultFont; }
 
+    // --- Clipboard ------------------------------------------------------------------
+    // The application's clipboard: made with the application, its edit
+    // requests registered at start-up, let go at shut-down.
+    const RCPtr<LClipboard>& GetClipboard() const noexcept { return m_clipboard; }
+
     // --- Profile -------------------------------------------------------------------
     // The registry key under the user's "Software" key (the company name) and
     // the profile's name (the application name); binary values go to
@@ -175,6 +181,8 @@ private:
     bool m_exitRequested = false;
     ConstRCPtr<LFont> m_defaultFont;
     RCPtr<LGlobalHotKeyManager> m_hotKeys;
+    RCPtr<LClipboard> m_clipboard;
+    RCPtr<LClipboard> m_previousClipboard;
     uint32_t m_lastElapsedMs;
     double m_elapsed = 0.0;
     const IApplicationServices* m_previousServices;

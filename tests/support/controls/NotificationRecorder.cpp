@@ -2,6 +2,8 @@
 
 #include <ql/ControlConventions.h>
 #include <ql/ControlParams.h>
+#include <ql/Holder.h>
+#include <ql/InputParams.h>
 
 namespace qlharness {
 
@@ -55,6 +57,14 @@ void NotificationRecorder::Receive(const QL::RCPtr<QL::LNotificationDistributor>
         r.hasValue = true;
         r.normalized = v->NormalizedValue;
         r.mapped = v->MappedValue;
+    }
+    if (const auto* h = dynamic_cast<const QL::LHolder<bool>*>(data)) {
+        r.hasFlag = true;
+        r.flag = h->GetValue();
+    }
+    if (const auto* k = dynamic_cast<const QL::LKeyParam*>(data)) {
+        r.hasKey = true;
+        r.keyCode = k->Code;
     }
     m_records.push_back(std::move(r));
 }

@@ -23,6 +23,10 @@ struct ReceivedNotification
     bool hasValue = false;
     double normalized = 0;
     double mapped = 0;
+    bool hasFlag = false;  // a QL::LHolder<bool>
+    bool flag = false;
+    bool hasKey = false;   // a QL::LKeyParam
+    uint32_t keyCode = 0;
 };
 
 class NotificationRecorder : public QL::LNotificationClient

@@ -28,6 +28,21 @@ QL::ConstRCPtr<QL::LMeasurementRenderer> TestApplication::GetMeasurementRenderer
     return m_measure;
 }
 
+void TestApplication::SetKeyDown(uint32_t virtualKey, bool down)
+{
+    if (down)
+        m_keysDown.insert(virtualKey);
+    else
+        m_keysDown.erase(virtualKey);
+}
+
+QLRESULT TestApplication::GetKeyState(uint32_t virtualKey, bool& down, bool& toggled) const
+{
+    down = m_keysDown.count(virtualKey) != 0;
+    toggled = false;
+    return S_OK;
+}
+
 void* TestApplication::LoadNamedCursor(const QL::WString& name) const
 {
     std::unique_ptr<std::string>& shape = m_cursors[QL::ToUTF8String(name)];

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace qlharness {
@@ -53,6 +54,9 @@ public:
     QL::RectL GetDesktopWorkArea() const override { return m_workArea; }
     // A stand-in shape per cursor name: the same name gives the same shape.
     void* LoadNamedCursor(const QL::WString& name) const override;
+    // Keys (Windows virtual-key numbering) the key-state query reports down.
+    void SetKeyDown(uint32_t virtualKey, bool down);
+    QLRESULT GetKeyState(uint32_t virtualKey, bool& down, bool& toggled) const override;
     // The name a shape of LoadNamedCursor stands for; "" for null or a shape
     // that did not come from here.
     std::string CursorName(const void* cursor) const;
@@ -67,6 +71,7 @@ private:
     QL::RectL m_workArea{0, 0, 1920, 1040};
     const QL::IApplicationServices* m_previous;
     mutable std::map<std::string, std::unique_ptr<std::string>> m_cursors;
+    std::set<uint32_t> m_keysDown;
 };
 
 } // namespace qlharness
