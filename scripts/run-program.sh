@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The common part of run.sh and run-zellary.sh: installs what is needed,
-# builds one updater program (release) and runs it silently with its debug log
-# on the console, against the simulated mixer named by an environment variable.
+# builds one updater program (release) and runs it with its debug log on the
+# console, against the simulated mixer named by an environment variable.
 #
 # Usage: run-program.sh <program> <variable> <default setting> [arguments...]
 # The variable keeps a value the caller set, else gets the default; the
-# arguments go to the program.
+# arguments go to the program. The program runs silently (-SILENT), unless
+# RUN_WINDOWED_SETTING is set and an X display answers: then it opens its
+# window, and the variable's default is RUN_WINDOWED_SETTING, in which
+# @SAMPLE_SIZE@ stands for the size of the program's sample firmware file
+# (RUN_SAMPLE_FILE, beside the program).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,11 +28,22 @@ cmake --preset release
 cmake --build --preset release --target "$name" -j "$(nproc)"
 
 program=build/release/FirmwareUpdater/$name/$name
+mode=(-SILENT)
+if [[ -n "${RUN_WINDOWED_SETTING:-}" ]]; then
+  if [[ -n "${DISPLAY:-}" ]] && xdotool getdisplaygeometry >/dev/null 2>&1; then
+    mode=()
+    size=$(stat -c %s "$(dirname "$program")/${RUN_SAMPLE_FILE:?}")
+    default=${RUN_WINDOWED_SETTING//@SAMPLE_SIZE@/$size}
+    echo "run: X display $DISPLAY answers: $name opens its window"
+  else
+    echo "run: no X display answers (DISPLAY=${DISPLAY:-}): $name runs without its window (-SILENT)"
+  fi
+fi
 export "$variable=${!variable:-$default}"
-echo "run: $variable=${!variable} $program -SILENT -DEBUG_CONSOLE $*"
+echo "run: $variable=${!variable} $program ${mode[*]} -DEBUG_CONSOLE $*"
 
 status=0
-"$program" -SILENT -DEBUG_CONSOLE "$@" || status=$?
+"$program" "${mode[@]}" -DEBUG_CONSOLE "$@" || status=$?
 # The updaters end with 1 after every run that started (quiet ends included)
 # and with -1 (255) when their start-up failed.
 echo "run: $name ended with exit code $status"

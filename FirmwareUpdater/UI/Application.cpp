@@ -1,6 +1,9 @@
 #include "UI/Application.h"
 
+#include "UI/MainControl.h"
+
 #include <ql/Control.h>
+#include <ql/RootWindow.h>
 #include <ql/Notification.h>
 #include <ql/NotificationCenter.h>
 #include <ql/NotificationCenterManager.h>
@@ -10,12 +13,26 @@ LApplication::LApplication(const QL::RCPtr<QL::LControlFactory>& factory,
                            const QL::ConstRCPtr<QL::LStringTable>& frameworkTable, const QL::WString& commandLine)
     : QL::LApplicationBase<LApplication>(factory, frameworkTable, commandLine)
 {
+    m_previousSource = SetUpdateProcessorSource(this);
 }
 
 LApplication::~LApplication()
 {
     if (m_run)
         m_run->Finish();
+    SetUpdateProcessorSource(m_previousSource);
+}
+
+void* LApplication::LoadCursor(const QL::WString& name)
+{
+    static constexpr const char16_t* kOwnCursors[] = {
+        u"UI_CURSOR_DROP_MOVE", u"UI_CURSOR_DROP_COPY", u"UI_CURSOR_SPLIT_V",   u"UI_CURSOR_SPLIT_H",
+        u"UI_CURSOR_ROTATE",    u"UI_CURSOR_MAG",       u"UI_CURSOR_MAG_PLUS", u"UI_CURSOR_MAG_MINUS",
+    };
+    for (const char16_t* own : kOwnCursors)
+        if (name == own)
+            return nullptr;
+    return QL::LApplicationBase<LApplication>::LoadCursor(name);
 }
 
 void LApplication::RequestEnd(int signal)
@@ -44,9 +61,8 @@ QLRESULT LApplication::RunApplicationStartup()
 {
     if (const QLRESULT result = QL::LApplicationBase<LApplication>::RunApplicationStartup(); result < 0)
         return result;
-    // Until the main control is built, the main window stands empty.
-    GetControlFactory()->RegisterControlCreateFunction(QL::WString(kMainControlClass),
-                                                       &QL::CreateControlOfType<QL::LControl>);
+    GetControlFactory()->RegisterControlCreateFunction(QL::WString(QL::LMainControl::kClassName),
+                                                       &QL::CreateControlOfType<QL::LMainControl>);
     m_run = CreateRun();
     return m_run->Start(QL::WString(GetCommandLine().c_str()));
 }
@@ -70,6 +86,16 @@ bool LApplication::CanExit()
     const QL::RCPtr<LUpdateProcessor> processor = GetUpdateProcessor();
     const QL::RCPtr<LUpdateEngineInterface> engine = processor ? processor->GetEngine() : nullptr;
     return !engine || engine->GetDeviceState() != LUpdateEngineInterface::Updating;
+}
+
+void LApplication::BeforeRun()
+{
+    if (GetRootWindows().empty() || !GetRootWindows().front())
+        return;
+    const QL::RCPtr<QL::LRootWindow> root = GetRootWindows().front();
+    const QL::PointL client = root->GetClientSize();
+    root->OnWindowResized(client.x, client.y);
+    root->RedrawNow();
 }
 
 bool LApplication::ProcessIdle(bool idle)

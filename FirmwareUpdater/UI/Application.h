@@ -7,16 +7,16 @@
 //
 // Each program supplies its own name and run (ProgramParts.cpp of each).
 #include "Engine/UpdateProcessor.h"
+#include "UI/UpdateProcessorSource.h"
 #include "Vornick/HeadlessUpdater.h"
 
 #include <ql/ApplicationBase.h>
 
 #include <memory>
 
-class LApplication : public QL::LApplicationBase<LApplication>
+class LApplication : public QL::LApplicationBase<LApplication>, public IUpdateProcessorSource
 {
 public:
-    static constexpr char16_t kMainControlClass[] = u"FirmwareUpdater.MainControl";
 
     LApplication(const QL::RCPtr<QL::LControlFactory>& factory, const QL::ConstRCPtr<QL::LStringTable>& frameworkTable,
                  const QL::WString& commandLine);
@@ -38,8 +38,17 @@ public:
     QLRESULT RunApplicationShutdown() override;
     bool CanExit() override;
     bool ProcessIdle(bool idle) override;
+    // The main window's content is laid out at the window's size before the
+    // loop starts: the window got its size before it had content.
+    void BeforeRun() override;
 
-    QL::RCPtr<LUpdateProcessor> GetUpdateProcessor() const;
+    // The drop, split, rotate and magnifier cursors are the program's own;
+    // it has none of them, so they give no cursor. Every other name is the
+    // framework's.
+    void* LoadCursor(const QL::WString& name) override;
+
+    // The window's main control takes the processor from here.
+    QL::RCPtr<LUpdateProcessor> GetUpdateProcessor() const override;
 
 protected:
     ~LApplication() override;
@@ -52,4 +61,5 @@ private:
     uint32_t m_settings[2] = {0, 0};
     bool m_settingsTried[2] = {false, false};
     bool m_exitPosted = false;
+    IUpdateProcessorSource* m_previousSource = nullptr;
 };

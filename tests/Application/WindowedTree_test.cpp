@@ -4,23 +4,17 @@
 // through the window system, the operating-system window and the root
 // window: hovering and pressing a control change its look on the screen.
 #include "ControlHarness.h"
+#include "RealWindow.h"
 
-#include <XwdCapture.h>
-
-#include <ql/Look.h>
 #include <ql/Control.h>
-#include <ql/FrameworkApp.h>
 #include <ql/InputParams.h>
+#include <ql/Look.h>
 #include <ql/NotificationIds.h>
-#include <ql/OSWindow.h>
-#include <ql/Renderer.h>
-
-#include <platform/clock/Clock.h>
+#include <ql/RootWindow.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -110,109 +104,43 @@ public:
     }
 };
 
-class WindowApp final : public QL::LFrameworkApp
-{
-public:
-    explicit WindowApp(const RCPtr<QL::LControlFactory>& factory) : QL::LFrameworkApp(factory, nullptr, "") {}
-    QL::WString GetMainControlName() const override { return QL::WString(u"main"); }
-    uint32_t GetSettingsFile(int32_t) override { return 0; }
-    QL::IIniFileManager* GetIniFileManager() override { return nullptr; }
-
-private:
-    ~WindowApp() override = default;
-};
-
-int Shell(const std::string& command)
-{
-    return std::system(command.c_str());
-}
+using qlharness::RealWindow;
 
 class WindowedTreeTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no X display (the test script runs this under Xvfb)";
-        if (Shell("command -v xdotool >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xdotool is not installed";
-        application = RCPtr<WindowApp>(new WindowApp(app.Factory()));
-        platform::window::WindowOptions options;
-        options.title = "control tree";
+        if (const std::string why = RealWindow::Unusable(); !why.empty())
+            GTEST_SKIP() << why;
         // A place of its own on the display: window tests run in parallel.
-        options.x = 420;
-        options.y = 300;
-        options.width = 160;
-        options.height = 100;
-        options.visible = true;
-        std::string error;
-        window = QL::OSWindow::Create(*application, options, &error);
-        ASSERT_NE(window, nullptr) << error;
-        ASSERT_EQ(window->InitializeRendering(QL::LRenderer::Kind_GDIPlus), S_OK);
+        real = std::make_unique<RealWindow>(app, "control tree", 420, 300, 160, 100);
+        ASSERT_TRUE(real->Error().empty()) << real->Error();
         root = LookButton::Make(nullptr, u"main", {kBackground}, 0, 0, 160, 100);
-        window->GetRootWindow()->SetRootControl(root);
+        real->Root()->SetRootControl(root);
         button = LookButton::Make(root, u"button", {kIdle, kHover, kPressed}, 20, 30, 60, 40);
         root->GetChildren().Changed();
-        ASSERT_TRUE(PumpUntil([this] {
-            if (!window->IsActive())
-                window->SetFocus();
-            return window->IsActive();
-        })) << "the window never got the focus";
+        ASSERT_TRUE(real->TakeFocus()) << "the window never got the focus";
     }
 
     void TearDown() override
     {
-        if (window != nullptr) {
-            QL::LRootWindow* rootWindow = window->GetRootWindow().Get();
-            rootWindow->RequestClose(0);
-            application->ProcessIdle(false);
-            QL::OSWindow::DeleteClosedWindows();
-        }
+        real = nullptr;
         root = nullptr;
         button = nullptr;
-        if (application)
-            application->UnregisterFromAllDistributors();
-        application = nullptr;
     }
 
-    // Runs the message loop's work until the condition holds (at most 3 s).
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        platform::window::IWindowSystem& system = platform::window::GetWindowSystem();
-        const uint32_t start = platform::clock::NowMs();
-        while (platform::clock::NowMs() - start < 3000) {
-            platform::window::Message message;
-            while (system.GetMessage(message, 10))
-                system.DispatchMessage(message);
-            application->ProcessIdle(true);
-            if (done())
-                return true;
-        }
-        return false;
-    }
-
-    uint32_t Shown(int x, int y)
-    {
-        std::string error;
-        const qltest::XwdImage image = qltest::CaptureWindow(window->GetTopWindow()->GetNativeId(), &error);
-        if (image.width == 0)
-            return 0xDEADBEEF;
-        return image.At(x, y);
-    }
+    uint32_t Shown(int x, int y) { return real->Shown(x, y); }
     // Waits until the X server shows the colour at the client point.
     bool ShowsSoon(int x, int y, uint32_t argb)
     {
-        return PumpUntil([&] { return Shown(x, y) == (argb & 0xFFFFFF); });
+        return real->PumpUntil([&] { return Shown(x, y) == (argb & 0xFFFFFF); });
     }
-    std::string ScreenPoint(int x, int y)
-    {
-        const platform::window::Rect r = window->GetTopWindow()->GetClientScreenRect();
-        return std::to_string(r.x + x) + " " + std::to_string(r.y + y);
-    }
+    std::string ScreenPoint(int x, int y) { return real->ScreenPoint(x, y); }
+    static int Shell(const std::string& command) { return RealWindow::Shell(command); }
 
     qlharness::TestApplication app;
-    RCPtr<WindowApp> application;
-    QL::OSWindow* window = nullptr;
+    std::unique_ptr<RealWindow> real;
     RCPtr<LookButton> root;
     RCPtr<LookButton> button;
 };
@@ -246,7 +174,7 @@ TEST_F(WindowedTreeTest, TheControlBasesOwnPressClickFocusAndDragWorkInARealWind
     root->GetChildren().Changed();
     const RCPtr<qlharness::NotificationRecorder> clicks = qlharness::NotificationRecorder::Create();
     clicks->Listen(plain, {QL::NID_LEFT_CLICK});
-    const RCPtr<QL::LRootWindow> rootWindow = window->GetRootWindow();
+    const RCPtr<QL::LRootWindow> rootWindow = real->Root();
     ASSERT_TRUE(ShowsSoon(110, 20, kIdle)) << std::hex << Shown(110, 20);
 
     // Hover, press (focus and capture), release over it: one click.
@@ -266,10 +194,10 @@ TEST_F(WindowedTreeTest, TheControlBasesOwnPressClickFocusAndDragWorkInARealWind
     clicks->Clear();
     plain->movesWhenDragged = true;
     ASSERT_EQ(Shell("xdotool mousedown 1"), 0);
-    ASSERT_TRUE(PumpUntil([&] { return plain->HasCapture(); }));
+    ASSERT_TRUE(real->PumpUntil([&] { return plain->HasCapture(); }));
     ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(95, 40)), 0);
     ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(80, 60)), 0);
-    ASSERT_TRUE(PumpUntil([&] { return plain->GetRect().x == 60 && plain->GetRect().y == 50; }))
+    ASSERT_TRUE(real->PumpUntil([&] { return plain->GetRect().x == 60 && plain->GetRect().y == 50; }))
         << plain->GetRect().x << "," << plain->GetRect().y;
     EXPECT_TRUE(ShowsSoon(80, 60, kPressed)) << std::hex << Shown(80, 60);
     ASSERT_EQ(Shell("xdotool mouseup 1"), 0);

@@ -7,16 +7,11 @@
 #include "PaintingSupport.h"
 #include "PaintingTestResources.h"
 
-#include <ql/GDIRenderContextInfo.h>
-#include <ql/GDIRenderer.h>
+#include <HeadlessCanvas.h>
 
-#include <platform/canvas/Surface.h>
 #include <platform/resources/Resources.h>
-#include <platform/window/sim/HeadlessWindow.h>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace painting_test {
 namespace {
@@ -102,8 +97,6 @@ protected:
         if (top)
             top->Detach();
         top = nullptr;
-        context = nullptr;
-        renderer = nullptr;
         platform::resources::RegisterProgramModule(m_previous);
     }
 
@@ -135,23 +128,12 @@ protected:
 
     void PaintAll()
     {
-        renderer = QL::LRenderer::Create(QL::LRenderer::Kind_GDIPlus, QL::RectL{0, 0, kWidth, kHeight},
-                                         platform::window::ToHandle(&native));
-        ASSERT_TRUE(renderer);
-        ASSERT_EQ(renderer->InitRenderContextInfo({0, 0, kWidth, kHeight}, platform::window::ToHandle(&native), 0,
-                                                  context),
-                  S_OK);
-        context->dirtyRegion.Clear();
-        context->dirtyRegion.AddRect(0, 0, kWidth, kHeight);
-        renderer->RenderStart(context);
-        PaintTree(renderer, top, RegionOf({{0, 0, kWidth, kHeight}}));
-        renderer->RenderFinish(context);
+        ASSERT_TRUE(canvas.GetRenderer());
+        canvas.Paint([this] { PaintTree(canvas.GetRenderer(), top, RegionOf({{0, 0, kWidth, kHeight}})); });
     }
 
-    uint32_t Px(int x, int y) const
-    {
-        return dynamic_cast<QL::LGDIRenderContextInfo&>(*context).GetFrontGraphics()->GetPixel(x, y) | 0xFF000000u;
-    }
+    uint32_t Px(int x, int y) const { return canvas.Pixel(x, y); }
+    static bool Near(uint32_t a, uint32_t b, int tolerance = 3) { return qlharness::HeadlessCanvas::Near(a, b, tolerance); }
 
     // A pixel expected at a place, with what it shows.
     struct Probe
@@ -167,18 +149,8 @@ protected:
             EXPECT_TRUE(Near(Px(p.x, p.y), p.expected)) << p.what << ": " << std::hex << Px(p.x, p.y);
     }
 
-    static bool Near(uint32_t a, uint32_t b, int tolerance = 3)
-    {
-        for (int shift = 0; shift < 24; shift += 8)
-            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
-                return false;
-        return true;
-    }
-
-    platform::window::HeadlessWindow native{kWidth, kHeight, 0x203040};
+    qlharness::HeadlessCanvas canvas{kWidth, kHeight, 0x203040};
     RCPtr<QL::LControl> top;
-    RCPtr<QL::LRenderer> renderer;
-    RCPtr<QL::LRenderContextInfo> context;
 
 private:
     const platform::resources::Module* m_previous;

@@ -12,6 +12,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace QL;
@@ -161,6 +162,10 @@ TEST_F(HandlerTable, GetRegistrationReportsCallbackAndFlags)
 // Suspending an entry
 
 using Disabler = CAutoNotificationDisabler<Owner>;
+
+// The end of a suspension may run inside a click handler or while another
+// exception unwinds: it never throws (a failed restore is logged).
+static_assert(std::is_nothrow_destructible_v<Disabler>);
 
 TEST_F(HandlerTable, DisablerSuspendsAndRestoresEntryAndRegistration)
 {

@@ -4,6 +4,7 @@
 // hearing the child's change notification. Notifications sent meanwhile are
 // lost, not queued. The scope's end restores the entry and the registration
 // with the flags it had (a coalescing registration is coalescing again).
+#include <ql/DebugOutput.h>
 #include <ql/Exception.h>
 #include <ql/NotificationDistributor.h>
 #include <ql/NotificationHandler.h>
@@ -12,7 +13,6 @@
 #include <ql/TypeName.h>
 
 #include <cstdint>
-#include <exception>
 #include <string>
 
 namespace QL {
@@ -39,26 +39,30 @@ public:
             Fail(outcome, "CAutoNotificationDisabler", 248);
     }
 
-    // Restores the entry and the registration. A failure throws the Failed
-    // Result exception, except while another exception is unwinding the
-    // scope: throwing then would end the program, so the failure is dropped.
-    ~CAutoNotificationDisabler() noexcept(false)
+    // Restores the entry and the registration. A destructor never throws (it
+    // may run while another exception unwinds the scope, or inside a click
+    // handler): a failed restore is written to the debug log instead.
+    ~CAutoNotificationDisabler()
     {
         const QLRESULT restored =
             m_handler.GetRaw()->AddHandler(m_callback, RCPtr<LNotificationDistributor>(m_sender.GetRaw()), m_id, m_flags);
-        if (restored < 0 && std::uncaught_exceptions() == m_uncaught)
-            Fail(restored, "~CAutoNotificationDisabler", 253);
+        if (restored < 0)
+            LDebugOutput::Get().Narrow() << Describe(restored, "~CAutoNotificationDisabler", 253) << std::endl;
     }
 
     CAutoNotificationDisabler(const CAutoNotificationDisabler&) = delete;
     CAutoNotificationDisabler& operator=(const CAutoNotificationDisabler&) = delete;
 
 private:
-    [[noreturn]] static void Fail(QLRESULT result, const char* function, int line)
+    static std::string Describe(QLRESULT result, const char* function, int line)
     {
         const std::string method = "QL::CAutoNotificationDisabler<" + TypeName<T>() + ">::" + function;
-        throw Exception<FailedResultException>(ComposeExceptionText(
-            ExceptionKind::FailedResult, ResultToString(result), method, "notification\\NotificationHandler", line));
+        return ComposeExceptionText(ExceptionKind::FailedResult, ResultToString(result), method,
+                                    "notification\\NotificationHandler", line);
+    }
+    [[noreturn]] static void Fail(QLRESULT result, const char* function, int line)
+    {
+        throw Exception<FailedResultException>(Describe(result, function, line));
     }
 
     ConstRCPtr<LNotificationHandler<T>> m_handler;
@@ -66,9 +70,6 @@ private:
     const char16_t* m_id;
     uint32_t m_flags = 0;
     typename LNotificationHandler<T>::Callback m_callback = nullptr;
-    // Exceptions in flight when the scope began: more at its end means the
-    // destructor runs during unwinding.
-    const int m_uncaught = std::uncaught_exceptions();
 };
 
 } // namespace QL

@@ -141,7 +141,9 @@ public:
     virtual ConstRCPtr<LStringTable> GetStringTable() const;
     // The text for the key; empty without a table or key.
     WString GetLocalizedString(const WString& key) const;
-    const WString& GetToolTipText() const noexcept { return m_toolTipText; }
+    // The text a tool tip shows for the control: its "TOOLTIP" text here;
+    // controls whose label may be clipped show the label instead.
+    virtual WString GetToolTipText() const { return m_toolTipText; }
     bool GetUseParentToolTip() const noexcept { return m_useParentToolTip; }
     bool GetWantsTab() const noexcept { return m_wantsTab; }
     const LKeyBindingMap& GetLocalHotKeys() const noexcept { return m_localHotKeys; }
@@ -475,6 +477,10 @@ protected:
     virtual int32_t OnSiblingKeyNotification(const RCPtr<LNotificationDistributor>& sender,
                                              const RCPtr<LNotification>& notification);
 
+    // Whether the create parameter is present, and reads "true" once
+    // trimmed and lower-cased.
+    static bool ReadsTrue(const ConstRCPtr<LStringTable>& params, const char16_t* key, bool& present);
+
     // Condition bytes; the input and focus code sets them, then runs
     // UpdateConditions.
     bool m_hasFocus = false;
@@ -555,7 +561,6 @@ private:
     void SendConditionNotifications(uint32_t before, uint32_t after);
     bool IsParentEnabled() const;
     bool IsParentFocused() const;
-    static bool ReadsTrue(const ConstRCPtr<LStringTable>& params, const char16_t* key, bool& present);
 
     WString m_name;
     RCPtr<LNotificationHandler<LControl>> m_handler;
