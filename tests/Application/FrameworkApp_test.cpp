@@ -668,7 +668,10 @@ TEST_F(FrameworkAppTest, StartUpRegistersEveryFrameworkRowUnderItsExactName)
     for (const QL::FrameworkControlType& row : QL::FrameworkControlTypes()) {
         QL::ControlCreateFunction create = nullptr;
         EXPECT_EQ(S_OK, app.Factory()->GetControlCreateFunction(WString(row.name), create)) << QL::ToUTF8String(WString(row.name));
-        EXPECT_EQ(row.create, create);
+        // The fixture registered its own panel class first, and a name keeps
+        // its first function.
+        if (WString(row.name) != qlharness::kPanelClass)
+            EXPECT_EQ(row.create, create) << QL::ToUTF8String(WString(row.name));
         // Names are matched with their letter case.
         const WString upper = WString(row.name).ToUpper();
         EXPECT_THROW(app.Factory()->GetControlCreateFunction(upper, create), std::runtime_error);
