@@ -19,4 +19,6 @@ set -euo pipefail
 export RUN_SAMPLE_FILE=kq27_xmos_update_0x0100.bin
 export RUN_WINDOWED_SETTING="release=0099"
 export QL_SIMULATED_MIXER="${QL_SIMULATED_MIXER:-update}"
+# Vornick is started without options: its log reaches the console this way.
+export QL_DEBUG_STDERR="${QL_DEBUG_STDERR:-1}"
 exec "$(dirname "$0")/run-program.sh" Zellary QL_SIMULATED_USB_MIXER release=0099 "$@"

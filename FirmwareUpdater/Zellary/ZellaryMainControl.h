@@ -16,7 +16,7 @@ class LZellaryMainControl : public LMainControl
 {
 public:
     static constexpr char16_t kStm32FolderName[] = u"STM32";
-    // Beside no ".exe": the MIDI updater as the build places it.
+    // The MIDI updater's file in that folder (the build links Vornick there).
     static constexpr char16_t kStm32UpdaterName[] = u"Valtro DJ Vornick2";
     static constexpr char kLaunchErrorText[] =
         "The STM32 Updater application can not be launched. Please re-install the application.";

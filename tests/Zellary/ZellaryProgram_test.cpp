@@ -47,6 +47,8 @@ TEST(ZellaryProgram, ASilentRunDownloadsTheSampleImageToAnOlderMixer)
           std::string("update wanted: no; update finished: the device restarted with the new version")})
         EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
     EXPECT_FALSE(Contains(run.output, "cannot")) << run.output;
+    // Without the window there is no hand-over to the MIDI updater.
+    EXPECT_FALSE(Contains(run.output, "STM32")) << run.output;
 }
 
 // A mixer in update mode has no version to tell.
