@@ -109,14 +109,6 @@ protected:
         EXPECT_TRUE(qltest::WritePng(image, std::string(SCREENSHOT_DIR) + "/" + name + ".png")) << name;
         return image;
     }
-    XwdImage Shot(const std::string& name)
-    {
-        std::string error;
-        const XwdImage image = qltest::CaptureWindow(windowId, &error);
-        EXPECT_GT(image.width, 0) << name << ": " << error;
-        EXPECT_TRUE(qltest::WritePng(image, std::string(SCREENSHOT_DIR) + "/" + name + ".png")) << name;
-        return image;
-    }
 
     // The program ends by itself after the hand-over; the stand-in wrote down
     // that it got only its own path, Zellary's environment and no
@@ -143,8 +135,9 @@ protected:
                 arguments.push_back(line.substr(4));
             if (line.rfind("env QL_SIMULATED_USB_MIXER=", 0) == 0)
                 sawMixer = true;
-            if (line.rfind("fd ", 0) == 0)
+            if (line.rfind("fd ", 0) == 0) {
                 EXPECT_LE(std::atoi(line.c_str() + 3), 2) << "inherited " << line;
+            }
         }
         EXPECT_EQ(arguments, std::vector<std::string>{folder / "STM32/Valtro DJ Vornick2"});
         EXPECT_TRUE(sawMixer) << "Zellary's environment";
@@ -170,8 +163,7 @@ TEST_F(ZellaryWindow, AnOlderMixerIsUpdatedComesBackAndIsHandedOver)
         LogLine("labelUpdateProcessInformation", "Click the \"UPDATE FIRMWARE\" button to start the update process."),
         5s))
         << program->output;
-    const XwdImage ready = Shot("zellary-ready");
-    EXPECT_TRUE(IsPrimaryFace(ready.At(kUpdateX, kButtonY))) << std::hex << ready.At(kUpdateX, kButtonY);
+    ShotWhen("zellary-ready", [](const XwdImage& image) { return IsPrimaryFace(image.At(kUpdateX, kButtonY)); });
     EXPECT_FALSE(fs::exists(Record())) << "nothing is handed over before the update";
 
     qltest::ClickWindow(windowId, kUpdateX, kButtonY);
@@ -198,9 +190,9 @@ TEST_F(ZellaryWindow, AMixerThatNeverComesBackLeavesTheFailureShown)
                                       "is unknown. Unplug and replug in the device and click \"RESTART\""),
                               60s))
         << program->output;
-    Pause(300ms);
-    const XwdImage image = Shot("zellary-never-back");
-    EXPECT_TRUE(IsSecondaryFace(image.At(kRestartX, kButtonY))) << "RESTART " << std::hex << image.At(kRestartX, kButtonY);
+    // The failure's frame with "RESTART" reaches the screen.
+    ShotWhen("zellary-never-back",
+             [](const XwdImage& image) { return IsSecondaryFace(image.At(kRestartX, kButtonY)); });
     EXPECT_FALSE(fs::exists(Record())) << "nothing is handed over";
     program->Signal(SIGTERM);
     const qltest::ProgramOutcome outcome = program->Wait();
