@@ -1,6 +1,7 @@
 #include "Zellary/ZellaryProcessor.h"
 
 #include <ql/Array.h>
+#include <ql/DebugOutput.h>
 
 namespace {
 
@@ -8,6 +9,25 @@ const char16_t kDevicePid[] = u"-DEVICE_PID=";
 const char16_t kDeviceVid[] = u"-DEVICE_VID=";
 const char16_t kBootloaderPid[] = u"-DEVICE_BOOTLOADER_PID=";
 const char16_t kDefaultImageName[] = u"kq27_xmos_update_0x0100.bin";
+
+// A USB id option's value (decimal). A value a USB id cannot take would
+// silently never match the mixer: it is refused with a log line, and the
+// option counts as not given.
+bool ReadUsbId(const QL::WString& commandLine, const char16_t* option, int32_t& id)
+{
+    QL::WString value;
+    if (!LUpdateProcessor::ParseCommandLineOption(commandLine, QL::WString(option), value))
+        return false;
+    const int32_t number = value.ToInt();
+    if (number < 0 || number > 0xFFFF) {
+        QL::LDebugOutput::Get().Narrow() << "LUpdateProcessor: " << QL::ToUTF8String(QL::WString(option))
+                                         << QL::ToUTF8String(value) << " refused: a USB id lies in 0..65535;"
+                                         << " the default is used" << std::endl;
+        return false;
+    }
+    id = number;
+    return true;
+}
 
 } // namespace
 
@@ -22,15 +42,10 @@ LUpdateEngineInterface::DeviceDefinition LZellaryProcessor::DefinitionFor(const 
     int32_t vendorId = kMakerVendorId;
     int32_t runtimeProductId = kRuntimeProductId;
     int32_t updateProductId = kUpdateModeProductId;
-    QL::WString value;
     // Decimal values; the vendor id only together with the product id.
-    if (ParseCommandLineOption(commandLine, QL::WString(kDevicePid), value)) {
-        runtimeProductId = value.ToInt();
-        if (ParseCommandLineOption(commandLine, QL::WString(kDeviceVid), value))
-            vendorId = value.ToInt();
-    }
-    if (ParseCommandLineOption(commandLine, QL::WString(kBootloaderPid), value))
-        updateProductId = value.ToInt();
+    if (ReadUsbId(commandLine, kDevicePid, runtimeProductId))
+        ReadUsbId(commandLine, kDeviceVid, vendorId);
+    ReadUsbId(commandLine, kBootloaderPid, updateProductId);
     definition.normalModeVendorId = vendorId;
     definition.normalModeProductId = runtimeProductId;
     definition.updateModeVendorId = vendorId;

@@ -1,9 +1,10 @@
 // Zellary, the USB updater. Its application object starts it (one instance;
 // a second start hands its command line over), runs the update processor
 // with the USB engine on the command line and opens the window, unless the
-// silent options end the program first. A signal to end it aborts a running
-// download and ends it in order.
-#include "UI/Application.h"
+// silent options end the program first. Once the mixer's USB side is up to
+// date, the window starts the MIDI updater and the program ends. A signal to
+// end it aborts a running download and ends it in order.
+#include "Zellary/ZellaryApplication.h"
 #include "Vornick/CommandLine.h"
 
 #include <ql/MFCFrameworkApp.h>
@@ -12,7 +13,7 @@
 
 #include <ZellaryResources.h>
 
-QL::MFCFrameworkApp<LApplication> theApp;
+QL::MFCFrameworkApp<LZellaryApplication> theApp;
 
 int main(int argc, char** argv)
 {

@@ -272,6 +272,9 @@ TEST_F(StandInZenity, ACancelAndAFailureOfTheChooserChooseNothing)
 
 TEST_F(StandInZenity, WithoutZenityKdialogIsAskedInItsOwnForm)
 {
+    // Only the stand-ins' folder: the system's own zenity (the project's
+    // install step puts one there) must not be found first.
+    ::setenv("PATH", bin.Path().c_str(), 1);
     Install("kdialog", "/srv/a.bin\n", 0);
     fc::Request request;
     request.title = "Pick";

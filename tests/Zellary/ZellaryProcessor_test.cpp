@@ -7,7 +7,10 @@
 #include "SimulatedUsbMixer.h"
 #include "TempFolder.h"
 
+#include <ql/DebugOutput.h>
 #include <ql/NotificationCenterManager.h>
+
+#include <platform/debug/sim/CaptureSink.h>
 
 #include <platform/clock/sim/VirtualClock.h>
 
@@ -43,6 +46,44 @@ TEST(ZellaryProcessor, DeviceDefinitionFromTheCommandLine)
     }
     // The simulated mixer carries the maker's id, so the default finds it.
     EXPECT_EQ(maker, platform::usb::kSimVendorId);
+}
+
+// A value no USB id can take is refused with a log line naming it; the
+// option then counts as not given.
+TEST(ZellaryProcessor, IdsOutsideTheUsbRangeAreRefused)
+{
+    struct Case
+    {
+        const char16_t* commandLine;
+        int32_t vendor;
+        int32_t runtimeProduct;
+        int32_t updateProduct;
+        const char* refused;  // null: nothing refused
+    };
+    constexpr int32_t maker = LZellaryProcessor::kMakerVendorId;
+    const Case cases[] = {
+        {u"-DEVICE_PID=65535 -DEVICE_VID=0 -DEVICE_BOOTLOADER_PID=0", 0, 65535, 0, nullptr},
+        {u"-DEVICE_PID=65536 -DEVICE_VID=200", maker, 0x8007, 0x9007, "-DEVICE_PID=65536 refused"},
+        {u"-DEVICE_PID=100 -DEVICE_VID=-1", maker, 100, 0x9007, "-DEVICE_VID=-1 refused"},
+        {u"-DEVICE_BOOTLOADER_PID=70000", maker, 0x8007, 0x9007, "-DEVICE_BOOTLOADER_PID=70000 refused"},
+    };
+    for (const Case& c : cases) {
+        platform::debug::CaptureSink capture;
+        const auto definition = LZellaryProcessor::DefinitionFor(QL::WString(c.commandLine));
+        QL::LDebugOutput::Get().Flush();
+        std::string log;
+        for (const auto& piece : capture.Take())
+            log += piece.text;
+        const std::string text = QL::ToUTF8String(QL::WString(c.commandLine));
+        EXPECT_EQ(definition.normalModeVendorId, c.vendor) << text;
+        EXPECT_EQ(definition.updateModeVendorId, c.vendor) << text;
+        EXPECT_EQ(definition.normalModeProductId, c.runtimeProduct) << text;
+        EXPECT_EQ(definition.updateModeProductId, c.updateProduct) << text;
+        if (c.refused)
+            EXPECT_NE(log.find(c.refused), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+    }
 }
 
 TEST(ZellaryProcessor, ASilentRunUpdatesAnOlderMixer)

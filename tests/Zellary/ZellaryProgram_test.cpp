@@ -47,6 +47,8 @@ TEST(ZellaryProgram, ASilentRunDownloadsTheSampleImageToAnOlderMixer)
           std::string("update wanted: no; update finished: the device restarted with the new version")})
         EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
     EXPECT_FALSE(Contains(run.output, "cannot")) << run.output;
+    // Without the window there is no hand-over to the MIDI updater.
+    EXPECT_FALSE(Contains(run.output, "STM32")) << run.output;
 }
 
 // A mixer in update mode has no version to tell.
@@ -172,13 +174,14 @@ TEST(ZellaryProgram, ASecondRequestToEndEndsAtOnce)
 namespace {
 
 // Both programs open their window on the display and end, in order and with
-// 1, when it is closed; the second program's lock is its own.
+// 1, when it is closed; the second program's lock is its own. Zellary's mixer
+// is older than its file, so Zellary stays to offer the update.
 TEST(ZellaryProgram, BothProgramsShowTheirWindowAndEndWhenItIsClosed)
 {
     const qltest::TempFolder runtime;
     for (const char* executable : {ZELLARY_EXECUTABLE, VORNICK_EXECUTABLE}) {
         SCOPED_TRACE(executable);
-        qltest::RunningProgram program("QL_SIMULATED_USB_MIXER=release=0100 QL_SIMULATED_MIXER=normal", executable,
+        qltest::RunningProgram program("QL_SIMULATED_USB_MIXER=release=0099 QL_SIMULATED_MIXER=normal", executable,
                                        "-DEBUG_CONSOLE", runtime.Path());
         ASSERT_TRUE(program.ReadUntil([&] { return program.HasSocket(); }, 60000)) << program.output;
         // The main control's label is the title.
