@@ -78,7 +78,8 @@ protected:
     {
         const std::string path = ::testing::TempDir() + "xclip-out.txt";
         std::remove(path.c_str());
-        Shell("(timeout 5 xclip -o -selection clipboard > " + path + ".part; mv " + path + ".part " + path + ") &");
+        Shell("(timeout 5 xclip -o -selection clipboard > " + path + ".part 2>/dev/null; mv " + path + ".part " + path +
+              ") >/dev/null 2>&1 &");
         PumpUntil([&] { return std::ifstream(path).good(); });
         return ReadFile(path);
     }
@@ -110,16 +111,28 @@ protected:
 class GermanKeyboard
 {
 public:
-    GermanKeyboard() : m_on(Shell("setxkbmap de >/dev/null 2>&1") == 0) {}
+    GermanKeyboard()
+    {
+        // The layout to put back afterwards (letters only: it goes into a command).
+        if (FILE* query = popen("setxkbmap -query 2>/dev/null", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, query) != nullptr)
+                if (std::sscanf(line, "layout: %63[a-z,]", m_previous) == 1)
+                    break;
+            pclose(query);
+        }
+        m_on = m_previous[0] != 0 && Shell("setxkbmap de >/dev/null 2>&1") == 0;
+    }
     ~GermanKeyboard()
     {
         if (m_on)
-            Shell("setxkbmap us >/dev/null 2>&1");
+            Shell(std::string("setxkbmap ") + m_previous + " >/dev/null 2>&1");
     }
     bool IsOn() const { return m_on; }
 
 private:
-    bool m_on;
+    char m_previous[64] = {};
+    bool m_on = false;
 };
 
 TEST_F(WindowedTextBoxTest, TypedTextIsCopiedToTheXClipboardAndReadByAnotherProgram)
@@ -162,15 +175,19 @@ TEST_F(WindowedTextBoxTest, TypedTextIsCopiedToTheXClipboardAndReadByAnotherProg
 
 TEST_F(WindowedTextBoxTest, TextAnotherProgramOwnsIsPastedCheckedAsUtf8)
 {
-    ASSERT_EQ(Shell("printf 'Zürich \\342\\202\\254' | xclip -i -selection clipboard"), 0);
+    // xclip stays behind to serve the selection: its output must not hold
+    // the test's own output open.
+    ASSERT_EQ(Shell("printf 'Zürich \\342\\202\\254' | xclip -i -selection clipboard >/dev/null 2>&1"), 0);
     Request(QL::NID_EDIT_PASTE_REQ);
     EXPECT_TRUE(PumpUntil([&] { return box->GetText() == W("Zürich €"); })) << U8(box->GetText());
 
     // Bytes that are no UTF-8 arrive as replacement characters.
     box->SetText(W(""));
-    ASSERT_EQ(Shell("printf 'a\\377b' | xclip -i -selection clipboard -target UTF8_STRING"), 0);
+    ASSERT_EQ(Shell("printf 'a\\377b' | xclip -i -selection clipboard -target UTF8_STRING >/dev/null 2>&1"), 0);
     Request(QL::NID_EDIT_PASTE_REQ);
     EXPECT_TRUE(PumpUntil([&] { return box->GetText() == W("a\uFFFDb"); })) << U8(box->GetText());
+    // Taking the clipboard back lets the xclip left serving it end.
+    EXPECT_EQ(application->GetClipboard()->SetText(W("done")), S_OK);
 }
 
 } // namespace
