@@ -16,7 +16,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # window tests
-  xvfb xdotool xclip x11-utils x11-apps
+  xvfb xdotool xclip x11-utils x11-apps x11-xkb-utils
   # the desktop's open-file chooser the file dialog starts
   zenity
 )

@@ -1,0 +1,194 @@
+// A text box in a real window on the X display: text typed with xdotool
+// arrives through the window system's text input, is selected with the
+// keyboard, copied through the edit request and read back by another
+// program (xclip) from the X CLIPBOARD selection; and the other way round,
+// text that xclip owns is pasted in, with ill-formed UTF-8 made safe.
+#include "RealWindow.h"
+#include "TextBoxTestSupport.h"
+
+#include <ql/Notification.h>
+#include <ql/NotificationCenterManager.h>
+#include <ql/NotificationIds.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace textbox_test {
+namespace {
+
+using qlharness::Shell;
+
+const char* const kOneBox = R"(<SubControl Class="Test.Probe" Name="main"><Skin Name="grey" LookList="grey"/>
+  <SubControl Class="Framework.TextBox" Name="box"><Skin Name="textBox" LookList="textBox"/>
+    <CreateParamList><CreateParam ID="NOT_FOCUSABLE">false</CreateParam></CreateParamList></SubControl>
+</SubControl>)";
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class WindowedTextBoxTest : public qlharness::RealWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        if (Shell("command -v xclip >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xclip is not installed";
+        OpenWindow("text box", 640, 700, 260, 60);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
+            app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
+        ASSERT_EQ(qlharness::LoadFixture(app, TextSkin(kOneBox)), S_OK) << U8(app.Factory()->GetParseErrorText());
+        const RCPtr<QL::LControl> top = app.Factory()->CreateControlByName(W("main"), window->GetRootWindow());
+        ASSERT_TRUE(top);
+        qlharness::PlaceWithRules(*top, 0, 0, 260, 60);
+        box = RCPtr<QL::LTextBox>(dynamic_cast<QL::LTextBox*>(top->FindChild(W("box")).Get()));
+        ASSERT_TRUE(box);
+        qlharness::PlaceWithRules(*box, 10, 15, 240, 24);
+        // The application's clipboard over the real desktop's, taking the
+        // edit requests as it does at start-up.
+        ASSERT_TRUE(application->GetClipboard());
+        ASSERT_EQ(application->GetClipboard()->Initialize(), S_OK);
+        ShowTree(top);
+        ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(200, 27) + " click 1"), 0);
+        ASSERT_TRUE(PumpUntil([&] { return box->HasFocus(); }));
+    }
+
+    void TearDown() override
+    {
+        box = nullptr;
+        RealWindowTest::TearDown();
+    }
+
+    void Request(const char16_t* id)
+    {
+        QL::LNotificationCenterManager::GetApplicationCenter()->PostNotification(QL::LNotification::Create(id));
+        application->ProcessIdle(true);
+    }
+
+    // What another program pastes: xclip runs beside the message loop,
+    // which answers its request for the selection.
+    std::string PastedByXclip()
+    {
+        const std::string path = ::testing::TempDir() + "xclip-out.txt";
+        std::remove(path.c_str());
+        Shell("(timeout 5 xclip -o -selection clipboard > " + path + ".part 2>/dev/null; mv " + path + ".part " + path +
+              ") >/dev/null 2>&1 &");
+        PumpUntil([&] { return std::ifstream(path).good(); });
+        return ReadFile(path);
+    }
+
+    void SaveScreenshot(const char* name)
+    {
+        const char* folder = std::getenv("QL_SCREENSHOT_DIR");
+        const qltest::XwdImage image = qlharness::CaptureClient(*window);
+        if (folder == nullptr || image.width == 0)
+            return;
+        FILE* file = std::fopen((std::string(folder) + "/" + name + ".ppm").c_str(), "wb");
+        if (file == nullptr)
+            return;
+        std::fprintf(file, "P6\n%d %d\n255\n", image.width, image.height);
+        for (uint32_t rgb : image.rgb) {
+            const unsigned char px[3] = {static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
+                                         static_cast<unsigned char>(rgb)};
+            std::fwrite(px, 1, 3, file);
+        }
+        std::fclose(file);
+    }
+
+    RCPtr<QL::LTextBox> box;
+};
+
+// A German keyboard for the test's length: xdotool types "ü" and "ß" with
+// their own keys, as a user would (characters missing from the layout it
+// types by remapping a key for an instant, which the window may read too late).
+class GermanKeyboard
+{
+public:
+    GermanKeyboard()
+    {
+        // The layout to put back afterwards (letters only: it goes into a command).
+        if (FILE* query = popen("setxkbmap -query 2>/dev/null", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, query) != nullptr)
+                if (std::sscanf(line, "layout: %63[a-z,]", m_previous) == 1)
+                    break;
+            pclose(query);
+        }
+        m_on = m_previous[0] != 0 && Shell("setxkbmap de >/dev/null 2>&1") == 0;
+    }
+    ~GermanKeyboard()
+    {
+        if (m_on)
+            Shell(std::string("setxkbmap ") + m_previous + " >/dev/null 2>&1");
+    }
+    bool IsOn() const { return m_on; }
+
+private:
+    char m_previous[64] = {};
+    bool m_on = false;
+};
+
+TEST_F(WindowedTextBoxTest, TypedTextIsCopiedToTheXClipboardAndReadByAnotherProgram)
+{
+    std::string typed;
+    {
+        const GermanKeyboard keyboard;
+        typed = keyboard.IsOn() ? "Grüße 42" : "Grosse 42";
+        ASSERT_EQ(Shell("xdotool type --delay 20 '" + typed + "'"), 0);
+        ASSERT_TRUE(PumpUntil([&] { return box->GetText() == W(typed.c_str()); })) << U8(box->GetText());
+    }
+
+    // Home, then Shift+End over the whole text, shown in the selection look.
+    // Shift goes down on its own first: the window system's key state runs
+    // ahead of the key being handled, so a Shift already released by then
+    // would not count.
+    ASSERT_EQ(Shell("xdotool key Home"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return box->GetCaret() == 0; }));
+    ASSERT_EQ(Shell("xdotool keydown shift"), 0);
+    ASSERT_TRUE(PumpUntil([] {
+        bool down = false, toggled = false;
+        platform::window::GetWindowSystem().GetKeyState(0x10, down, toggled);
+        return down;
+    }));
+    ASSERT_EQ(Shell("xdotool key End"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return box->GetSelectionLength() == box->GetText().GetLength(); }))
+        << box->GetCaret() << " " << box->GetSelectionStart() << " " << box->GetSelectionLength();
+    Shell("xdotool keyup shift");
+    const uint32_t selection = TextLookColor(QL::LTextBox::kLookSelectionHot) & 0xFFFFFF;
+    const uint32_t selectionCold = TextLookColor(QL::LTextBox::kLookSelection) & 0xFFFFFF;
+    EXPECT_TRUE(PumpUntil([&] {
+        const uint32_t shown = Shown(14, 18);
+        return shown == selection || shown == selectionCold;
+    })) << std::hex << Shown(14, 18);
+    SaveScreenshot("textbox-selection");
+
+    Request(QL::NID_EDIT_COPY_REQ);
+    EXPECT_EQ(PastedByXclip(), typed);
+}
+
+TEST_F(WindowedTextBoxTest, TextAnotherProgramOwnsIsPastedCheckedAsUtf8)
+{
+    // xclip stays behind to serve the selection: its output must not hold
+    // the test's own output open.
+    ASSERT_EQ(Shell("printf 'Zürich \\342\\202\\254' | xclip -i -selection clipboard >/dev/null 2>&1"), 0);
+    Request(QL::NID_EDIT_PASTE_REQ);
+    EXPECT_TRUE(PumpUntil([&] { return box->GetText() == W("Zürich €"); })) << U8(box->GetText());
+
+    // Bytes that are no UTF-8 arrive as replacement characters.
+    box->SetText(W(""));
+    ASSERT_EQ(Shell("printf 'a\\377b' | xclip -i -selection clipboard -target UTF8_STRING >/dev/null 2>&1"), 0);
+    Request(QL::NID_EDIT_PASTE_REQ);
+    EXPECT_TRUE(PumpUntil([&] { return box->GetText() == W("a\uFFFDb"); })) << U8(box->GetText());
+    // Taking the clipboard back lets the xclip left serving it end.
+    EXPECT_EQ(application->GetClipboard()->SetText(W("done")), S_OK);
+}
+
+} // namespace
+} // namespace textbox_test
