@@ -16,10 +16,17 @@ namespace {
 constexpr int32_t kOk = 0;
 constexpr int32_t kMissing = 1;
 
-// The path other opens of the same file will also give: the real folder and
-// the file's own name (the file itself need not exist yet).
+// The path other opens of the same file will also give: the file's real path
+// when it exists (a settings file reached through a link is written where the
+// link points, never in the link's place), else the real folder and the
+// file's own name.
 std::string CanonicalPath(const std::string& path)
 {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        std::string canonical = real;
+        std::free(real);
+        return canonical;
+    }
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
