@@ -246,6 +246,25 @@ TEST_F(IniStoreTest, ASettingsFileReachedThroughALinkIsWrittenWhereTheLinkPoints
     EXPECT_EQ(value, 4);
 }
 
+// A link that leads to another user's file is not followed: the superuser
+// writing a user's settings must not write where that user points.
+TEST_F(IniStoreTest, ALinkToAnotherUsersFileIsReplacedAndThatFileLeftAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can make a link of another user";
+    const std::string theirs = "; T settings 1\nCurrentSkinIndex=1\n";
+    folder.WriteFile("root-owned.ini", theirs);
+    ASSERT_EQ(::symlink("root-owned.ini", (folder / "settings.ini").c_str()), 0);
+    ASSERT_EQ(::lchown((folder / "settings.ini").c_str(), 65534, 65534), 0);
+    const uint32_t h = Open();
+    ASSERT_EQ(store.SetIniValueInt(h, "CurrentSkinIndex", 4), 0);
+    EXPECT_EQ(folder.ReadFile("root-owned.ini"), theirs);
+    struct stat info {};
+    ASSERT_EQ(::lstat((folder / "settings.ini").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_NE(folder.ReadFile("settings.ini").find("CurrentSkinIndex=4"), std::string::npos);
+}
+
 TEST_F(IniStoreTest, AChangeThatCannotBeWrittenIsUndone)
 {
     const uint32_t h = Open("missing-folder/settings.ini");
