@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
+
 namespace inifile {
 
 namespace {
@@ -16,10 +18,33 @@ namespace {
 constexpr int32_t kOk = 0;
 constexpr int32_t kMissing = 1;
 
-// The path other opens of the same file will also give: the real folder and
-// the file's own name (the file itself need not exist yet).
+// Where the settings file at `path` really lies when it is a link to be
+// followed: one whose owner also owns the file it leads to (a settings file
+// kept elsewhere by its owner). A link that leads to another user's file is
+// never followed: a program run by the superuser with a user's folders would
+// otherwise write wherever that user points it.
+std::string FollowedLink(const std::string& path)
+{
+    struct stat link {};
+    struct stat target {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || ::stat(path.c_str(), &target) != 0 ||
+        target.st_uid != link.st_uid)
+        return std::string();
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return std::string();
+    std::string followed = real;
+    std::free(real);
+    return followed;
+}
+
+// The path other opens of the same file will also give: where a link to be
+// followed leads, else the real folder and the file's own name (the file
+// itself need not exist yet).
 std::string CanonicalPath(const std::string& path)
 {
+    if (std::string followed = FollowedLink(path); !followed.empty())
+        return followed;
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

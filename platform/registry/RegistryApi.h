@@ -12,6 +12,10 @@
 //   so that tests can tell which one was asked for.
 // - Every call is safe from any thread; a write is all or nothing (a failed
 //   write leaves the value that was there).
+// - A value holds at most kMaxValueBytes bytes: a larger one is refused when
+//   written, and one found larger is no value of ours (Failed) and is not
+//   read into memory.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +38,9 @@ struct KeyName
 };
 
 enum class Status { Ok, NotFound, AccessDenied, Failed };
+
+// The registry's own limit for one value (its standard format).
+inline constexpr size_t kMaxValueBytes = 1024 * 1024;
 
 class RegistryApi
 {

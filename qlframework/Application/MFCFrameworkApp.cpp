@@ -36,14 +36,24 @@ std::string Environment(const char* name)
     return value ? std::string(value) : std::string();
 }
 
+// The user's configuration folder: XDG_CONFIG_HOME when it is an absolute
+// path (a relative one is invalid and ignored), else ~/.config; empty
+// without either.
+std::string ConfigFolder()
+{
+    const std::string config = Environment("XDG_CONFIG_HOME");
+    if (!config.empty() && config[0] == '/')
+        return config;
+    const std::string home = Environment("HOME");
+    return home.empty() ? std::string() : home + "/.config";
+}
+
 // The user's documents: XDG_DOCUMENTS_DIR of the user's folder list, else
 // ~/Documents when it exists, else the home folder itself.
 std::string DocumentsFolder()
 {
     const std::string home = Environment("HOME");
-    std::string config = Environment("XDG_CONFIG_HOME");
-    if (config.empty() && !home.empty())
-        config = home + "/.config";
+    const std::string config = ConfigFolder();
     if (!config.empty()) {
         std::ifstream list(config + "/user-dirs.dirs");
         std::string line;
@@ -249,9 +259,7 @@ WString LMFCFrameworkAppBase::GetFolder(int32_t folderId) const
             if (base.empty())
                 base = "/var/lib";
         } else {
-            base = Environment("XDG_CONFIG_HOME");
-            if (base.empty() && !Environment("HOME").empty())
-                base = Environment("HOME") + "/.config";
+            base = ConfigFolder();
         }
         if (base.empty())
             return WString();

@@ -465,6 +465,11 @@ TEST_F(FolderTest, EachFolderIdHasItsPlaceAndTheDataFoldersAreMade)
     EXPECT_EQ(home / "Documents", QL::ToUTF8String(program.GetFolder(4)));
     home.WriteFile("config/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
     EXPECT_EQ(home / "Papers", QL::ToUTF8String(program.GetFolder(4)));
+    // A relative configuration folder is invalid: ~/.config takes its place.
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(home / ".config" + below, QL::ToUTF8String(program.GetFolder(3)));
+    home.WriteFile(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Letters\"\n");
+    EXPECT_EQ(home / "Letters", QL::ToUTF8String(program.GetFolder(4)));
     try {
         program.GetFolder(5);
         FAIL() << "id 5 must raise";

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -260,6 +261,19 @@ TEST_F(StandInZenity, TheDesktopChooserIsStartedWithTheRequestAsArgumentsAndItsA
     EXPECT_EQ((std::vector<std::string>{"--file-selection", "--title=Select; rm -rf ~ $(x)", "--separator=",
                                         "", "--filename=/media/usb/", "--file-filter=Firmware | *.syx *.bin"}),
               Arguments());
+}
+
+// A name may hold a line feed: one chosen file is the whole answer but its
+// final line end, never the part before the feed (another file's name).
+TEST_F(StandInZenity, OneChosenFileIsTheWholeAnswerEvenWithALineFeedInItsName)
+{
+    for (const char* chooser : {"zenity", "kdialog"}) {
+        Install(chooser, "/media/usb/fw\n2.syx\n", 0);
+        const fc::Answer answer = fc::SystemFileChooser().ChooseFileToOpen(fc::Request{});
+        ASSERT_EQ(fc::Outcome::Chosen, answer.outcome) << chooser;
+        EXPECT_EQ((std::vector<std::string>{"/media/usb/fw\n2.syx"}), answer.paths) << chooser;
+        ::unlink((bin / "zenity").c_str());
+    }
 }
 
 TEST_F(StandInZenity, ACancelAndAFailureOfTheChooserChooseNothing)

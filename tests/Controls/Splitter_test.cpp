@@ -184,19 +184,31 @@ TEST_F(SplitterTest, LooksFollowHoverDragAndEnabling)
 
 TEST_F(SplitterTest, AResizeBringsABarOutsideItsRangeBackThroughItsNeighbour)
 {
-    // The neighbour's rule asks for more than its maximum allows.
-    const RCPtr<QL::LControl> upper = Find("upper");
-    QL::LPositionRules position;
-    QL::LSizeRules size;
-    upper->GetLayout()->GetAxisPlacement(1, position, size);
-    size.SizeAbs = 260;
-    upper->SetAxisPlacement(1, position, size);
-    ASSERT_EQ(H("upper"), 200);
-    qlharness::PlaceWithRules(*Find("rows"), 0, 0, 200, 280);
-    EXPECT_EQ(upper->GetLayout()->YSize.SizeAbs, 200) << "range end 200 + (200 - 260) = 140, so back by 60";
-    EXPECT_EQ(Y("bar"), 200);
-    input.Drag({{100, 203}, {100, 193}}, 20);
-    EXPECT_EQ(Y("bar"), 190) << "the next drag answers at once";
+    // The neighbour's rule asks for more than its maximum or less than its
+    // minimum allows; the resize brings the rule back to the limit, so that
+    // the next drag answers at once.
+    struct Case
+    {
+        double asked;
+        double limit;
+        double pressY;
+        double releaseY;
+    };
+    for (const Case c : {Case{260, 200, 203, 193}, Case{20, 50, 53, 63}}) {
+        Rebuild();
+        const RCPtr<QL::LControl> upper = Find("upper");
+        QL::LPositionRules position;
+        QL::LSizeRules size;
+        upper->GetLayout()->GetAxisPlacement(1, position, size);
+        size.SizeAbs = c.asked;
+        upper->SetAxisPlacement(1, position, size);
+        ASSERT_EQ(H("upper"), c.limit) << c.asked;
+        qlharness::PlaceWithRules(*Find("rows"), 0, 0, 200, 280);
+        EXPECT_EQ(upper->GetLayout()->YSize.SizeAbs, c.limit) << c.asked;
+        EXPECT_EQ(Y("bar"), c.limit) << c.asked;
+        input.Drag({{100, c.pressY}, {100, c.releaseY}}, 20);
+        EXPECT_EQ(Y("bar"), c.limit + c.releaseY - c.pressY) << c.asked << ": the next drag answers at once";
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -224,6 +225,44 @@ TEST_F(IniStoreTest, OnlyARegularFileIsReadAndAPipeDoesNotWait)
         EXPECT_EQ(result->second, 0u) << name;
         EXPECT_NE(store.GetLastError().find(path + ": not a regular file"), std::string::npos) << store.GetLastError();
     }
+}
+
+TEST_F(IniStoreTest, ASettingsFileReachedThroughALinkIsWrittenWhereTheLinkPoints)
+{
+    ASSERT_EQ(::mkdir((folder / "real").c_str(), 0700), 0);
+    folder.WriteFile("real/settings.ini", "; T settings 1\nCurrentSkinIndex=1\n");
+    ASSERT_EQ(::symlink("real/settings.ini", (folder / "settings.ini").c_str()), 0);
+    const uint32_t h = Open();
+    ASSERT_EQ(store.SetIniValueInt(h, "CurrentSkinIndex", 4), 0);
+
+    struct stat link {};
+    ASSERT_EQ(::lstat((folder / "settings.ini").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link was replaced by a file of its own";
+    EXPECT_NE(folder.ReadFile("real/settings.ini").find("CurrentSkinIndex=4"), std::string::npos);
+    // Opened by its own name, it is the same file.
+    const uint32_t direct = Open("real/settings.ini");
+    int32_t value = 0;
+    EXPECT_EQ(store.GetIniValueInt(direct, "CurrentSkinIndex", 0, &value), 0);
+    EXPECT_EQ(value, 4);
+}
+
+// A link that leads to another user's file is not followed: the superuser
+// writing a user's settings must not write where that user points.
+TEST_F(IniStoreTest, ALinkToAnotherUsersFileIsReplacedAndThatFileLeftAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can make a link of another user";
+    const std::string theirs = "; T settings 1\nCurrentSkinIndex=1\n";
+    folder.WriteFile("root-owned.ini", theirs);
+    ASSERT_EQ(::symlink("root-owned.ini", (folder / "settings.ini").c_str()), 0);
+    ASSERT_EQ(::lchown((folder / "settings.ini").c_str(), 65534, 65534), 0);
+    const uint32_t h = Open();
+    ASSERT_EQ(store.SetIniValueInt(h, "CurrentSkinIndex", 4), 0);
+    EXPECT_EQ(folder.ReadFile("root-owned.ini"), theirs);
+    struct stat info {};
+    ASSERT_EQ(::lstat((folder / "settings.ini").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_NE(folder.ReadFile("settings.ini").find("CurrentSkinIndex=4"), std::string::npos);
 }
 
 TEST_F(IniStoreTest, AChangeThatCannotBeWrittenIsUndone)

@@ -2,6 +2,7 @@
 // first instance opens once it has a window, and what a second start hands
 // over through it; bad knocks and the runtime folder's safety.
 #include "TempFolder.h"
+#include "Unprivileged.h"
 
 #include <platform/instance/SingleInstance.h>
 
@@ -43,6 +44,29 @@ protected:
     }
 
     qltest::TempFolder runtime;
+
+    // Connects to the door and sends raw bytes; false when either step fails.
+    bool Knock(const std::string& bytes) const
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, (runtime / "AppPrevent.sock").c_str());
+        const bool sent = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                          ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+        if (fd >= 0)
+            ::close(fd);
+        return sent;
+    }
+
+    static std::string Header(uint32_t id, uint32_t size)
+    {
+        std::string h = "QLCD";
+        for (const uint32_t word : {id, size})
+            for (int i = 0; i < 4; ++i)
+                h += static_cast<char>(word >> (8 * i));
+        return h;
+    }
 
 private:
     std::string m_saved;
@@ -120,28 +144,29 @@ TEST_F(SingleInstanceTest, BadKnocksAreDroppedAndTextsAreBoundedByTheirLength)
 {
     const auto first = SingleInstance::Claim("AppPrevent");
     ASSERT_TRUE(first->Listen());
-    const auto knock = [&](const std::string& bytes) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strcpy(address.sun_path, (runtime / "AppPrevent.sock").c_str());
-        ASSERT_EQ(0, ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
-        ASSERT_EQ(static_cast<ssize_t>(bytes.size()), ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL));
-        ::close(fd);
-    };
-    const auto header = [](uint32_t id, uint32_t size) {
-        std::string h = "QLCD";
-        for (const uint32_t word : {id, size})
-            for (int i = 0; i < 4; ++i)
-                h += static_cast<char>(word >> (8 * i));
-        return h;
-    };
-    knock(header(1125, 3) + "abc" + header(1125, 5) + std::string("de\0fg", 5) + header(1, 0));
-    knock("XXXX" + header(1125, 3) + "abc");
-    knock(header(7, 0) + header(1125, 3) + "abc");
-    knock(header(1125, 0x7FFFFFFF) + "abc");
-    knock(header(1125, 10) + "short");  // the sender stopped early
+    EXPECT_TRUE(Knock(Header(1125, 3) + "abc" + Header(1125, 5) + std::string("de\0fg", 5) + Header(1, 0)));
+    EXPECT_TRUE(Knock("XXXX" + Header(1125, 3) + "abc"));
+    EXPECT_TRUE(Knock(Header(7, 0) + Header(1125, 3) + "abc"));
+    EXPECT_TRUE(Knock(Header(1125, 0x7FFFFFFF) + "abc"));
+    EXPECT_TRUE(Knock(Header(1125, 10) + "short"));  // the sender stopped early
     EXPECT_EQ((std::vector<Message>{{1125, "abc"}, {1125, "de"}, {1, ""}}), first->Poll());
+}
+
+// Even where another user can reach the door (a folder and socket opened up
+// by hand), what that user hands over is not taken.
+TEST_F(SingleInstanceTest, AKnockFromAnotherUserIsNotTaken)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can knock as another user";
+    const auto first = SingleInstance::Claim("AppPrevent");
+    ASSERT_TRUE(first->Listen());
+    runtime.OpenToEveryone();
+    ASSERT_EQ(0, ::chmod((runtime / "AppPrevent.sock").c_str(), 0666));
+    const int knocked = qltest::RunUnprivileged([&] { return Knock(Header(1125, 3) + "abc") ? 0 : 1; });
+    ASSERT_EQ(0, knocked) << "the other user could not reach the door";
+    EXPECT_TRUE(first->Poll().empty());
+    ASSERT_TRUE(Knock(Header(1125, 3) + "abc"));
+    EXPECT_EQ((std::vector<Message>{{1125, "abc"}}), first->Poll()) << "the owner's own knock is taken";
 }
 
 TEST_F(SingleInstanceTest, ARuntimeFolderOthersMayEnterIsNotUsed)

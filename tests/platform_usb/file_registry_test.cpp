@@ -84,6 +84,33 @@ TEST(FileRegistry, OnlyRegularFilesHoldValuesAndAPipeDoesNotWait)
     }
 }
 
+// A value file larger than any value (a sparse file of gigabytes, say) is
+// refused by its size, not read into memory; a value the registry writes
+// can always be read back.
+TEST(FileRegistry, AValueLargerThanTheLimitIsRefusedOnWritingAndReading)
+{
+    qltest::TempFolder root;
+    FileRegistry registry(FileRegistry::OptionsBelow(root.Path()));
+    ASSERT_EQ(registry.CreateKey(kKey), Status::Ok);
+    const std::vector<uint8_t> largest(kMaxValueBytes, 5);
+    ASSERT_EQ(registry.SetValue(kKey, "Largest", kTypeBinary, largest), Status::Ok);
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    ASSERT_EQ(registry.QueryValue(kKey, "Largest", type, data), Status::Ok);
+    EXPECT_EQ(data, largest);
+    EXPECT_EQ(registry.SetValue(kKey, "Largest", kTypeBinary, std::vector<uint8_t>(kMaxValueBytes + 1, 6)),
+              Status::Failed);
+    ASSERT_EQ(registry.QueryValue(kKey, "Largest", type, data), Status::Ok);
+    EXPECT_EQ(data, largest) << "the refused write left the value that was there";
+
+    const std::string huge = registry.KeyFolder(kKey) + "/" + FileRegistry::ValueFileName("Huge");
+    std::ofstream(huge) << "\x03";
+    ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(4 + kMaxValueBytes + 1)), 0);
+    data = Bytes({9});
+    EXPECT_EQ(registry.QueryValue(kKey, "Huge", type, data), Status::Failed);
+    EXPECT_EQ(data, Bytes({9}));
+}
+
 TEST(FileRegistry, NamesThatLookLikePathsStayInsideTheirKey)
 {
     qltest::TempFolder root;

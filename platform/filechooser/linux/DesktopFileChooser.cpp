@@ -132,11 +132,19 @@ public:
             return Answer{Outcome::Cancelled, {}};
         if (WEXITSTATUS(status) != 0)
             return Answer{Outcome::Failed, {}};
-        std::vector<std::string> paths = SplitChosenPaths(output);
+        std::vector<std::string> paths;
+        if (request.allowMultiple) {
+            paths = SplitChosenPaths(output);
+        } else {
+            // One file: the whole answer but its line end, as a name may
+            // hold a line feed (the part before it names another file).
+            if (!output.empty() && output.back() == '\n')
+                output.pop_back();
+            if (!output.empty())
+                paths.push_back(std::move(output));
+        }
         if (paths.empty())
             return Answer{Outcome::Cancelled, {}};
-        if (!request.allowMultiple)
-            paths.resize(1);
         return Answer{Outcome::Chosen, std::move(paths)};
     }
 

@@ -273,7 +273,8 @@ Status FileRegistry::QueryValue(const KeyName& key, const std::string& name, uin
         return StatusFor(errno);
     struct stat info {};
     const int blockingFlags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || blockingFlags < 0 ||
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 4 ||
+        static_cast<uint64_t>(info.st_size) - 4 > kMaxValueBytes || blockingFlags < 0 ||
         ::fcntl(fd, F_SETFL, blockingFlags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return Status::Failed;  // not a value file of ours
@@ -291,6 +292,11 @@ Status FileRegistry::QueryValue(const KeyName& key, const std::string& name, uin
         }
         if (got == 0)
             break;
+        // Grown since it was measured: no value either.
+        if (bytes.size() + static_cast<size_t>(got) > 4 + kMaxValueBytes) {
+            ::close(fd);
+            return Status::Failed;
+        }
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
     ::close(fd);
@@ -306,7 +312,7 @@ Status FileRegistry::SetValue(const KeyName& key, const std::string& name, uint3
                               const std::vector<uint8_t>& data)
 {
     const std::string folder = KeyFolder(key);
-    if (folder.empty())
+    if (folder.empty() || data.size() > kMaxValueBytes)
         return Status::Failed;
     if (!IsFolder(folder))
         return Status::NotFound;

@@ -70,7 +70,7 @@ Status MemoryRegistry::SetValue(const KeyName& key, const std::string& name, uin
                                 const std::vector<uint8_t>& data)
 {
     KeyId id;
-    if (!MakeId(key, id))
+    if (!MakeId(key, id) || data.size() > kMaxValueBytes)
         return Status::Failed;
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_refusedHives.count(std::get<0>(id)) != 0)
