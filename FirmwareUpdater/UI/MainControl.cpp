@@ -9,9 +9,9 @@
 #include <ql/DebugOutput.h>
 #include <ql/Exception.h>
 #include <ql/FileDialog.h>
+#include <ql/Holder.h>
 #include <ql/Label.h>
 #include <ql/MainMenu.h>
-#include <ql/Holder.h>
 #include <ql/MenuDescriptor.h>
 #include <ql/NotificationCenterManager.h>
 #include <ql/NotificationIds.h>

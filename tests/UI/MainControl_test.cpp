@@ -15,14 +15,14 @@
 #include <ql/Button.h>
 #include <ql/Exception.h>
 #include <ql/FrameworkApp.h>
+#include <ql/Holder.h>
 #include <ql/Label.h>
 #include <ql/MainMenu.h>
 #include <ql/MenuDescriptor.h>
-#include <ql/PopupMenu.h>
-#include <ql/Holder.h>
-#include <ql/NotificationClient.h>
 #include <ql/NotificationCenterManager.h>
+#include <ql/NotificationClient.h>
 #include <ql/NotificationIds.h>
+#include <ql/PopupMenu.h>
 #include <ql/ProgressBar.h>
 #include <ql/RootWindow.h>
 
