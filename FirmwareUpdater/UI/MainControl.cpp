@@ -9,7 +9,10 @@
 #include <ql/DebugOutput.h>
 #include <ql/Exception.h>
 #include <ql/FileDialog.h>
+#include <ql/Holder.h>
 #include <ql/Label.h>
+#include <ql/MainMenu.h>
+#include <ql/MenuDescriptor.h>
 #include <ql/NotificationCenterManager.h>
 #include <ql/NotificationIds.h>
 #include <ql/ProgressBar.h>
@@ -124,6 +127,10 @@ QLRESULT LMainControl::Initialize()
     for (const Binding& label : kLabels)
         Bind<LLabel>(label.child, label.required, label.line);
     Bind<LProgressBar>(ProgressBar, true, 119);
+    // The bar's menus ask this control for their items' states.
+    m_mainMenu = RCPtr<LMainMenu>(FindDescendant(WString(kMainMenuName)));
+    if (m_mainMenu)
+        m_mainMenu->SetMenuItemUpdater(GetMenuItemUpdater());
 
     m_updateStarted = false;
     const IUpdateProcessorSource* source = GetUpdateProcessorSource();
@@ -154,10 +161,14 @@ QLRESULT LMainControl::ProcessRootWindowAquired()
     return result;
 }
 
-QLRESULT LMainControl::UpdateMenuItem(const RCPtr<LRefCountedObject>&, int32_t, const char16_t*,
-                                      const RCPtr<LRefCountedObject>&)
+QLRESULT LMainControl::UpdateMenuItem(const RCPtr<LRefCountedObject>&, int32_t, const char16_t* command,
+                                      const RCPtr<LRefCountedObject>& itemState)
 {
-    // The shipped menus carry no command whose state this control keeps.
+    // Only the downgrade switch has a state here: checked while updates are
+    // forced. Every other item keeps the state its menu gave it.
+    auto* state = dynamic_cast<LHolder<LMenuItemState>*>(itemState.Get());
+    if (state && m_processor && command && WString(command) == NID_MENU_OPTIONS_ALLOW_DOWNGRADE)
+        state->GetValue().checked = m_processor->GetAlwaysUpdate();
     return S_OK;
 }
 
@@ -172,6 +183,7 @@ QLRESULT LMainControl::ReleaseInternalReferences()
 {
     for (RCPtr<LControl>& child : m_children)
         child = nullptr;
+    m_mainMenu = nullptr;
     m_fileDialog = nullptr;
     return LControl::ReleaseInternalReferences();
 }

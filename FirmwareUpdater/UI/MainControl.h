@@ -24,6 +24,7 @@ namespace QL {
 
 class LButton;
 class LLabel;
+class LMainMenu;
 class LProgressBar;
 class LFileDialog;
 
@@ -36,6 +37,8 @@ public:
     static constexpr char16_t NID_MENU_FILE_SELECT[] = u"NID_MENU_FILE_SELECT";
     static constexpr char16_t NID_MENU_FILE_EXIT_REQ[] = u"NID_MENU_FILE_EXIT_REQ";
     static constexpr char16_t NID_MENU_OPTIONS_ALLOW_DOWNGRADE[] = u"NID_MENU_OPTIONS_ALLOW_DOWNGRADE";
+    // The hidden menu bar of the skin, when it has one.
+    static constexpr char16_t kMainMenuName[] = u"mainMenu";
 
     // The waits of the control (for the device to change mode or to come
     // back after an update) sleep through this; tests give their own.
@@ -53,6 +56,8 @@ public:
     // Registers the menu commands with the root window; throws "No Root
     // Window!" without one.
     QLRESULT ProcessRootWindowAquired() override;
+    // Checks "NID_MENU_OPTIONS_ALLOW_DOWNGRADE" while updates are forced
+    // (the processor's always-update flag); 0 for every item.
     QLRESULT UpdateMenuItem(const RCPtr<LRefCountedObject>& menu, int32_t row, const char16_t* command,
                             const RCPtr<LRefCountedObject>& itemState) override;
     void Receive(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification) override;
@@ -80,6 +85,7 @@ public:
     bool IsUpdateStarted() const noexcept { return m_updateStarted; }
     bool IsBackgroundScan() const noexcept { return m_backgroundScan; }
     int32_t GetInitialDeviceState() const noexcept { return m_initialDeviceState; }
+    const RCPtr<LMainMenu>& GetMainMenu() const noexcept { return m_mainMenu; }
     void SetSleeper(Sleeper sleeper) { m_sleeper = std::move(sleeper); }
 
     // --- Handlers (each returns 1: handled) ------------------------------------------
@@ -136,6 +142,7 @@ private:
     std::array<RCPtr<LControl>, StatusDisplay::ChildCount> m_children;
     RCPtr<LUpdateProcessor> m_processor;
     RCPtr<LFileDialog> m_fileDialog;
+    RCPtr<LMainMenu> m_mainMenu;
     int32_t m_initialDeviceState = 0;
     bool m_updateStarted = false;
     bool m_backgroundScan = false;

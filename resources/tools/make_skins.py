@@ -247,6 +247,58 @@ def pill_look(skin, name, x, y):
     return skin.look(name, skin.fill_part(CLEAR), (0, 0, 0, 0), None, non_client)
 
 
+# --- Main menu ----------------------------------------------------------------------
+
+MENU_BAR_H = 24
+MENU_ROW_H = 22
+
+
+def menu_bar(skin, body):
+    """The main menu: hidden in both programs, kept so that a menu can be
+    shown later from the string table alone. Its "templateMenu" is the pattern
+    of the titles the bar makes from the table."""
+    clear = skin.fill_part(CLEAR)
+    plain = text_box(TEXT, left=8, right=8, valign=0.5)
+    chosen = text_box(TEXT_ON_DARK, left=8, right=8, valign=0.5)
+    title = [skin.look("Menu.Title." + n, skin.fill_part(fill), (0, 0, 0, 0), text_box(colour, left=8, right=8,
+                                                                                      halign=0.5, valign=0.5))
+             for n, fill, colour in (("Normal", FOOTER, TEXT), ("Hover", TRACK, TEXT), ("Open", ACCENT, TEXT_ON_DARK),
+                                     ("Disabled", FOOTER, TEXT_DISABLED))]
+    row_plain = skin.look("Menu.Row", skin.fill_part(0xFFFFFFFF), (0, 0, 0, 0), dict(plain, left=24))
+    row_hot = skin.look("Menu.Row.Hover", skin.fill_part(SECONDARY["hover"][0]), (0, 0, 0, 0), dict(plain, left=24))
+    row_disabled = skin.look("Menu.Row.Disabled", skin.fill_part(0xFFFFFFFF), (0, 0, 0, 0),
+                             dict(plain, left=24, colour=TEXT_DISABLED))
+    row_selected = skin.look("Menu.Row.Selected", skin.fill_part(ACCENT), (0, 0, 0, 0), dict(chosen, left=24))
+    row_separator = skin.look("Menu.Row.Separator", skin.fill_part(FOOTER_LINE), (0, 0, 0, 0))
+    # A list row's looks: 0-5 plain and hovered, 6 disabled, 7-12 selected, 13 a separator.
+    rows = skin.look_list("Menu.Row", [row_plain, row_hot, row_hot, row_plain, row_hot, row_hot, row_disabled] +
+                          [row_selected] * 6 + [row_separator])
+    # The check box shows a mark only in its checked looks (7 and up).
+    unchecked = skin.look("Menu.Check", clear, (0, 0, 0, 0))
+    checked = skin.look("Menu.Check.On", skin.fill_part(ACCENT), (0, 0, 0, 0))
+    check = skin.look_list("Menu.Check", [unchecked] * 7 + [checked] * 7)
+    keys = skin.look_list("Menu.HotKey", [skin.look("Menu.HotKey", clear, (0, 0, 0, 0),
+                                                    text_box(TEXT_MUTED, right=8, halign=1.0, valign=0.5))])
+    popup_back = skin.look_list("Menu.Popup", [skin.look("Menu.Popup", skin.fill_part(0xFFFFFFFF))])
+    bar = skin.look_list("KV.MenuBar", [skin.look("KV.MenuBar", skin.fill_part(FOOTER), (0, 0, 0, 0))])
+    titles = skin.look_list("KV.MainMenu.MenuItem", title)
+
+    item = control("Framework.MenuItem", "templateItem", 0, 0, 0, MENU_ROW_H, rows, body,
+                   attributes(XSizeToControl="Client", XSizeRel=1), children=[
+                       control("Framework.Button", "checkBox", 6, 5, 12, 12, check, body, indent=26),
+                       control("Framework.Label", "hotKeyLabel", -4, 0, 48, 0, keys, body,
+                               attributes(XPositionToControl="Parent", XPositionRel=1, XPlacementAnchor=1,
+                                          YSizeToControl="Parent", YSizeRel=1), indent=26),
+                   ], indent=22)
+    popup = control("Framework.PopupMenu", "popupMenu", 0, 0, 75, 77, popup_back, body,
+                    attributes(YPositionToControl="Parent", YPositionRel=1, Z_Order=999, ClipToParent="False"),
+                    children=[item], indent=18)
+    template = control("Framework.ComboMenu", "templateMenu", 0, 2, 60, MENU_BAR_H - 4, titles, body,
+                       children=[popup], indent=14)
+    return control("Framework.MainMenu", "mainMenu", 0, 0, WIDTH, MENU_BAR_H, bar, body,
+                   attributes(IsVisible="False"), children=[template], indent=10)
+
+
 # --- Layout ----------------------------------------------------------------------
 
 WIDTH, HEIGHT = 640, 480
@@ -357,6 +409,7 @@ def skin_document(program):
             button("buttonManualDeviceHasUpdatedRescanButton", primary_x, primary_w, "primary", 5),
         ]
     children.append(button("buttonExit", exit_x, exit_w, "secondary", 6))
+    children.append(menu_bar(skin, body))
 
     main = control("FirmwareUpdater.MainControl", "mainControl", 240, 160, WIDTH, HEIGHT, lists["window"], body,
                    attributes(XMinSizeAbs=WIDTH, XMaxSizeAbs=WIDTH, YMinSizeAbs=HEIGHT, YMaxSizeAbs=HEIGHT),

@@ -15,9 +15,14 @@
 #include <ql/Button.h>
 #include <ql/Exception.h>
 #include <ql/FrameworkApp.h>
+#include <ql/Holder.h>
 #include <ql/Label.h>
+#include <ql/MainMenu.h>
+#include <ql/MenuDescriptor.h>
 #include <ql/NotificationCenterManager.h>
+#include <ql/NotificationClient.h>
 #include <ql/NotificationIds.h>
+#include <ql/PopupMenu.h>
 #include <ql/ProgressBar.h>
 #include <ql/RootWindow.h>
 
@@ -594,6 +599,118 @@ TEST_F(MainControlTest, SelectingAFileAsksTheChooserWithTheTablesFilter)
     EngineNow()->GetFirmwareFilePath(path);
     EXPECT_EQ(U8(path), other);
 }
+
+// --- The hidden menu bar --------------------------------------------------------------
+
+// Hears the commands the window delivers.
+class CommandListener : public QL::LNotificationClient
+{
+public:
+    static RCPtr<CommandListener> Create() { return RCPtr<CommandListener>(new CommandListener()); }
+    void Receive(const RCPtr<QL::LNotificationDistributor>&, const RCPtr<QL::LNotification>& notification) override
+    {
+        heard.push_back(U8(QL::LNotification::GetIdText(notification->GetId())));
+    }
+    std::vector<std::string> heard;
+
+private:
+    CommandListener() = default;
+    ~CommandListener() override = default;
+};
+
+class MainMenuTest : public MainControlTest, public ::testing::WithParamInterface<ProgramTexts::Program>
+{
+protected:
+    // The check mark the control gives the item of that command (it starts
+    // as `checked`), and the control's answer.
+    std::pair<bool, QLRESULT> CheckMark(const QL::RCPtr<QL::LControl>& asked, const char16_t* command, bool checked)
+    {
+        const QL::ConstRCPtr<QL::LHolder<QL::LMenuItemState>> state =
+            QL::LHolder<QL::LMenuItemState>::Create(QL::LMenuItemState{true, checked, {}});
+        const QLRESULT result = asked->UpdateMenuItem(
+            {}, 0, command, RCPtr<QL::LRefCountedObject>(const_cast<QL::LHolder<QL::LMenuItemState>*>(state.Get())));
+        return {state->GetValue().checked, result};
+    }
+};
+
+TEST_P(MainMenuTest, TheSkinsHiddenBarHasItsFileMenuAndAsksTheMainControl)
+{
+    Open(GetParam());
+    const RCPtr<QL::LMainMenu> bar = main->GetMainMenu();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar.Get(), Child("mainMenu").Get());
+    EXPECT_FALSE(bar->IsVisible(false)) << "the bar stays hidden";
+    EXPECT_TRUE(bar->HasTemplate());
+    EXPECT_FALSE(bar->FindChild(W("templateMenu"))) << "the template is taken out of the tree";
+    ASSERT_EQ(bar->GetMenuCount(), 1);
+    const RCPtr<QL::LComboMenu> file = bar->GetMenuAt(0);
+    EXPECT_EQ(U8(file->GetText()), "File");
+    const RCPtr<QL::LPopupMenu> popup = file->GetPopupMenu();
+    ASSERT_TRUE(popup && popup->GetMenu());
+    ASSERT_EQ(popup->GetMenu()->GetItemCount(), 1u);
+    EXPECT_EQ(U8(popup->GetMenu()->GetItem(0)->mCommand), "NID_MENU_FILE_ITEM_1");
+    ASSERT_TRUE(bar->GetStoredMenuItemUpdater());
+    EXPECT_EQ(bar->GetStoredMenuItemUpdater()->GetControl().Get(), static_cast<QL::LControl*>(main.Get()))
+        << "the main control answers the menus' item states";
+}
+
+TEST_P(MainMenuTest, TheDowngradeItemIsCheckedWhileUpdatesAreForced)
+{
+    Open(GetParam());
+    const RCPtr<QL::LControl> bar(main->GetMainMenu());
+    ASSERT_TRUE(bar);
+    const auto command = [&] {
+        window->DistributeNotification(QL::LNotification::Create(QL::LMainControl::NID_MENU_OPTIONS_ALLOW_DOWNGRADE));
+    };
+    const char16_t* downgrade = QL::LMainControl::NID_MENU_OPTIONS_ALLOW_DOWNGRADE;
+    // Asked directly and through the bar, as the bar's menus ask.
+    for (const RCPtr<QL::LControl>& asked : {RCPtr<QL::LControl>(main), bar}) {
+        EXPECT_EQ(CheckMark(asked, downgrade, true), std::make_pair(false, QLRESULT(0)));
+        command();
+        EXPECT_EQ(CheckMark(asked, downgrade, false), std::make_pair(true, QLRESULT(0)));
+        command();
+        EXPECT_FALSE(source.processor->GetAlwaysUpdate()) << "twice puts the flag back";
+        EXPECT_EQ(CheckMark(asked, downgrade, true), std::make_pair(false, QLRESULT(0)));
+        // Other items keep the state their menu gave them.
+        EXPECT_EQ(CheckMark(asked, u"NID_MENU_FILE_ITEM_1", true), std::make_pair(true, QLRESULT(0)));
+        EXPECT_EQ(CheckMark(asked, u"NID_MENU_FILE_ITEM_1", false), std::make_pair(false, QLRESULT(0)));
+    }
+    // A question without an item state is answered all the same.
+    EXPECT_EQ(main->UpdateMenuItem({}, 0, downgrade, {}), 0);
+}
+
+TEST_P(MainMenuTest, ShownTheFileMenuDropsAndSendsItsItemWhichNothingAnswers)
+{
+    Open(GetParam());
+    const RCPtr<QL::LMainMenu> bar = main->GetMainMenu();
+    ASSERT_TRUE(bar && bar->GetMenuCount() == 1);
+    platform::filechooser::RecordingFileChooser chooser;
+    platform::filechooser::ScopedFileChooser installed(chooser);
+    const std::string before = Text("labelUpdateProcessInformation");
+    bar->SetVisible(true);
+    const RCPtr<QL::LComboMenu> file = bar->GetMenuAt(0);
+    const RCPtr<QL::LPopupMenu> popup = file->GetPopupMenu();
+    const QL::PointD title = file->GetRootOrigin();
+    input.Click(static_cast<int32_t>(title.x + file->GetRect().width / 2),
+                static_cast<int32_t>(title.y + file->GetRect().height / 2));
+    ASSERT_TRUE(popup->IsVisible(true)) << "the title drops its menu";
+    const RCPtr<CommandListener> heard = CommandListener::Create();
+    heard->RegisterForNotification(RCPtr<QL::LNotificationDistributor>(window), u"NID_MENU_FILE_ITEM_1");
+    const QL::PointD origin = popup->GetRootOrigin();
+    const QL::RectD row = popup->GetItemRect(0);
+    const QL::RectD client = popup->GetClientSize();
+    input.Click(static_cast<int32_t>(origin.x + client.x + row.x + 30),
+                static_cast<int32_t>(origin.y + client.y + row.y + row.height / 2));
+    EXPECT_EQ(heard->heard, std::vector<std::string>{"NID_MENU_FILE_ITEM_1"});
+    EXPECT_FALSE(popup->IsVisible(false)) << "the menu closes";
+    // The main control has no handler for the shipped item.
+    EXPECT_TRUE(chooser.Requests().empty());
+    EXPECT_FALSE(source.processor->GetAlwaysUpdate());
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), before);
+    heard->UnregisterForNotification(RCPtr<QL::LNotificationDistributor>(window), u"NID_MENU_FILE_ITEM_1");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, MainMenuTest, ::testing::Values(ProgramTexts::Vornick, ProgramTexts::Zellary));
 
 } // namespace
 

@@ -165,7 +165,8 @@ TEST_P(SkinFit, VersionsFitOnOneLine)
 TEST_P(SkinFit, ButtonLabelsFitInEveryState)
 {
     for (const auto& [name, d] : all) {
-        if (d->Class == u"Framework.Button") {
+        // The window's buttons (a menu row's check box has no text).
+        if (d->Class == u"Framework.Button" && U8(d->Parent->Name) == "mainControl") {
             EXPECT_GT(CheckTexts(name, TextsOf(d)), 0) << name;
         }
     }

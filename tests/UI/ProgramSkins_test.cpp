@@ -85,6 +85,13 @@ TEST_P(ProgramSkins, HoldEveryChildTheMainControlBinds)
         {"percentCompleteLabel", "Framework.Label"},
         {"percentSymbolLabel", "Framework.Label"},
         {"labelTitle", "Framework.Label"},
+        // The hidden menu bar, with the pattern of its titles and their menus.
+        {"mainMenu", "Framework.MainMenu"},
+        {"templateMenu", "Framework.ComboMenu"},
+        {"popupMenu", "Framework.PopupMenu"},
+        {"templateItem", "Framework.MenuItem"},
+        {"checkBox", "Framework.Button"},
+        {"hotKeyLabel", "Framework.Label"},
     };
     if (GetParam() == ProgramTexts::Vornick) {
         expected["buttonManualDeviceReadyForUpdateButton"] = "Framework.Button";
@@ -99,6 +106,8 @@ TEST_P(ProgramSkins, HoldEveryChildTheMainControlBinds)
     EXPECT_EQ(U8(skin.root->Children.GetAt(0)->Name), "mainControl");
     // The progress bar's parts are its own children.
     EXPECT_EQ(U8(all.at("activeOverlay")->Parent->Name), "progressBar");
+    EXPECT_EQ(U8(all.at("templateMenu")->Parent->Name), "mainMenu");
+    EXPECT_EQ(U8(all.at("checkBox")->Parent->Name), "templateItem");
 }
 
 TEST_P(ProgramSkins, EveryLookListIsComplete)
@@ -114,6 +123,8 @@ TEST_P(ProgramSkins, EveryLookListIsComplete)
         if (d->Class == u"Framework.Button") {
             // One look for each of a button's fourteen states.
             EXPECT_EQ(looks->GetCount(), 14u) << name;
+            if (name == "checkBox")
+                continue;  // a menu row's check mark, never focused
             QL::WString focusable;
             ASSERT_TRUE(d->CreateParams) << name;
             EXPECT_TRUE(d->CreateParams->GetString(QL::WString(u"NOT_FOCUSABLE"), focusable)) << name;
@@ -174,6 +185,8 @@ TEST_P(ProgramSkins, TheWindowHasAFixedSize)
     EXPECT_EQ(layout.YMinSize.Abs, layout.YMaxSize.Abs);
     // The progress bar waits hidden until an update runs.
     EXPECT_FALSE(skin.All().at("progressBar")->Layout->IsVisible);
+    // So does the menu bar: the window shows no menu.
+    EXPECT_FALSE(skin.All().at("mainMenu")->Layout->IsVisible);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramSkins, ::testing::Values(ProgramTexts::Vornick, ProgramTexts::Zellary));
