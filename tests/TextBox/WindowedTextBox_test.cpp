@@ -13,11 +13,19 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <memory>
+#include <functional>
 
 namespace textbox_test {
 namespace {
 
-using qlharness::Shell;
+using qlharness::RealWindow;
+
+int Shell(const std::string& command)
+{
+    return RealWindow::Shell(command);
+}
 
 const char* const kOneBox = R"(<SubControl Class="Test.Probe" Name="main"><Skin Name="grey" LookList="grey"/>
   <SubControl Class="Framework.TextBox" Name="box"><Skin Name="textBox" LookList="textBox"/>
@@ -32,20 +40,24 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-class WindowedTextBoxTest : public qlharness::RealWindowTest
+class WindowedTextBoxTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        if (const std::string why = RealWindow::Unusable(); !why.empty())
+            GTEST_SKIP() << why;
         if (Shell("command -v xclip >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "xclip is not installed";
-        OpenWindow("text box", 640, 700, 260, 60);
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        // A place of its own on the display: window tests run in parallel.
+        real = std::make_unique<RealWindow>(app, "text box", 640, 700, 260, 60);
+        ASSERT_TRUE(real->Error().empty()) << real->Error();
+        application = QL::GetFrameworkApp();
+        ASSERT_NE(application, nullptr);
         for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
             app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
         ASSERT_EQ(qlharness::LoadFixture(app, TextSkin(kOneBox)), S_OK) << U8(app.Factory()->GetParseErrorText());
-        const RCPtr<QL::LControl> top = app.Factory()->CreateControlByName(W("main"), window->GetRootWindow());
+        top = app.Factory()->CreateControlByName(W("main"), real->Root());
         ASSERT_TRUE(top);
         qlharness::PlaceWithRules(*top, 0, 0, 260, 60);
         box = RCPtr<QL::LTextBox>(dynamic_cast<QL::LTextBox*>(top->FindChild(W("box")).Get()));
@@ -55,7 +67,8 @@ protected:
         // edit requests as it does at start-up.
         ASSERT_TRUE(application->GetClipboard());
         ASSERT_EQ(application->GetClipboard()->Initialize(), S_OK);
-        ShowTree(top);
+        real->Root()->SetRootControl(top);
+        ASSERT_TRUE(real->TakeFocus()) << "the window never got the focus";
         ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(200, 27) + " click 1"), 0);
         ASSERT_TRUE(PumpUntil([&] { return box->HasFocus(); }));
     }
@@ -63,8 +76,15 @@ protected:
     void TearDown() override
     {
         box = nullptr;
-        RealWindowTest::TearDown();
+        if (top)
+            top->Detach();
+        top = nullptr;
+        real = nullptr;
     }
+
+    bool PumpUntil(const std::function<bool()>& done) { return real->PumpUntil(done); }
+    uint32_t Shown(int x, int y) { return real->Shown(x, y); }
+    std::string ScreenPoint(int x, int y) { return real->ScreenPoint(x, y); }
 
     void Request(const char16_t* id)
     {
@@ -84,24 +104,17 @@ protected:
         return ReadFile(path);
     }
 
+    // Kept for a person to look at when QL_SCREENSHOT_DIR names a folder.
     void SaveScreenshot(const char* name)
     {
-        const char* folder = std::getenv("QL_SCREENSHOT_DIR");
-        const qltest::XwdImage image = qlharness::CaptureClient(*window);
-        if (folder == nullptr || image.width == 0)
-            return;
-        FILE* file = std::fopen((std::string(folder) + "/" + name + ".ppm").c_str(), "wb");
-        if (file == nullptr)
-            return;
-        std::fprintf(file, "P6\n%d %d\n255\n", image.width, image.height);
-        for (uint32_t rgb : image.rgb) {
-            const unsigned char px[3] = {static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
-                                         static_cast<unsigned char>(rgb)};
-            std::fwrite(px, 1, 3, file);
-        }
-        std::fclose(file);
+        if (const char* folder = std::getenv("QL_SCREENSHOT_DIR"))
+            real->SaveXwd(std::string(folder) + "/" + name + ".xwd");
     }
 
+    qlharness::TestApplication app;
+    std::unique_ptr<RealWindow> real;
+    QL::LFrameworkApp* application = nullptr;
+    RCPtr<QL::LControl> top;
     RCPtr<QL::LTextBox> box;
 };
 
