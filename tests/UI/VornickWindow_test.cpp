@@ -138,9 +138,18 @@ protected:
         return program;
     }
 
-    static XwdImage Shot(const VornickRun& program, const std::string& name)
+    // The screen once it shows the state (at most 5 s): on a loaded machine
+    // the frame that follows a log line can take a while to reach the X server.
+    template <class Condition>
+    static XwdImage ShotWhen(VornickRun& program, const std::string& name, Condition shows)
     {
-        const XwdImage image = program.Capture();
+        XwdImage image;
+        for (int i = 0; i < 50; ++i) {
+            image = program.Capture();
+            if (image.width > 0 && shows(image))
+                break;
+            program.Pause(100ms);
+        }
         EXPECT_GT(image.width, 0) << name;
         EXPECT_TRUE(qltest::WritePng(image, std::string(SCREENSHOT_DIR) + "/" + name + ".png")) << name;
         return image;
@@ -162,7 +171,8 @@ protected:
 TEST_F(VornickWindow, UpdateFromTheWindowThenExit)
 {
     const auto program = Start("update,reboot-after=" + std::to_string(streamSize) + ",reboot-version=1.1.5.4");
-    const XwdImage ready = Shot(*program, "vornick-ready");
+    const XwdImage ready = ShotWhen(*program, "vornick-ready",
+                                    [](const XwdImage& image) { return IsPrimaryFace(image.At(kPrimaryX, kButtonY)); });
     EXPECT_TRUE(program->WaitForOutput(
         LogLine("labelUpdateProcessInformation", "Click the \"UPDATE FIRMWARE\" button to start the update process."),
         1s));
@@ -199,8 +209,9 @@ TEST_F(VornickWindow, UpdateFromTheWindowThenExit)
                 "Your T4500 has been successfully updated. You may now close this application."),
         60s))
         << program->Output();
-    program->Pause(300ms);
-    const XwdImage success = Shot(*program, "vornick-success");
+    const XwdImage success = ShotWhen(*program, "vornick-success", [](const XwdImage& image) {
+        return FillWidth(image) == 0 && IsSecondaryFace(image.At(kExitX, kButtonY));
+    });
     EXPECT_GT(TextPixels(success), 100);
     EXPECT_EQ(FillWidth(success), 0) << "the bar is gone";
     EXPECT_TRUE(IsSecondaryFace(success.At(kExitX, kButtonY)));
@@ -267,7 +278,8 @@ TEST_F(VornickWindow, NoDeviceOffersTheScan)
                                                                          "and click the \"SCAN FOR DEVICE\" button."),
                                        10s))
         << program->Output();
-    const XwdImage image = Shot(*program, "vornick-no-device");
+    const XwdImage image = ShotWhen(*program, "vornick-no-device",
+                                    [](const XwdImage& image) { return IsPrimaryFace(image.At(kPrimaryX, kButtonY)); });
     EXPECT_TRUE(IsPrimaryFace(image.At(kPrimaryX, kButtonY))) << "SCAN FOR DEVICE";
     ExitByButton(*program);
 }
@@ -278,8 +290,9 @@ TEST_F(VornickWindow, ALostMixerShowsTheFailureWithRestart)
     program->Click(408, kButtonY);
     EXPECT_TRUE(program->WaitForOutput("LMainControl: labelDeviceCannotUpdateError reads \"The update has failed", 60s))
         << program->Output();
-    program->Pause(300ms);
-    const XwdImage image = Shot(*program, "vornick-failure");
+    const XwdImage image = ShotWhen(*program, "vornick-failure", [](const XwdImage& image) {
+        return IsSecondaryFace(image.At(kRestartX, kButtonY)) && IsSecondaryFace(image.At(kExitX, kButtonY));
+    });
     EXPECT_TRUE(IsSecondaryFace(image.At(kRestartX, kButtonY))) << "RESTART";
     EXPECT_TRUE(IsSecondaryFace(image.At(kExitX, kButtonY))) << "EXIT";
     EXPECT_EQ(FillWidth(image), 0);
@@ -297,16 +310,16 @@ TEST_F(VornickWindow, AMixerBackWithItsOldVersionOffersRestart)
                 "The update does not appear to have been successful. Press the \"RESTART\" button to try again."),
         60s))
         << program->Output();
-    program->Pause(300ms);
-    const XwdImage image = Shot(*program, "vornick-old-version");
+    const XwdImage image = ShotWhen(*program, "vornick-old-version",
+                                    [](const XwdImage& image) { return IsSecondaryFace(image.At(kRestartX, kButtonY)); });
     EXPECT_TRUE(IsSecondaryFace(image.At(kRestartX, kButtonY))) << std::hex << image.At(kRestartX, kButtonY);
     program->Click(kRestartX + 40, kButtonY);
     EXPECT_TRUE(program->WaitForOutput("LMainControl: labelDeviceFirmwareVersion reads \"Device's current firmware "
                                        "version: 1.0\"",
                                        30s))
         << program->Output();
-    program->Pause(300ms);
-    const XwdImage again = Shot(*program, "vornick-after-restart");
+    const XwdImage again = ShotWhen(*program, "vornick-after-restart",
+                                    [](const XwdImage& image) { return IsPrimaryFace(image.At(kPrimaryX, kButtonY)); });
     EXPECT_TRUE(IsPrimaryFace(again.At(kPrimaryX, kButtonY))) << "UPDATE FIRMWARE again";
     ExitByButton(*program);
 }
