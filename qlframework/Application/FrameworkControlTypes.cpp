@@ -3,6 +3,7 @@
 // class name, its create function and the line number its failure reports).
 #include <ql/Button.h>
 #include <ql/CheckedListBox.h>
+#include <ql/ComboBox.h>
 #include <ql/ComboMenu.h>
 #include <ql/ComboSlider.h>
 #include <ql/FileDropper.h>
@@ -49,6 +50,8 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {104, LMultiColumnListBox::kClassName, &CreateControlOfType<LMultiColumnListBox>},
         {105, LScrollbar::kClassName, &CreateControlOfType<LScrollbar>},
         {106, LPanel::kScrollChannelClassName, &CreateControlOfType<LPanel>},
+        {107, LComboBox::kClassName, &CreateControlOfType<LComboBox>},
+        {108, LComboBox::kTextBoxClassName, &CreateControlOfType<LComboBox>},
         {111, LComboSlider::kClassName, &CreateControlOfType<LComboSlider>},
         {112, kComboSliderDropDownPanelClassName, &CreateControlOfType<LPanel>},
         {113, LSlider::kClassName, &CreateControlOfType<LSlider>},

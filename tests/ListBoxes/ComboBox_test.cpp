@@ -1,0 +1,262 @@
+// Combo boxes through the root window's routing: the list opened and
+// closed by presses, keys, focus loss and releases outside, placed below
+// or above within the window's margins, and the selection kept in step
+// with the list and the text.
+#include "ListBoxTestSupport.h"
+#include "SkinPieces.h"
+
+#include <ql/Button.h>
+#include <ql/ComboBox.h>
+#include <ql/FrameworkApp.h>
+#include <ql/NotificationIds.h>
+
+namespace list_test {
+namespace {
+
+#define FOCUSABLE "<CreateParam ID=\"NOT_FOCUSABLE\">false</CreateParam>"
+// A combo box whose list of 20-pixel rows is as wide as the combo box.
+#define COMBO(cls, name, where, params)                                                                             \
+    "<SubControl Class=\"" cls "\" Name=\"" name "\"" where ">" SKIN("button")                                     \
+    "<CreateParamList>" FOCUSABLE params "</CreateParamList>"                                                       \
+    "<SubControl Class=\"Framework.ListBox\" Name=\"listBox\" XSizeToControl=\"Self\" XSizeAbs=\"100\""             \
+    " YSizeToControl=\"Self\" YSizeAbs=\"60\" IsVisible=\"False\" ClipToParent=\"False\" Z_Order=\"999\">"       \
+    SKIN("white") "<CreateParamList>" FOCUSABLE "</CreateParamList>"                                                \
+    "<SubControl Class=\"Framework.ListBoxItem\" Name=\"templateItem\" XSizeToControl=\"Client\" XSizeRel=\"1\""   \
+    " YSizeToControl=\"Self\" YSizeAbs=\"20\">" SKIN("label") "</SubControl></SubControl></SubControl>"
+
+const char* const kCombos = "<SubControl Class=\"Test.Probe\" Name=\"top\">" SKIN("grey")
+    COMBO("Framework.ComboBox", "combo", AT(10, 10, 100, 20), "")
+    COMBO("Framework.ComboBox", "low", AT(200, 200, 100, 20), "")
+    COMBO("Framework.ComboBox", "preset", AT(200, 10, 100, 20), "<CreateParam ID=\"INITIAL_SELECTED_INDEX\">1</CreateParam>")
+    "<SubControl Class=\"Framework.Button\" Name=\"other\"" AT(300, 100, 50, 20) ">" SKIN("button")
+    "<CreateParamList>" FOCUSABLE "</CreateParamList></SubControl>"
+    "<SubControl Class=\"Framework.ComboBox\" Name=\"bare\"" AT(10, 250, 60, 20) ">" SKIN("button") "</SubControl>"
+    "</SubControl>";
+
+constexpr uint32_t kEscape = 0x201B0000u;
+
+class ComboBoxTest : public ListBoxTest
+{
+protected:
+    void SetUp() override
+    {
+        Build(kCombos, {{"Test.Probe|preset", {{"ITEM.0", "zero"}, {"ITEM.1", "one"}, {"ITEM.2", "two"}}}}, 400,
+              300);
+        ASSERT_TRUE(top);
+        combo = Find<QL::LComboBox>("combo");
+        ASSERT_TRUE(combo && combo->GetListBox());
+        list = combo->GetListBox();
+        for (const char* text : {"alpha", "beta", "gamma"})
+            combo->AddItem(W(text));
+        heard = qlharness::NotificationRecorder::Create();
+        heard->Listen(combo, {QL::NID_SELECTION_CHANGE, QL::NID_DROPDOWN_OPENING});
+    }
+    static QL::PointL At(const RCPtr<QL::LControl>& c, int32_t x, int32_t y)
+    {
+        const QL::PointD o = c->GetRootOrigin();
+        return QL::PointL{static_cast<int32_t>(o.x) + x, static_cast<int32_t>(o.y) + y};
+    }
+    void ClickOn(const RCPtr<QL::LControl>& c, int32_t x = 5, int32_t y = 5)
+    {
+        const QL::PointL p = At(c, x, y);
+        input.Click(p.x, p.y);
+    }
+    // A point on the list's row r.
+    QL::PointL Row(uint32_t r) const { return At(list, 30, static_cast<int32_t>(r) * 20 + 5); }
+
+    RCPtr<QL::LComboBox> combo;
+    RCPtr<QL::LListBox> list;
+    RCPtr<qlharness::NotificationRecorder> heard;
+};
+
+TEST_F(ComboBoxTest, ClickingARowChoosesItAndClosesTheList)
+{
+    ClickOn(combo);
+    ASSERT_TRUE(combo->IsDropDownOpen());
+    EXPECT_EQ(combo->GetActiveLookIndex(), QL::LComboBox::kLookOpenHover);
+    EXPECT_EQ(list->GetRootOrigin().y, 30.0) << "below the combo box";
+    EXPECT_EQ(list->GetRect().height, 60.0) << "as high as its rows";
+    EXPECT_EQ(Selected(*list), (std::vector<uint32_t>{0})) << "nothing matches the empty text: row 0 is current";
+
+    const QL::PointL row = Row(1);
+    input.Click(row.x, row.y);
+    EXPECT_FALSE(combo->IsDropDownOpen());
+    EXPECT_EQ(combo->GetSelectedIndex(), 1);
+    EXPECT_EQ(U8(combo->GetText()), "beta");
+    EXPECT_EQ(heard->Ids(), (std::vector<std::string>{"NID_DROPDOWN_OPENING", "NID_SELECTION_CHANGE"}));
+
+    // Opened again, the chosen row is current; choosing it again sends nothing.
+    ClickOn(combo);
+    ASSERT_TRUE(combo->IsDropDownOpen());
+    EXPECT_EQ(Selected(*list), (std::vector<uint32_t>{1}));
+    input.Click(row.x, row.y);
+    EXPECT_FALSE(combo->IsDropDownOpen());
+    EXPECT_EQ(heard->Ids().size(), 3u);
+}
+
+TEST_F(ComboBoxTest, PressDragAndReleaseOnARowChoosesIt)
+{
+    const QL::PointL press = At(combo, 5, 5);
+    input.Press(1, press.x, press.y);
+    ASSERT_TRUE(combo->IsDropDownOpen());
+    const QL::PointL row = Row(2);
+    input.Move(row.x, row.y - 10);
+    input.Move(row.x, row.y);
+    EXPECT_EQ(Selected(*list), (std::vector<uint32_t>{2})) << "the list follows the pointer";
+    input.Release(1, row.x, row.y);
+    EXPECT_FALSE(combo->IsDropDownOpen());
+    EXPECT_EQ(U8(combo->GetText()), "gamma");
+}
+
+TEST_F(ComboBoxTest, KeysOpenMoveChooseAndClose)
+{
+    ClickOn(combo);
+    input.Key(kEscape);
+    EXPECT_FALSE(combo->IsDropDownOpen());
+    ASSERT_TRUE(combo->HasFocus() || combo->ContainsFocus());
+    input.Key(kDown);
+    ASSERT_TRUE(combo->IsDropDownOpen()) << "Down opens the closed list";
+    input.Key(kDown);
+    input.Key(kDown);
+    input.Key(kReturn);
+    EXPECT_FALSE(combo->IsDropDownOpen());
+    EXPECT_EQ(combo->GetSelectedIndex(), 2);
+    EXPECT_EQ(U8(combo->GetText()), "gamma");
+    input.Key(kReturn);
+    EXPECT_TRUE(combo->IsDropDownOpen()) << "Return opens the closed list";
+    EXPECT_EQ(Selected(*list), (std::vector<uint32_t>{2}));
+    input.Key(kEscape);
+    EXPECT_FALSE(combo->IsDropDownOpen());
+    EXPECT_EQ(combo->GetSelectedIndex(), 2);
+}
+
+TEST_F(ComboBoxTest, PressAgainFocusLossAndReleaseOutsideClose)
+{
+    ClickOn(combo);
+    ASSERT_TRUE(combo->IsDropDownOpen());
+    ClickOn(combo);
+    EXPECT_FALSE(combo->IsDropDownOpen()) << "a press on the open combo box closes it and is not reopened";
+    ClickOn(combo);
+    EXPECT_TRUE(combo->IsDropDownOpen()) << "the next press opens it";
+
+    ClickOn(Find("other"));
+    EXPECT_FALSE(combo->IsDropDownOpen()) << "losing the focus closes it";
+
+    const QL::PointL press = At(combo, 5, 5);
+    input.Press(1, press.x, press.y);
+    ASSERT_TRUE(combo->IsDropDownOpen());
+    input.Move(250, 250);
+    input.Release(1, 250, 250);
+    EXPECT_FALSE(combo->IsDropDownOpen()) << "a release outside the combo box and its rows closes it";
+    EXPECT_EQ(combo->GetSelectedIndex(), -1);
+    EXPECT_EQ(heard->Ids(), (std::vector<std::string>(3, "NID_DROPDOWN_OPENING")));
+
+    input.Press(1, press.x, press.y + 2);
+    input.Release(1, press.x, press.y + 2);
+    EXPECT_TRUE(combo->IsDropDownOpen()) << "a release on the combo box leaves it open";
+}
+
+TEST_F(ComboBoxTest, ListWithoutRoomBelowOpensAboveCutToTheMargin)
+{
+    const RCPtr<QL::LComboBox> low = Find<QL::LComboBox>("low");
+    for (int i = 0; i < 12; ++i)
+        low->AddItem(W("item " + std::to_string(i)));
+    // Below: 300 - 220 - 5 = 75; above: 200 - 5 = 195; the rows need 240.
+    ClickOn(low);
+    ASSERT_TRUE(low->IsDropDownOpen());
+    const RCPtr<QL::LListBox> lowList = low->GetListBox();
+    EXPECT_EQ(lowList->GetRect().height, 195.0);
+    EXPECT_EQ(lowList->GetRootOrigin().y, 5.0);
+
+    // Three rows fit below: they open there at full height.
+    low->SetItemCount(3);
+    EXPECT_TRUE(low->IsDropDownOpen());
+    EXPECT_EQ(lowList->GetRect().height, 60.0);
+    EXPECT_EQ(lowList->GetRootOrigin().y, 220.0);
+}
+
+TEST_F(ComboBoxTest, SelectionFollowsInsertsCountsAndText)
+{
+    EXPECT_EQ(combo->SetSelectedIndex(1), 1);
+    EXPECT_EQ(U8(combo->GetText()), "beta");
+    EXPECT_EQ(combo->SetSelectedIndex(1), 1);
+    EXPECT_EQ(heard->Ids().size(), 1u) << "the same row again sends nothing";
+
+    EXPECT_EQ(combo->InsertItem(0, QL::LListBox::CreateTextData(W("first"))), 0);
+    EXPECT_EQ(combo->GetSelectedIndex(), 2) << "the same item stays selected";
+    EXPECT_EQ(U8(combo->GetText()), "beta");
+
+    EXPECT_EQ(combo->SetText(W("gamma")), 0);
+    EXPECT_EQ(combo->GetSelectedIndex(), 3);
+    EXPECT_EQ(combo->SetText(W("Gamma")), 0);
+    EXPECT_EQ(combo->GetSelectedIndex(), -1) << "case counts";
+    EXPECT_EQ(heard->Ids().size(), 2u) << "clearing the selection sends nothing";
+
+    combo->SetSelectedIndex(3);
+    combo->SetItemCount(3);
+    EXPECT_EQ(combo->GetSelectedIndex(), -1) << "the selected row is gone";
+    EXPECT_EQ(combo->SetSelectedIndex(5), -1);
+    EXPECT_EQ(combo->InsertItem(0, RCPtr<QL::LTaggableObject>()), E_INVALIDARG);
+
+    // A new item with the combo box's text becomes the selection.
+    combo->SetText(W("delta"));
+    EXPECT_EQ(combo->AddItem(W("delta")), 3);
+    EXPECT_EQ(combo->GetSelectedIndex(), 3);
+
+    const RCPtr<QL::LComboBox> preset = Find<QL::LComboBox>("preset");
+    EXPECT_EQ(preset->GetListBox()->GetItemCount(), 3u);
+    EXPECT_EQ(preset->GetSelectedIndex(), 1);
+    EXPECT_EQ(U8(preset->GetText()), "one");
+
+    const RCPtr<QL::LComboBox> bare = Find<QL::LComboBox>("bare");
+    EXPECT_EQ(bare->ShowDropDown(true), E_FAIL);
+    EXPECT_EQ(bare->AddItem(W("x")), E_FAIL);
+    EXPECT_EQ(bare->SetItemCount(2), E_FAIL);
+    EXPECT_EQ(bare->SetSelectedIndex(0), -1);
+}
+
+TEST_F(ComboBoxTest, RefillingTheListWhileItOpensDoesNotOpenItAgain)
+{
+    struct Refill : QL::LNotificationClient
+    {
+        RCPtr<QL::LComboBox> combo;
+        int openings = 0;
+        void Receive(const RCPtr<QL::LNotificationDistributor>&, const RCPtr<QL::LNotification>&) override
+        {
+            ++openings;
+            combo->SetItemCount(0);
+            for (const char* text : {"x", "y"})
+                combo->AddItem(W(text));
+        }
+    };
+    const RCPtr<Refill> refill(new Refill());
+    refill->combo = combo;
+    refill->RegisterForNotification(RCPtr<QL::LNotificationDistributor>(combo), QL::NID_DROPDOWN_OPENING);
+    ClickOn(combo);
+    ASSERT_TRUE(combo->IsDropDownOpen());
+    EXPECT_EQ(refill->openings, 1);
+    EXPECT_EQ(list->GetRect().height, 40.0) << "placed for the new rows";
+    refill->UnregisterForNotification(RCPtr<QL::LNotificationDistributor>(combo), QL::NID_DROPDOWN_OPENING);
+}
+
+TEST(ComboBoxRegistrations, NamesCreateTheirClassesInRegistryOrder)
+{
+    const struct {
+        int32_t line;
+        const char* name;
+    } rows[] = {
+        {107, "Framework.ComboBox"},
+        {108, "Framework.ComboTextBox"},
+    };
+    const auto& types = QL::FrameworkControlTypes();
+    for (const auto& r : rows) {
+        bool found = false;
+        for (const auto& type : types)
+            found = found || (type.line == r.line && U8(QL::WString(type.name)) == r.name &&
+                              type.create == &QL::CreateControlOfType<QL::LComboBox>);
+        EXPECT_TRUE(found) << r.name;
+    }
+}
+
+} // namespace
+} // namespace list_test
