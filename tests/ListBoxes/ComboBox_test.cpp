@@ -6,6 +6,7 @@
 #include "SkinPieces.h"
 
 #include <ql/Button.h>
+#include <ql/CheckedComboBox.h>
 #include <ql/ComboBox.h>
 #include <ql/FrameworkApp.h>
 #include <ql/NotificationIds.h>
@@ -35,6 +36,13 @@ const char* const kCombos = "<SubControl Class=\"Test.Probe\" Name=\"top\">" SKI
 
 constexpr uint32_t kEscape = 0x201B0000u;
 
+// A point at x, y in a control, in the window.
+QL::PointL At(const RCPtr<QL::LControl>& c, int32_t x, int32_t y)
+{
+    const QL::PointD o = c->GetRootOrigin();
+    return QL::PointL{static_cast<int32_t>(o.x) + x, static_cast<int32_t>(o.y) + y};
+}
+
 class ComboBoxTest : public ListBoxTest
 {
 protected:
@@ -50,11 +58,6 @@ protected:
             combo->AddItem(W(text));
         heard = qlharness::NotificationRecorder::Create();
         heard->Listen(combo, {QL::NID_SELECTION_CHANGE, QL::NID_DROPDOWN_OPENING});
-    }
-    static QL::PointL At(const RCPtr<QL::LControl>& c, int32_t x, int32_t y)
-    {
-        const QL::PointD o = c->GetRootOrigin();
-        return QL::PointL{static_cast<int32_t>(o.x) + x, static_cast<int32_t>(o.y) + y};
     }
     void ClickOn(const RCPtr<QL::LControl>& c, int32_t x = 5, int32_t y = 5)
     {
@@ -239,6 +242,89 @@ TEST_F(ComboBoxTest, RefillingTheListWhileItOpensDoesNotOpenItAgain)
     refill->UnregisterForNotification(RCPtr<QL::LNotificationDistributor>(combo), QL::NID_DROPDOWN_OPENING);
 }
 
+// A checked combo box: its check box at the left, a checked list whose rows
+// carry a self-checking box at 2, 4 (12 x 12).
+const char* const kChecked = "<SubControl Class=\"Test.Probe\" Name=\"top\">" SKIN("grey")
+    "<SubControl Class=\"Framework.CheckedComboBox\" Name=\"checked\"" AT(10, 10, 100, 20) ">" SKIN("button")
+    "<CreateParamList>" FOCUSABLE "</CreateParamList>"
+    "<SubControl Class=\"Framework.Button\" Name=\"checkBox\"" AT(2, 4, 12, 12) ">" SKIN("button") "</SubControl>"
+    "<SubControl Class=\"Framework.CheckedListBox\" Name=\"listBox\" XSizeToControl=\"Self\" XSizeAbs=\"100\""
+    " YSizeToControl=\"Self\" YSizeAbs=\"60\" IsVisible=\"False\" ClipToParent=\"False\" Z_Order=\"999\">"
+    SKIN("white") "<CreateParamList>" FOCUSABLE "</CreateParamList>"
+    "<SubControl Class=\"Framework.CheckedListBoxItem\" Name=\"templateItem\" XSizeToControl=\"Client\""
+    " XSizeRel=\"1\" YSizeToControl=\"Self\" YSizeAbs=\"20\">" SKIN("label")
+    "<SubControl Class=\"Framework.Button\" Name=\"checkBox\"" AT(2, 4, 12, 12) ">" SKIN("button")
+    "<CreateParamList><CreateParam ID=\"AUTO_VALUE_SET\">true</CreateParam></CreateParamList></SubControl>"
+    "</SubControl></SubControl></SubControl>"
+    "<SubControl Class=\"Framework.CheckedComboBox\" Name=\"plainList\"" AT(10, 100, 100, 20) ">" SKIN("button")
+    "<SubControl Class=\"Framework.ListBox\" Name=\"listBox\"" AT(0, 20, 100, 60) ">" SKIN("white") "</SubControl>"
+    "</SubControl></SubControl>";
+
+class CheckedComboBoxTest : public ListBoxTest
+{
+protected:
+    void SetUp() override
+    {
+        Build(kChecked, {}, 400, 300);
+        ASSERT_TRUE(top);
+        combo = Find<QL::LCheckedComboBox>("checked");
+        ASSERT_TRUE(combo && combo->GetCheckedListBox() && combo->GetCheckBox());
+        list = combo->GetCheckedListBox();
+        for (const char* text : {"alpha", "beta", "gamma"})
+            combo->AddItem(W(text));
+    }
+    void Click(const QL::PointL& p) { input.Click(p.x, p.y); }
+
+    RCPtr<QL::LCheckedComboBox> combo;
+    RCPtr<QL::LCheckedListBox> list;
+};
+
+TEST_F(CheckedComboBoxTest, ChecksInTheListShowInTheLooksAndTheCheckBox)
+{
+    const RCPtr<qlharness::NotificationRecorder> heard = qlharness::NotificationRecorder::Create();
+    heard->Listen(combo, {QL::NID_ITEM_CHECK_CHANGE, QL::NID_SELECTION_CHANGE});
+    Click(At(combo, 50, 5));
+    ASSERT_TRUE(combo->IsDropDownOpen());
+    EXPECT_EQ(combo->GetActiveLookIndex(), QL::LComboBox::kLookOpenHover) << "nothing checked: looks 0 to 6";
+
+    // The box of row 1 checks its item and leaves the list open.
+    Click(At(list, 8, 20 + 10));
+    EXPECT_TRUE(list->IsItemChecked(1));
+    EXPECT_TRUE(combo->IsDropDownOpen());
+    ASSERT_EQ(heard->Ids(), (std::vector<std::string>{"NID_ITEM_CHECK_CHANGE"}));
+    EXPECT_EQ(combo->GetActiveLookIndex(), QL::LComboBox::kLookOpen + 7) << "open, the pointer on the list";
+
+    // Choosing the checked row shows its text and its check.
+    Click(At(list, 50, 20 + 10));
+    EXPECT_FALSE(combo->IsDropDownOpen());
+    EXPECT_EQ(U8(combo->GetText()), "beta");
+    EXPECT_EQ(combo->GetCheckBox()->GetValue(), 1.0);
+    combo->SetSelectedIndex(2);
+    EXPECT_EQ(combo->GetCheckBox()->GetValue(), 0.0);
+    EXPECT_EQ(U8(combo->GetText()), "gamma");
+
+    // The last uncheck brings the looks back to 0 to 6.
+    input.Move(300, 250);
+    Click(At(combo, 50, 5));
+    Click(At(list, 8, 20 + 10));
+    EXPECT_FALSE(list->IsItemChecked(1));
+    EXPECT_EQ(list->GetCheckedCount(), 0);
+    EXPECT_EQ(combo->GetActiveLookIndex(), QL::LComboBox::kLookOpen);
+    EXPECT_EQ(heard->Ids().size(), 4u);
+}
+
+TEST_F(CheckedComboBoxTest, ACheckBoxThatIgnoresTheMouseLetsThePressOpenTheList)
+{
+    const QL::PointL box = At(combo->GetCheckBox(), 5, 5);
+    Click(box);
+    EXPECT_FALSE(combo->IsDropDownOpen()) << "the check box takes the press";
+    combo->SetCheckBoxIgnoresMouse(true);
+    Click(box);
+    EXPECT_TRUE(combo->IsDropDownOpen());
+
+    EXPECT_FALSE(Find<QL::LCheckedComboBox>("plainList")->GetCheckedListBox()) << "a plain list is no checked list";
+}
+
 TEST(ComboBoxRegistrations, NamesCreateTheirClassesInRegistryOrder)
 {
     const struct {
@@ -247,13 +333,16 @@ TEST(ComboBoxRegistrations, NamesCreateTheirClassesInRegistryOrder)
     } rows[] = {
         {107, "Framework.ComboBox"},
         {108, "Framework.ComboTextBox"},
+        {109, "Framework.CheckedComboBox"},
+        {110, "Framework.ComboBoxWithIcons"},
     };
     const auto& types = QL::FrameworkControlTypes();
     for (const auto& r : rows) {
         bool found = false;
         for (const auto& type : types)
             found = found || (type.line == r.line && U8(QL::WString(type.name)) == r.name &&
-                              type.create == &QL::CreateControlOfType<QL::LComboBox>);
+                              type.create == (r.line < 109 ? &QL::CreateControlOfType<QL::LComboBox>
+                                                           : &QL::CreateControlOfType<QL::LCheckedComboBox>));
         EXPECT_TRUE(found) << r.name;
     }
 }
