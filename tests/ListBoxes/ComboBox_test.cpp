@@ -10,6 +10,7 @@
 #include <ql/ComboBox.h>
 #include <ql/FrameworkApp.h>
 #include <ql/NotificationIds.h>
+#include <ql/TextBox.h>
 
 namespace list_test {
 namespace {
@@ -31,6 +32,13 @@ const char* const kCombos = "<SubControl Class=\"Test.Probe\" Name=\"top\">" SKI
     COMBO("Framework.ComboBox", "preset", AT(200, 10, 100, 20), "<CreateParam ID=\"INITIAL_SELECTED_INDEX\">1</CreateParam>")
     "<SubControl Class=\"Framework.Button\" Name=\"other\"" AT(300, 100, 50, 20) ">" SKIN("button")
     "<CreateParamList>" FOCUSABLE "</CreateParamList></SubControl>"
+    "<SubControl Class=\"Framework.ComboTextBox\" Name=\"typed\"" AT(10, 120, 100, 20) ">" SKIN("button")
+    "<CreateParamList>" FOCUSABLE "</CreateParamList>"
+    "<SubControl Class=\"Framework.TextBox\" Name=\"textBox\"" AT(0, 0, 80, 20) ">" SKIN("white")
+    "<CreateParamList>" FOCUSABLE "</CreateParamList></SubControl>"
+    "<SubControl Class=\"Framework.ListBox\" Name=\"listBox\"" AT(0, 20, 100, 60) " ClipToParent=\"False\">"
+    SKIN("white") "<SubControl Class=\"Framework.ListBoxItem\" Name=\"templateItem\" XSizeToControl=\"Client\""
+    " XSizeRel=\"1\" YSizeToControl=\"Self\" YSizeAbs=\"20\">" SKIN("label") "</SubControl></SubControl></SubControl>"
     "<SubControl Class=\"Framework.ComboBox\" Name=\"bare\"" AT(10, 250, 60, 20) ">" SKIN("button") "</SubControl>"
     "</SubControl>";
 
@@ -157,6 +165,34 @@ TEST_F(ComboBoxTest, PressAgainFocusLossAndReleaseOutsideClose)
     input.Press(1, press.x, press.y + 2);
     input.Release(1, press.x, press.y + 2);
     EXPECT_TRUE(combo->IsDropDownOpen()) << "a release on the combo box leaves it open";
+}
+
+TEST_F(ComboBoxTest, ValidatedTextInTheTextBoxSelectsItsRow)
+{
+    const RCPtr<QL::LComboBox> typed = Find<QL::LComboBox>("typed");
+    ASSERT_TRUE(typed && typed->GetTextBox());
+    for (const char* text : {"alpha", "beta", "gamma"})
+        typed->AddItem(W(text));
+    const RCPtr<qlharness::NotificationRecorder> passed = qlharness::NotificationRecorder::Create();
+    passed->Listen(typed, {QL::NID_TEXTBOX_VALIDATED, QL::NID_SELECTION_CHANGE});
+
+    ClickOn(typed, 90, 5);
+    ASSERT_TRUE(typed->IsDropDownOpen());
+    ClickOn(typed->GetTextBox());
+    EXPECT_FALSE(typed->IsDropDownOpen()) << "the text box taking the focus hides the list";
+    ASSERT_TRUE(typed->GetTextBox()->HasFocus());
+    typed->GetTextBox()->SetText(W("gamma"));
+    input.Key(kReturn);
+    EXPECT_EQ(typed->GetSelectedIndex(), 2);
+    EXPECT_EQ(U8(typed->GetText()), "gamma");
+    const std::vector<std::string> ids = passed->Ids();
+    ASSERT_GE(ids.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(ids.end() - 2, ids.end()),
+              (std::vector<std::string>{"NID_SELECTION_CHANGE", "NID_TEXTBOX_VALIDATED"}))
+        << "the selection follows the text, then the validation is passed on";
+
+    typed->SetSelectedIndex(0);
+    EXPECT_EQ(U8(typed->GetTextBox()->GetText()), "alpha") << "the text box shows the chosen row";
 }
 
 TEST_F(ComboBoxTest, ListWithoutRoomBelowOpensAboveCutToTheMargin)
