@@ -2,7 +2,9 @@
 // application's start-up in this order. Each control adds its row here (its
 // class name, its create function and the line number its failure reports).
 #include <ql/Button.h>
+#include <ql/CheckedComboBox.h>
 #include <ql/CheckedListBox.h>
+#include <ql/ComboBox.h>
 #include <ql/ComboMenu.h>
 #include <ql/ComboSlider.h>
 #include <ql/FileDropper.h>
@@ -49,6 +51,10 @@ const std::vector<FrameworkControlType>& FrameworkControlTypes()
         {104, LMultiColumnListBox::kClassName, &CreateControlOfType<LMultiColumnListBox>},
         {105, LScrollbar::kClassName, &CreateControlOfType<LScrollbar>},
         {106, LPanel::kScrollChannelClassName, &CreateControlOfType<LPanel>},
+        {107, LComboBox::kClassName, &CreateControlOfType<LComboBox>},
+        {108, LComboBox::kTextBoxClassName, &CreateControlOfType<LComboBox>},
+        {109, LCheckedComboBox::kClassName, &CreateControlOfType<LCheckedComboBox>},
+        {110, LCheckedComboBox::kIconsClassName, &CreateControlOfType<LCheckedComboBox>},
         {111, LComboSlider::kClassName, &CreateControlOfType<LComboSlider>},
         {112, kComboSliderDropDownPanelClassName, &CreateControlOfType<LPanel>},
         {113, LSlider::kClassName, &CreateControlOfType<LSlider>},

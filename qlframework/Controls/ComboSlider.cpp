@@ -101,14 +101,7 @@ QLRESULT LComboSlider::OnChildFocused(const RCPtr<LControl>& child)
 
 void LComboSlider::UpdateLook()
 {
-    int32_t look;
-    if (!IsEnabled(true))
-        look = kLookDisabled;
-    else if (IsDropDownOpen())
-        look = IsHovered() ? kLookOpenHover : kLookOpen;
-    else
-        look = (IsHovered() ? kLookHover : kLookClosed) + (HasFocus() || ContainsFocus() ? 1 : 0);
-    SelectLook(look);
+    SelectLook(FieldLookIndex());
 }
 
 void LComboSlider::OnConditionsChanged(const RCPtr<LConditionsParam>& param)

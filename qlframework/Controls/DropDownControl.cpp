@@ -50,6 +50,15 @@ void LDropDownControl::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
         ShowDropDown(true);
 }
 
+int32_t LDropDownControl::FieldLookIndex() const
+{
+    if (!IsEnabled(true))
+        return 6;
+    if (IsDropDownOpen())
+        return IsHovered() ? 5 : 4;
+    return (IsHovered() ? 2 : 0) + (HasFocus() || ContainsFocus() ? 1 : 0);
+}
+
 QLRESULT LDropDownControl::KillFocus()
 {
     const RCPtr<LControl> self(this);

@@ -350,8 +350,15 @@ void LListBox::OnLeftButtonUp(const RCPtr<LMouseButtonParam>& param)
     if (!mDropDownMode || !param)
         return;
     const int32_t index = HitTestItem(PointL{param->X, param->Y});
-    if (index >= 0 && GetParent())
+    const RCPtr<LControl> parent = GetParent();
+    if (index >= 0 && parent) {
         ActivateItem(static_cast<uint32_t>(index));
+    } else if (index < 0 && parent && mHideOnReleaseOutsideParent) {
+        const PointL at = parent->ConvertPointFromControl(this, PointL{param->X, param->Y});
+        const RectD& area = parent->GetRect();
+        if (at.x < 0 || at.y < 0 || at.x >= area.width || at.y >= area.height)
+            SetVisible(false);
+    }
 }
 
 // --- Sorting -------------------------------------------------------------------------------

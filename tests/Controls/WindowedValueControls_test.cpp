@@ -9,6 +9,8 @@
 #include <RealWindow.h>
 
 #include <ql/Button.h>
+#include <ql/ComboBox.h>
+#include <ql/ListBox.h>
 #include <ql/ComboSlider.h>
 #include <ql/Knob.h>
 #include <ql/NumericUpDown.h>
@@ -41,6 +43,13 @@ const char* const kWindowSkin =
     " ClipToParent=\"False\" Z_Order=\"999\">" SKIN("white") FOCUSABLE("true")
     "<SubControl Class=\"Framework.Slider\" Name=\"slider\"" AT(0, 0, 160, 30) ">" SKIN("white") FOCUSABLE("true")
     TRACK_ENDS(5) "</SubControl></SubControl></SubControl>"
+    // A combo box near the bottom: its list opens above it.
+    "<SubControl Class=\"Framework.ComboBox\" Name=\"comboBox\"" AT(10, 95, 100, 24) ">" SKIN("label")
+    FOCUSABLE("false")
+    "<SubControl Class=\"Framework.ListBox\" Name=\"listBox\"" AT(0, 24, 100, 60) " ClipToParent=\"False\""
+    " Z_Order=\"999\">" SKIN("white") FOCUSABLE("false")
+    "<SubControl Class=\"Framework.ListBoxItem\" Name=\"templateItem\" XSizeToControl=\"Client\" XSizeRel=\"1\""
+    " YSizeToControl=\"Self\" YSizeAbs=\"20\">" SKIN("label") "</SubControl></SubControl></SubControl>"
     "</SubControl>";
 
 using qlharness::RealWindow;
@@ -137,6 +146,27 @@ TEST_F(WindowedValueControlsTest, DragsAndClicksChangeTheValuesOnTheScreen)
     ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(280, 125)), 0);
     if (const char* shot = std::getenv("QL_CONTROLS_SCREENSHOT"))
         real->SaveXwd(std::string(shot) + ".values");
+}
+
+TEST_F(WindowedValueControlsTest, AComboBoxListOpensAboveAndAClickChoosesARow)
+{
+    const RCPtr<QL::LComboBox> comboBox = Get<QL::LComboBox>("comboBox");
+    ASSERT_TRUE(comboBox && comboBox->GetListBox());
+    for (const char* text : {"First", "Second", "Third"})
+        comboBox->AddItem(W(text));
+    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(50, 105) + " click 1"), 0);
+    ASSERT_TRUE(real->PumpUntil([&] { return comboBox->IsDropDownOpen(); }));
+    // Below: 130 - 119 - 5 = 6; above: 90, enough for the three rows.
+    EXPECT_EQ(comboBox->GetListBox()->GetRootOrigin().y, 35.0);
+    EXPECT_EQ(comboBox->GetListBox()->GetRect().height, 60.0);
+    // The rows (the combo box's own look) cover the up-down's arrows.
+    const uint32_t rowLook = real->Shown(100, 110);
+    EXPECT_TRUE(ShowsSoon(105, 66, rowLook)) << std::hex << real->Shown(105, 66) << " " << rowLook;
+    if (const char* shot = std::getenv("QL_CONTROLS_SCREENSHOT"))
+        real->SaveXwd(std::string(shot) + ".combo");
+    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(50, 65) + " click 1"), 0);
+    EXPECT_TRUE(real->PumpUntil([&] { return !comboBox->IsDropDownOpen(); }));
+    EXPECT_EQ(U8(comboBox->GetText()), "Second");
 }
 
 } // namespace

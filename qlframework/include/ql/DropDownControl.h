@@ -28,6 +28,10 @@ public:
 
     bool WasOpenAtFocus() const noexcept { return mWasOpenAtFocus; }
 
+    // The look of a field that drops down a part: 0 plain, 1 focused,
+    // 2 hover, 3 hover and focused, 4 open, 5 open and hover, 6 disabled.
+    int32_t FieldLookIndex() const;
+
 protected:
     ~LDropDownControl() override = default;
 

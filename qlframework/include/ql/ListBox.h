@@ -143,6 +143,9 @@ public:
     void SetSorted(bool sorted) noexcept { mSorted = sorted; }
     QLRESULT SetDropDownMode(bool dropDown);
     bool IsDropDownMode() const noexcept { return mDropDownMode; }
+    // In drop-down mode, a release off every item and outside the parent
+    // (the combo box that owns the list) hides the list without activation.
+    void SetHideOnReleaseOutsideParent(bool hide) noexcept { mHideOnReleaseOutsideParent = hide; }
     // The highest index whose text equals `text`, or -1.
     int32_t FindItemByText(const WString& text, bool caseSensitive) const;
     // Searches after `start`, wrapping; selects the first match: its index, or -1.
@@ -235,6 +238,7 @@ private:
     // Hidden items, counted so that lists without any never walk their
     // records to find rows.
     uint32_t mHiddenCount = 0;
+    bool mHideOnReleaseOutsideParent = false;
 
     // The hidden test of the row arithmetic; empty while nothing is hidden.
     std::function<bool(uint32_t)> HiddenTest() const;
