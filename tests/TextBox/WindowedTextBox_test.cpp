@@ -12,12 +12,18 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
+#include <string>
 
 namespace textbox_test {
 namespace {
 
-using qlharness::Shell;
+int Shell(const std::string& command)
+{
+    return qlharness::RealWindow::Shell(command);
+}
 
 const char* const kOneBox = R"(<SubControl Class="Test.Probe" Name="main"><Skin Name="grey" LookList="grey"/>
   <SubControl Class="Framework.TextBox" Name="box"><Skin Name="textBox" LookList="textBox"/>
@@ -32,20 +38,22 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-class WindowedTextBoxTest : public qlharness::RealWindowTest
+class WindowedTextBoxTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        if (const std::string why = qlharness::RealWindow::Unusable(); !why.empty())
+            GTEST_SKIP() << why;
         if (Shell("command -v xclip >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "xclip is not installed";
-        OpenWindow("text box", 640, 700, 260, 60);
-        if (IsSkipped() || HasFatalFailure())
-            return;
         for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
             app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
         ASSERT_EQ(qlharness::LoadFixture(app, TextSkin(kOneBox)), S_OK) << U8(app.Factory()->GetParseErrorText());
-        const RCPtr<QL::LControl> top = app.Factory()->CreateControlByName(W("main"), window->GetRootWindow());
+        // A place of its own on the display, away from the other window tests.
+        real = std::make_unique<qlharness::RealWindow>(app, "text box", 640, 700, 260, 60);
+        ASSERT_TRUE(real->Error().empty()) << real->Error();
+        top = app.Factory()->CreateControlByName(W("main"), real->Root());
         ASSERT_TRUE(top);
         qlharness::PlaceWithRules(*top, 0, 0, 260, 60);
         box = RCPtr<QL::LTextBox>(dynamic_cast<QL::LTextBox*>(top->FindChild(W("box")).Get()));
@@ -53,9 +61,10 @@ protected:
         qlharness::PlaceWithRules(*box, 10, 15, 240, 24);
         // The application's clipboard over the real desktop's, taking the
         // edit requests as it does at start-up.
-        ASSERT_TRUE(application->GetClipboard());
-        ASSERT_EQ(application->GetClipboard()->Initialize(), S_OK);
-        ShowTree(top);
+        ASSERT_TRUE(real->Application().GetClipboard());
+        ASSERT_EQ(real->Application().GetClipboard()->Initialize(), S_OK);
+        real->Root()->SetRootControl(top);
+        ASSERT_TRUE(real->TakeFocus()) << "the window never got the focus";
         ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(200, 27) + " click 1"), 0);
         ASSERT_TRUE(PumpUntil([&] { return box->HasFocus(); }));
     }
@@ -63,13 +72,20 @@ protected:
     void TearDown() override
     {
         box = nullptr;
-        RealWindowTest::TearDown();
+        if (top)
+            top->Detach();
+        top = nullptr;
+        real.reset();
     }
+
+    bool PumpUntil(const std::function<bool()>& done) { return real->PumpUntil(done); }
+    uint32_t Shown(int x, int y) { return real->Shown(x, y); }
+    std::string ScreenPoint(int x, int y) { return real->ScreenPoint(x, y); }
 
     void Request(const char16_t* id)
     {
         QL::LNotificationCenterManager::GetApplicationCenter()->PostNotification(QL::LNotification::Create(id));
-        application->ProcessIdle(true);
+        real->Application().ProcessIdle(true);
     }
 
     // What another program pastes: xclip runs beside the message loop,
@@ -84,24 +100,9 @@ protected:
         return ReadFile(path);
     }
 
-    void SaveScreenshot(const char* name)
-    {
-        const char* folder = std::getenv("QL_SCREENSHOT_DIR");
-        const qltest::XwdImage image = qlharness::CaptureClient(*window);
-        if (folder == nullptr || image.width == 0)
-            return;
-        FILE* file = std::fopen((std::string(folder) + "/" + name + ".ppm").c_str(), "wb");
-        if (file == nullptr)
-            return;
-        std::fprintf(file, "P6\n%d %d\n255\n", image.width, image.height);
-        for (uint32_t rgb : image.rgb) {
-            const unsigned char px[3] = {static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
-                                         static_cast<unsigned char>(rgb)};
-            std::fwrite(px, 1, 3, file);
-        }
-        std::fclose(file);
-    }
-
+    qlharness::TestApplication app;
+    std::unique_ptr<qlharness::RealWindow> real;
+    RCPtr<QL::LControl> top;
     RCPtr<QL::LTextBox> box;
 };
 
@@ -167,7 +168,7 @@ TEST_F(WindowedTextBoxTest, TypedTextIsCopiedToTheXClipboardAndReadByAnotherProg
         const uint32_t shown = Shown(14, 18);
         return shown == selection || shown == selectionCold;
     })) << std::hex << Shown(14, 18);
-    SaveScreenshot("textbox-selection");
+    real->SaveScreenshot("textbox-selection");
 
     Request(QL::NID_EDIT_COPY_REQ);
     EXPECT_EQ(PastedByXclip(), typed);
@@ -187,7 +188,7 @@ TEST_F(WindowedTextBoxTest, TextAnotherProgramOwnsIsPastedCheckedAsUtf8)
     Request(QL::NID_EDIT_PASTE_REQ);
     EXPECT_TRUE(PumpUntil([&] { return box->GetText() == W("a\uFFFDb"); })) << U8(box->GetText());
     // Taking the clipboard back lets the xclip left serving it end.
-    EXPECT_EQ(application->GetClipboard()->SetText(W("done")), S_OK);
+    EXPECT_EQ(real->Application().GetClipboard()->SetText(W("done")), S_OK);
 }
 
 } // namespace
