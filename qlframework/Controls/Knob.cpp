@@ -3,6 +3,7 @@
 #include <ql/Knob.h>
 
 #include <ql/ApplicationServices.h>
+#include <ql/DeferredValue.h>
 #include <ql/Holder.h>
 #include <ql/Look.h>
 #include <ql/ValueStepKeys.h>
@@ -204,10 +205,8 @@ void LKnob::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
         SendNotification(NID_VALUE_CHANGE_CAPTURE, RCPtr<LRefCountedObject>(new LHolder<bool>(true)));
     } else if (wentOff(kCondLeftDrag)) {
         m_dragging = false;
-        const double deferred = m_deferredValue;
-        m_deferredValue = -1.0;
-        if (m_applyDeferredValue && deferred >= 0.0 && deferred <= 1.0)
-            LControl::SetValue(deferred);
+        if (const std::optional<double> deferred = TakeDeferredValue(m_deferredValue, m_applyDeferredValue))
+            LControl::SetValue(*deferred);
         SendNotification(NID_VALUE_CHANGE_CAPTURE, RCPtr<LRefCountedObject>(new LHolder<bool>(false)));
     }
     if (((before ^ after) & kCondHasFocus) != 0 && m_focusLook >= 0)

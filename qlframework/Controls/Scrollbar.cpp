@@ -5,6 +5,7 @@
 
 #include <ql/ApplicationServices.h>
 #include <ql/Button.h>
+#include <ql/DeferredValue.h>
 #include <ql/KeyCode.h>
 #include <ql/NotificationIds.h>
 #include <ql/OwnHandler.h>
@@ -264,10 +265,8 @@ int32_t LScrollbar::OnThumbDrag(const RCPtr<LNotificationDistributor>&, const RC
                               Geometry::DoubleToInt(param->Point.y - m_thumb->GetRect().y)};
     } else if (before && !after) {
         m_dragging = false;
-        const double deferred = m_deferredValue;
-        m_deferredValue = -1.0;
-        if (m_applyDeferredValue && deferred >= 0.0 && deferred <= 1.0) {
-            LControl::SetValue(deferred);
+        if (const std::optional<double> deferred = TakeDeferredValue(m_deferredValue, m_applyDeferredValue)) {
+            LControl::SetValue(*deferred);
             UpdateThumbPosition();
         }
     }

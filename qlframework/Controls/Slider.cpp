@@ -5,6 +5,7 @@
 #include <ql/ApplicationServices.h>
 #include <ql/Button.h>
 #include <ql/ControlFactory.h>
+#include <ql/DeferredValue.h>
 #include <ql/Holder.h>
 #include <ql/NotificationIds.h>
 #include <ql/OwnHandler.h>
@@ -240,10 +241,8 @@ int32_t LSlider::OnThumbDrag(const RCPtr<LNotificationDistributor>&, const RCPtr
         SendNotification(NID_VALUE_CHANGE_CAPTURE, RCPtr<LRefCountedObject>(new LHolder<bool>(true)));
     } else if (before && !after) {
         m_dragging = false;
-        const double deferred = m_deferredValue;
-        m_deferredValue = -1.0;
-        if (m_applyDeferredValue && deferred >= 0.0 && deferred <= 1.0) {
-            LPanel::SetValue(deferred);
+        if (const std::optional<double> deferred = TakeDeferredValue(m_deferredValue, m_applyDeferredValue)) {
+            LPanel::SetValue(*deferred);
             PlaceThumb();
         }
         SendNotification(NID_VALUE_CHANGE_CAPTURE, RCPtr<LRefCountedObject>(new LHolder<bool>(false)));
