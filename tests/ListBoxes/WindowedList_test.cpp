@@ -127,8 +127,7 @@ protected:
     {
         if (const std::string why = qlharness::RealWindow::Unusable(); !why.empty())
             GTEST_SKIP() << why;
-        for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
-            app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
+        qlharness::RegisterFrameworkControls(*app.Factory());
         ASSERT_EQ(qlharness::LoadFixture(app, Skin()), S_OK) << qltest::U8(app.Factory()->GetParseErrorText());
         // A place of its own on the display, away from the other window tests.
         real = std::make_unique<qlharness::RealWindow>(app, "lists", 640, 520, kWidth, kHeight);

@@ -204,8 +204,7 @@ MenuTest::~MenuTest()
 void MenuTest::Build(const std::string& controls, const qlharness::StringTables& tables, double w, double h)
 {
     QL::LToolTip::ResetLastHideTime();
-    for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
-        app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
+    qlharness::RegisterFrameworkControls(*app.Factory());
     app.Factory()->RegisterControlCreateFunction(QL::WString(AnsweringControl::kClassName),
                                                  &QL::CreateControlOfType<AnsweringControl>);
     const std::string skin = MenuSkin(R"(<SubControl Class="Test.Answering" Name="top"><Skin Name="top" LookList="top"/>

@@ -47,8 +47,7 @@ protected:
             GTEST_SKIP() << why;
         if (Shell("command -v xclip >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "xclip is not installed";
-        for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
-            app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
+        qlharness::RegisterFrameworkControls(*app.Factory());
         ASSERT_EQ(qlharness::LoadFixture(app, TextSkin(kOneBox)), S_OK) << U8(app.Factory()->GetParseErrorText());
         // A place of its own on the display, away from the other window tests.
         real = std::make_unique<qlharness::RealWindow>(app, "text box", 640, 700, 260, 60);
