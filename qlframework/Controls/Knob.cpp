@@ -3,6 +3,8 @@
 #include <ql/Knob.h>
 
 #include <ql/ApplicationServices.h>
+#include <ql/ConditionEdges.h>
+#include <ql/DeferredValue.h>
 #include <ql/Holder.h>
 #include <ql/Look.h>
 #include <ql/ValueStepKeys.h>
@@ -188,11 +190,8 @@ void LKnob::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
     if (!param)
         return;
     const RCPtr<LControl> self(this);
-    const uint32_t before = param->PreviousConditions;
-    const uint32_t after = param->CurrentConditions;
-    const auto cameOn = [&](uint32_t bit) { return (before & bit) == 0 && (after & bit) != 0; };
-    const auto wentOff = [&](uint32_t bit) { return (before & bit) != 0 && (after & bit) == 0; };
-    if (cameOn(kCondLeftDrag)) {
+    const ConditionEdges edges(*param);
+    if (edges.CameOn(kCondLeftDrag)) {
         // The press point in the knob's own coordinates, as the moves come.
         const PointL press{Geometry::DoubleToInt(param->Point.x - GetRect().x),
                            Geometry::DoubleToInt(param->Point.y - GetRect().y)};
@@ -202,19 +201,17 @@ void LKnob::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
         m_dragging = true;
         m_deferredValue = -1.0;
         SendNotification(NID_VALUE_CHANGE_CAPTURE, RCPtr<LRefCountedObject>(new LHolder<bool>(true)));
-    } else if (wentOff(kCondLeftDrag)) {
+    } else if (edges.WentOff(kCondLeftDrag)) {
         m_dragging = false;
-        const double deferred = m_deferredValue;
-        m_deferredValue = -1.0;
-        if (m_applyDeferredValue && deferred >= 0.0 && deferred <= 1.0)
-            LControl::SetValue(deferred);
+        if (const std::optional<double> deferred = TakeDeferredValue(m_deferredValue, m_applyDeferredValue))
+            LControl::SetValue(*deferred);
         SendNotification(NID_VALUE_CHANGE_CAPTURE, RCPtr<LRefCountedObject>(new LHolder<bool>(false)));
     }
-    if (((before ^ after) & kCondHasFocus) != 0 && m_focusLook >= 0)
-        ShowLookPicture(cameOn(kCondHasFocus) ? m_focusLook : -1);
-    if (((before ^ after) & kCondEnabled) != 0 && m_disabledLook >= 0)
-        ShowLookPicture(wentOff(kCondEnabled) ? m_disabledLook : -1);
-    if (wentOff(kCondHasFocus) && m_keyHeld) {
+    if (((edges.before ^ edges.after) & kCondHasFocus) != 0 && m_focusLook >= 0)
+        ShowLookPicture(edges.CameOn(kCondHasFocus) ? m_focusLook : -1);
+    if (((edges.before ^ edges.after) & kCondEnabled) != 0 && m_disabledLook >= 0)
+        ShowLookPicture(edges.WentOff(kCondEnabled) ? m_disabledLook : -1);
+    if (edges.WentOff(kCondHasFocus) && m_keyHeld) {
         m_keyHeld = false;
         SendNotification(NID_VALUE_CHANGE_KEY_UP);
     }

@@ -32,6 +32,25 @@ void LogFailure(const LControl& control, const char* what, const std::exception&
                                  << " failed: " << e.what() << std::endl;
 }
 
+// The enabled item control a condition change came from, and the change;
+// both empty for anything else.
+struct ItemConditionChange
+{
+    RCPtr<LControl> control;
+    const LConditionsParam* conditions = nullptr;
+};
+
+ItemConditionChange EnabledItemChange(const RCPtr<LNotificationDistributor>& sender,
+                                      const RCPtr<LNotification>& notification)
+{
+    RCPtr<LControl> control(dynamic_cast<LControl*>(sender.Get()));
+    const auto* conditions =
+        notification ? dynamic_cast<const LConditionsParam*>(notification->GetData().Get()) : nullptr;
+    if (!control || !conditions || !control->IsEnabled(false))
+        return {};
+    return {control, conditions};
+}
+
 } // namespace
 
 bool LListBox::IsItemSelected(uint32_t index) const
@@ -231,10 +250,8 @@ int32_t LListBox::OnItemMouseDown(const RCPtr<LNotificationDistributor>& sender,
 int32_t LListBox::OnItemHoverChange(const RCPtr<LNotificationDistributor>& sender,
                                     const RCPtr<LNotification>& notification)
 {
-    const RCPtr<LControl> control(dynamic_cast<LControl*>(sender.Get()));
-    const auto* conditions =
-        notification ? dynamic_cast<const LConditionsParam*>(notification->GetData().Get()) : nullptr;
-    if (!control || !conditions || !control->IsEnabled(false))
+    const auto [control, conditions] = EnabledItemChange(sender, notification);
+    if (!conditions)
         return 1;
     const int32_t index = GetItemIndexOfControl(control.Get());
     const bool gained = (conditions->CurrentConditions & kCondHoverOrHighlighted) != 0 &&
@@ -248,10 +265,8 @@ int32_t LListBox::OnItemHoverChange(const RCPtr<LNotificationDistributor>& sende
 int32_t LListBox::OnItemLeftDragChange(const RCPtr<LNotificationDistributor>& sender,
                                        const RCPtr<LNotification>& notification)
 {
-    const RCPtr<LControl> control(dynamic_cast<LControl*>(sender.Get()));
-    const auto* conditions =
-        notification ? dynamic_cast<const LConditionsParam*>(notification->GetData().Get()) : nullptr;
-    if (!control || !conditions || !control->IsEnabled(false))
+    const auto [control, conditions] = EnabledItemChange(sender, notification);
+    if (!conditions)
         return 1;
     SendItemConditions(kItemLeftDragChange, *control, GetItemIndexOfControl(control.Get()), *conditions);
     return 1;

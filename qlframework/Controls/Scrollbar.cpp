@@ -5,6 +5,8 @@
 
 #include <ql/ApplicationServices.h>
 #include <ql/Button.h>
+#include <ql/ConditionEdges.h>
+#include <ql/DeferredValue.h>
 #include <ql/KeyCode.h>
 #include <ql/NotificationIds.h>
 #include <ql/OwnHandler.h>
@@ -256,18 +258,15 @@ int32_t LScrollbar::OnThumbDrag(const RCPtr<LNotificationDistributor>&, const RC
     if (!param || !m_thumb)
         return 1;
     const RCPtr<LControl> self(this);
-    const bool before = (param->PreviousConditions & kCondLeftDrag) != 0;
-    const bool after = (param->CurrentConditions & kCondLeftDrag) != 0;
-    if (!before && after) {
+    const ConditionEdges edges(*param);
+    if (edges.CameOn(kCondLeftDrag)) {
         m_dragging = true;
         m_grabOffset = PointL{Geometry::DoubleToInt(param->Point.x - m_thumb->GetRect().x),
                               Geometry::DoubleToInt(param->Point.y - m_thumb->GetRect().y)};
-    } else if (before && !after) {
+    } else if (edges.WentOff(kCondLeftDrag)) {
         m_dragging = false;
-        const double deferred = m_deferredValue;
-        m_deferredValue = -1.0;
-        if (m_applyDeferredValue && deferred >= 0.0 && deferred <= 1.0) {
-            LControl::SetValue(deferred);
+        if (const std::optional<double> deferred = TakeDeferredValue(m_deferredValue, m_applyDeferredValue)) {
+            LControl::SetValue(*deferred);
             UpdateThumbPosition();
         }
     }

@@ -4,7 +4,9 @@
 
 #include <ql/ApplicationServices.h>
 #include <ql/Button.h>
+#include <ql/ConditionEdges.h>
 #include <ql/ControlFactory.h>
+#include <ql/DeferredValue.h>
 #include <ql/Holder.h>
 #include <ql/NotificationIds.h>
 #include <ql/OwnHandler.h>
@@ -229,21 +231,18 @@ int32_t LSlider::OnThumbDrag(const RCPtr<LNotificationDistributor>&, const RCPtr
     if (!param || !m_thumb)
         return 1;
     const RCPtr<LControl> self(this);
-    const bool before = (param->PreviousConditions & kCondLeftDrag) != 0;
-    const bool after = (param->CurrentConditions & kCondLeftDrag) != 0;
-    if (!before && after) {
+    const ConditionEdges edges(*param);
+    if (edges.CameOn(kCondLeftDrag)) {
         m_dragging = true;
         const PointL thumb = ThumbPosition();
         m_grabOffset = PointL{Geometry::DoubleToInt(param->Point.x) - thumb.x,
                               Geometry::DoubleToInt(param->Point.y) - thumb.y};
         m_deferredValue = -1.0;
         SendNotification(NID_VALUE_CHANGE_CAPTURE, RCPtr<LRefCountedObject>(new LHolder<bool>(true)));
-    } else if (before && !after) {
+    } else if (edges.WentOff(kCondLeftDrag)) {
         m_dragging = false;
-        const double deferred = m_deferredValue;
-        m_deferredValue = -1.0;
-        if (m_applyDeferredValue && deferred >= 0.0 && deferred <= 1.0) {
-            LPanel::SetValue(deferred);
+        if (const std::optional<double> deferred = TakeDeferredValue(m_deferredValue, m_applyDeferredValue)) {
+            LPanel::SetValue(*deferred);
             PlaceThumb();
         }
         SendNotification(NID_VALUE_CHANGE_CAPTURE, RCPtr<LRefCountedObject>(new LHolder<bool>(false)));
@@ -322,11 +321,8 @@ void LSlider::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
     if (!param)
         return;
     const RCPtr<LControl> self(this);
-    const uint32_t before = param->PreviousConditions;
-    const uint32_t after = param->CurrentConditions;
-    const auto cameOn = [&](uint32_t bit) { return (before & bit) == 0 && (after & bit) != 0; };
-    const auto wentOff = [&](uint32_t bit) { return (before & bit) != 0 && (after & bit) == 0; };
-    if (cameOn(kCondLeftDrag) && IsEnabled(true)) {
+    const ConditionEdges edges(*param);
+    if (edges.CameOn(kCondLeftDrag) && IsEnabled(true)) {
         m_paging = true;
         if (!m_pagingIdleHeld) {
             m_pagingIdleHeld = true;
@@ -336,24 +332,24 @@ void LSlider::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
         m_pagingCountdown = kPagingDelay;
         // The first step comes with the press itself.
         PageToward(OwnToContent(PointD{param->Point.x - GetRect().x, param->Point.y - GetRect().y}));
-    } else if (wentOff(kCondLeftDrag)) {
+    } else if (edges.WentOff(kCondLeftDrag)) {
         m_paging = false;
         if (m_pagingIdleHeld) {
             m_pagingIdleHeld = false;
             StopIdleNotifications();
         }
     }
-    const bool enabled = (after & kCondEnabled) != 0;
-    if (wentOff(kCondContainsFocus)) {
+    const bool enabled = (edges.after & kCondEnabled) != 0;
+    if (edges.WentOff(kCondContainsFocus)) {
         if (m_keyHeld) {
             m_keyHeld = false;
             SendNotification(NID_VALUE_CHANGE_KEY_UP);
         }
         SelectLook(enabled ? 0 : 2);
-    } else if (cameOn(kCondContainsFocus)) {
+    } else if (edges.CameOn(kCondContainsFocus)) {
         SelectLook(1);
-    } else if (((before ^ after) & kCondEnabled) != 0) {
-        SelectLook(!enabled ? 2 : (after & kCondContainsFocus) != 0 ? 1 : 0);
+    } else if (((edges.before ^ edges.after) & kCondEnabled) != 0) {
+        SelectLook(!enabled ? 2 : (edges.after & kCondContainsFocus) != 0 ? 1 : 0);
     }
 }
 

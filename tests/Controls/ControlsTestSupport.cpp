@@ -79,8 +79,7 @@ std::string ControlsSkin(const std::string& controls)
 QLRESULT LoadControlsSkin(qlharness::TestApplication& app, const std::string& controls,
                           const qlharness::StringTables& tables)
 {
-    for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
-        app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
+    qlharness::RegisterFrameworkControls(*app.Factory());
     return qlharness::LoadFixture(app, ControlsSkin(controls), tables);
 }
 

@@ -230,8 +230,7 @@ TEST_F(ListBoxTest, IconsComeFromLookThreeOfTheCheckedListBoxItselfOnly)
         const platform::resources::Module* module;
         ~Restore() { platform::resources::RegisterProgramModule(module); }
     } restore{previous};
-    for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
-        app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
+    qlharness::RegisterFrameworkControls(*app.Factory());
     app.Factory()->RegisterControlCreateFunction(W("Test.DerivedChecked"), &QL::CreateControlOfType<DerivedCheckedList>);
     ASSERT_EQ(qlharness::LoadFixture(app, IconSkin()), S_OK) << U8(app.Factory()->GetParseErrorText());
     top = app.Factory()->CreateControlByName(W("top"), window);

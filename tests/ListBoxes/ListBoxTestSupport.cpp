@@ -34,16 +34,7 @@ std::string VerticalBar()
 void ItemListener::Listen(const RCPtr<QL::LControl>& list, std::initializer_list<const char16_t*> ids)
 {
     m_list = list;
-    for (const char16_t* id : ids)
-        RegisterForNotification(RCPtr<QL::LNotificationDistributor>(list), id);
-}
-
-std::vector<std::string> ItemListener::Ids() const
-{
-    std::vector<std::string> ids;
-    for (const Heard& h : heard)
-        ids.push_back(h.id);
-    return ids;
+    HeardListener::Listen(RCPtr<QL::LNotificationDistributor>(list), ids);
 }
 
 void ItemListener::Receive(const RCPtr<QL::LNotificationDistributor>&, const RCPtr<QL::LNotification>& notification)
@@ -61,9 +52,7 @@ void ItemListener::Receive(const RCPtr<QL::LNotificationDistributor>&, const RCP
         h.value = indexed->mValue;
     }
     h.listVisible = m_list && m_list->IsVisible(false);
-    heard.push_back(h);
-    if (react)
-        react(h.id);
+    Record(h);
 }
 
 void ListBoxTest::Fill(QL::LListBox& list, const std::vector<std::string>& texts)

@@ -3,6 +3,7 @@
 // in a 120 x 70 client area (three full rows and one partly shown), an
 // optional vertical bar, and a listener that keeps the item parameters.
 #include "ControlsTestSupport.h"
+#include "HeardListener.h"
 #include "NotificationRecorder.h"
 
 #include <ql/CheckedListBox.h>
@@ -33,27 +34,25 @@ std::string VerticalBar();
 
 // Keeps what the list family's parameters carry when each notification
 // arrives, and runs an optional reaction.
-class ItemListener : public QL::LNotificationClient
+struct ItemHeard
+{
+    std::string id;
+    int32_t index = -2;
+    int32_t look = -2;
+    bool hover = false;
+    double value = -1;
+    bool listVisible = true;
+};
+
+class ItemListener : public qlharness::HeardListener<ItemHeard>
 {
 public:
-    struct Heard
-    {
-        std::string id;
-        int32_t index = -2;
-        int32_t look = -2;
-        bool hover = false;
-        double value = -1;
-        bool listVisible = true;
-    };
+    using Heard = ItemHeard;
 
     static RCPtr<ItemListener> Create() { return RCPtr<ItemListener>(new ItemListener()); }
     void Listen(const RCPtr<QL::LControl>& list, std::initializer_list<const char16_t*> ids);
-    std::vector<std::string> Ids() const;
     void Receive(const RCPtr<QL::LNotificationDistributor>& sender,
                  const RCPtr<QL::LNotification>& notification) override;
-
-    std::vector<Heard> heard;
-    std::function<void(const std::string& id)> react;
 
 private:
     ItemListener() = default;

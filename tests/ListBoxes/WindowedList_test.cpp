@@ -8,8 +8,6 @@
 #include "RealWindow.h"
 #include "TextHelpers.h"
 
-#include <XwdCapture.h>
-
 #include <ql/CheckedListBox.h>
 #include <ql/FrameworkApp.h>
 #include <ql/ListBox.h>
@@ -19,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -130,8 +127,7 @@ protected:
     {
         if (const std::string why = qlharness::RealWindow::Unusable(); !why.empty())
             GTEST_SKIP() << why;
-        for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
-            app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
+        qlharness::RegisterFrameworkControls(*app.Factory());
         ASSERT_EQ(qlharness::LoadFixture(app, Skin()), S_OK) << qltest::U8(app.Factory()->GetParseErrorText());
         // A place of its own on the display, away from the other window tests.
         real = std::make_unique<qlharness::RealWindow>(app, "lists", 640, 520, kWidth, kHeight);
@@ -192,25 +188,6 @@ protected:
     }
     std::string ScreenPoint(int x, int y) { return real->ScreenPoint(x, y); }
     int Shell(const std::string& command) { return qlharness::RealWindow::Shell(command); }
-    // With QL_SCREENSHOT_DIR set, the window as the X server shows it, as "lists.ppm".
-    void SaveScreenshot()
-    {
-        const char* folder = std::getenv("QL_SCREENSHOT_DIR");
-        if (folder == nullptr)
-            return;
-        std::string error;
-        const qltest::XwdImage image = qltest::CaptureWindow(real->Window().GetTopWindow()->GetNativeId(), &error);
-        FILE* file = image.width > 0 ? std::fopen((std::string(folder) + "/lists.ppm").c_str(), "wb") : nullptr;
-        if (file == nullptr)
-            return;
-        std::fprintf(file, "P6\n%d %d\n255\n", image.width, image.height);
-        for (uint32_t rgb : image.rgb) {
-            const unsigned char px[3] = {static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
-                                         static_cast<unsigned char>(rgb)};
-            std::fwrite(px, 1, 3, file);
-        }
-        std::fclose(file);
-    }
 
     qlharness::TestApplication app;
     std::unique_ptr<qlharness::RealWindow> real;
@@ -266,7 +243,7 @@ TEST_F(WindowedListTest, AHeaderClickSortsTheTableAndAnExpandBoxCollapsesABranch
 
     ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(kWidth - 5, kHeight - 5)), 0);
     PumpUntil([] { return false; });
-    SaveScreenshot();
+    real->SaveScreenshot("lists");
 }
 
 } // namespace

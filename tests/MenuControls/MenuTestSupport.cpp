@@ -164,21 +164,6 @@ void AnsweringControl::Receive(const RCPtr<QL::LNotificationDistributor>& sender
 
 // --- Command listener -------------------------------------------------------------------
 
-void CommandListener::Listen(const RCPtr<QL::LNotificationDistributor>& from,
-                             std::initializer_list<const char16_t*> ids)
-{
-    for (const char16_t* id : ids)
-        RegisterForNotification(from, id);
-}
-
-std::vector<std::string> CommandListener::Ids() const
-{
-    std::vector<std::string> ids;
-    for (const Heard& h : heard)
-        ids.push_back(h.id);
-    return ids;
-}
-
 void CommandListener::Receive(const RCPtr<QL::LNotificationDistributor>&, const RCPtr<QL::LNotification>& notification)
 {
     Heard h;
@@ -187,9 +172,7 @@ void CommandListener::Receive(const RCPtr<QL::LNotificationDistributor>&, const 
         h.index = param->mIndex;
         h.hasMenu = static_cast<bool>(param->mMenu);
     }
-    heard.push_back(h);
-    if (react)
-        react(h.id);
+    Record(h);
 }
 
 // --- Fixture ---------------------------------------------------------------------------
@@ -204,8 +187,7 @@ MenuTest::~MenuTest()
 void MenuTest::Build(const std::string& controls, const qlharness::StringTables& tables, double w, double h)
 {
     QL::LToolTip::ResetLastHideTime();
-    for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
-        app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
+    qlharness::RegisterFrameworkControls(*app.Factory());
     app.Factory()->RegisterControlCreateFunction(QL::WString(AnsweringControl::kClassName),
                                                  &QL::CreateControlOfType<AnsweringControl>);
     const std::string skin = MenuSkin(R"(<SubControl Class="Test.Answering" Name="top"><Skin Name="top" LookList="top"/>

@@ -4,6 +4,7 @@
 // a control that answers item-state questions and records what it is
 // handed, and a listener for the commands a window hears.
 #include "ControlTestFixture.h"
+#include "HeardListener.h"
 
 #include <ql/ComboMenu.h>
 #include <ql/MainMenu.h>
@@ -63,23 +64,21 @@ protected:
 
 // Hears commands (and other ids) from a distributor, with the activation
 // parameter's row, and runs an optional reaction.
-class CommandListener : public QL::LNotificationClient
+struct CommandHeard
+{
+    std::string id;
+    int32_t index = -2;
+    bool hasMenu = false;
+};
+
+class CommandListener : public qlharness::HeardListener<CommandHeard>
 {
 public:
-    struct Heard
-    {
-        std::string id;
-        int32_t index = -2;
-        bool hasMenu = false;
-    };
+    using Heard = CommandHeard;
+
     static RCPtr<CommandListener> Create() { return RCPtr<CommandListener>(new CommandListener()); }
-    void Listen(const RCPtr<QL::LNotificationDistributor>& from, std::initializer_list<const char16_t*> ids);
-    std::vector<std::string> Ids() const;
     void Receive(const RCPtr<QL::LNotificationDistributor>& sender,
                  const RCPtr<QL::LNotification>& notification) override;
-
-    std::vector<Heard> heard;
-    std::function<void(const std::string& id)> react;
 
 private:
     CommandListener() = default;

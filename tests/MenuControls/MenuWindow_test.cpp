@@ -30,8 +30,7 @@ protected:
     {
         if (const std::string why = qlharness::RealWindow::Unusable(); !why.empty())
             GTEST_SKIP() << why;
-        for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
-            app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
+        qlharness::RegisterFrameworkControls(*app.Factory());
         app.Factory()->RegisterControlCreateFunction(QL::WString(AnsweringControl::kClassName),
                                                      &QL::CreateControlOfType<AnsweringControl>);
         const std::string skin = MenuSkin(R"(<SubControl Class="Test.Answering" Name="top"><Skin Name="top" LookList="top"/>

@@ -81,8 +81,7 @@ TextBoxTest::~TextBoxTest()
 RCPtr<QL::LControl> TextBoxTest::BuildText(const std::string& controls, const qlharness::StringTables& tables)
 {
     QL::LToolTip::ResetLastHideTime();
-    for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
-        app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
+    qlharness::RegisterFrameworkControls(*app.Factory());
     const QLRESULT loaded = qlharness::LoadFixture(app, TextSkin(controls), tables);
     EXPECT_EQ(loaded, S_OK) << U8(app.Factory()->GetParseErrorText());
     top = app.Factory()->CreateControlByName(W("top"), window);

@@ -12,19 +12,17 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <memory>
-#include <functional>
 
 namespace textbox_test {
 namespace {
 
-using qlharness::RealWindow;
-
 int Shell(const std::string& command)
 {
-    return RealWindow::Shell(command);
+    return qlharness::RealWindow::Shell(command);
 }
 
 const char* const kOneBox = R"(<SubControl Class="Test.Probe" Name="main"><Skin Name="grey" LookList="grey"/>
@@ -45,18 +43,15 @@ class WindowedTextBoxTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const std::string why = RealWindow::Unusable(); !why.empty())
+        if (const std::string why = qlharness::RealWindow::Unusable(); !why.empty())
             GTEST_SKIP() << why;
         if (Shell("command -v xclip >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "xclip is not installed";
-        // A place of its own on the display: window tests run in parallel.
-        real = std::make_unique<RealWindow>(app, "text box", 640, 700, 260, 60);
-        ASSERT_TRUE(real->Error().empty()) << real->Error();
-        application = QL::GetFrameworkApp();
-        ASSERT_NE(application, nullptr);
-        for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
-            app.Factory()->RegisterControlCreateFunction(QL::WString(type.name), type.create);
+        qlharness::RegisterFrameworkControls(*app.Factory());
         ASSERT_EQ(qlharness::LoadFixture(app, TextSkin(kOneBox)), S_OK) << U8(app.Factory()->GetParseErrorText());
+        // A place of its own on the display, away from the other window tests.
+        real = std::make_unique<qlharness::RealWindow>(app, "text box", 640, 700, 260, 60);
+        ASSERT_TRUE(real->Error().empty()) << real->Error();
         top = app.Factory()->CreateControlByName(W("main"), real->Root());
         ASSERT_TRUE(top);
         qlharness::PlaceWithRules(*top, 0, 0, 260, 60);
@@ -65,8 +60,8 @@ protected:
         qlharness::PlaceWithRules(*box, 10, 15, 240, 24);
         // The application's clipboard over the real desktop's, taking the
         // edit requests as it does at start-up.
-        ASSERT_TRUE(application->GetClipboard());
-        ASSERT_EQ(application->GetClipboard()->Initialize(), S_OK);
+        ASSERT_TRUE(real->Application().GetClipboard());
+        ASSERT_EQ(real->Application().GetClipboard()->Initialize(), S_OK);
         real->Root()->SetRootControl(top);
         ASSERT_TRUE(real->TakeFocus()) << "the window never got the focus";
         ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(200, 27) + " click 1"), 0);
@@ -79,7 +74,7 @@ protected:
         if (top)
             top->Detach();
         top = nullptr;
-        real = nullptr;
+        real.reset();
     }
 
     bool PumpUntil(const std::function<bool()>& done) { return real->PumpUntil(done); }
@@ -89,7 +84,7 @@ protected:
     void Request(const char16_t* id)
     {
         QL::LNotificationCenterManager::GetApplicationCenter()->PostNotification(QL::LNotification::Create(id));
-        application->ProcessIdle(true);
+        real->Application().ProcessIdle(true);
     }
 
     // What another program pastes: xclip runs beside the message loop,
@@ -104,16 +99,8 @@ protected:
         return ReadFile(path);
     }
 
-    // Kept for a person to look at when QL_SCREENSHOT_DIR names a folder.
-    void SaveScreenshot(const char* name)
-    {
-        if (const char* folder = std::getenv("QL_SCREENSHOT_DIR"))
-            real->SaveXwd(std::string(folder) + "/" + name + ".xwd");
-    }
-
     qlharness::TestApplication app;
-    std::unique_ptr<RealWindow> real;
-    QL::LFrameworkApp* application = nullptr;
+    std::unique_ptr<qlharness::RealWindow> real;
     RCPtr<QL::LControl> top;
     RCPtr<QL::LTextBox> box;
 };
@@ -180,7 +167,7 @@ TEST_F(WindowedTextBoxTest, TypedTextIsCopiedToTheXClipboardAndReadByAnotherProg
         const uint32_t shown = Shown(14, 18);
         return shown == selection || shown == selectionCold;
     })) << std::hex << Shown(14, 18);
-    SaveScreenshot("textbox-selection");
+    real->SaveScreenshot("textbox-selection");
 
     Request(QL::NID_EDIT_COPY_REQ);
     EXPECT_EQ(PastedByXclip(), typed);
@@ -200,7 +187,7 @@ TEST_F(WindowedTextBoxTest, TextAnotherProgramOwnsIsPastedCheckedAsUtf8)
     Request(QL::NID_EDIT_PASTE_REQ);
     EXPECT_TRUE(PumpUntil([&] { return box->GetText() == W("a\uFFFDb"); })) << U8(box->GetText());
     // Taking the clipboard back lets the xclip left serving it end.
-    EXPECT_EQ(application->GetClipboard()->SetText(W("done")), S_OK);
+    EXPECT_EQ(real->Application().GetClipboard()->SetText(W("done")), S_OK);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <platform/clock/Clock.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace qlharness {
@@ -90,6 +91,25 @@ std::string RealWindow::ScreenPoint(int x, int y)
 void RealWindow::SaveXwd(const std::string& path)
 {
     Shell("xwd -silent -id " + std::to_string(m_window->GetTopWindow()->GetNativeId()) + " > '" + path + "'");
+}
+
+void RealWindow::SaveScreenshot(const std::string& name)
+{
+    const char* folder = std::getenv("QL_SCREENSHOT_DIR");
+    if (folder == nullptr)
+        return;
+    std::string error;
+    const qltest::XwdImage image = qltest::CaptureWindow(m_window->GetTopWindow()->GetNativeId(), &error);
+    FILE* file = image.width > 0 ? std::fopen((std::string(folder) + "/" + name + ".ppm").c_str(), "wb") : nullptr;
+    if (file == nullptr)
+        return;
+    std::fprintf(file, "P6\n%d %d\n255\n", image.width, image.height);
+    for (uint32_t rgb : image.rgb) {
+        const unsigned char px[3] = {static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
+                                     static_cast<unsigned char>(rgb)};
+        std::fwrite(px, 1, 3, file);
+    }
+    std::fclose(file);
 }
 
 } // namespace qlharness

@@ -44,6 +44,7 @@ public:
 
     const std::string& Error() const noexcept { return m_error; }
     QL::OSWindow& Window() { return *m_window; }
+    RealWindowApp& Application() { return *m_application; }
     const QL::RCPtr<QL::LRootWindow>& Root() { return m_window->GetRootWindow(); }
 
     // Runs the message loop's work until the condition holds (at most 3 s).
@@ -56,6 +57,9 @@ public:
     std::string ScreenPoint(int x, int y);
     // xwd's dump of the window into the file.
     void SaveXwd(const std::string& path);
+    // With QL_SCREENSHOT_DIR set, the window as the X server shows it, saved
+    // there as "<name>.ppm"; nothing without it.
+    void SaveScreenshot(const std::string& name);
 
 private:
     QL::RCPtr<RealWindowApp> m_application;

@@ -3,6 +3,7 @@
 #include <ql/Color.h>
 #include <ql/Colorizer.h>
 #include <ql/DockedPart.h>
+#include <ql/FrameworkApp.h>
 #include <ql/LookDescriptor.h>
 #include <ql/VisualPartDescriptor.h>
 #include <ql/StringT.h>
@@ -51,6 +52,12 @@ std::string StringDocument(const std::string& applicationName, const StringTable
     body += "</Application>";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quillon_StringTable_Definitions>\n" + body +
            "\n</Quillon_StringTable_Definitions>\n";
+}
+
+void RegisterFrameworkControls(QL::LControlFactory& factory)
+{
+    for (const QL::FrameworkControlType& type : QL::FrameworkControlTypes())
+        factory.RegisterControlCreateFunction(QL::WString(type.name), type.create);
 }
 
 void RegisterFixtureClasses(QL::LControlFactory& factory)

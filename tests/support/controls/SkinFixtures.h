@@ -30,6 +30,9 @@ std::string StringDocument(const std::string& applicationName, const StringTable
 
 // Registers the fixture classes with the factory.
 void RegisterFixtureClasses(QL::LControlFactory& factory);
+// Registers the framework's own control classes with the factory, as an
+// application does at start-up.
+void RegisterFrameworkControls(QL::LControlFactory& factory);
 
 // Loads the string tables (when any) and the skin into the application's
 // factory and registers the fixture classes; the skin's result (S_OK).
