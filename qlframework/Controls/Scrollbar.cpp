@@ -23,11 +23,6 @@ namespace {
 // a nanosecond has run.
 constexpr double kTimeEps = 1e-9;
 
-double Along(const PointD& p, int32_t axis)
-{
-    return axis == 0 ? p.x : p.y;
-}
-
 double PositionOf(const LControl& c, int32_t axis)
 {
     return axis == 0 ? c.GetRect().x : c.GetRect().y;

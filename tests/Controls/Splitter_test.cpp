@@ -206,7 +206,7 @@ TEST_F(SplitterTest, AResizeBringsABarOutsideItsRangeBackThroughItsNeighbour)
         qlharness::PlaceWithRules(*Find("rows"), 0, 0, 200, 280);
         EXPECT_EQ(upper->GetLayout()->YSize.SizeAbs, c.limit) << c.asked;
         EXPECT_EQ(Y("bar"), c.limit) << c.asked;
-        input.Drag({{100, c.pressY}, {100, c.releaseY}}, 20);
+        input.Drag({{100, static_cast<int>(c.pressY)}, {100, static_cast<int>(c.releaseY)}}, 20);
         EXPECT_EQ(Y("bar"), c.limit + c.releaseY - c.pressY) << c.asked << ": the next drag answers at once";
     }
 }

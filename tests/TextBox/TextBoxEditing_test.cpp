@@ -17,7 +17,7 @@ struct Step
 {
     uint32_t key;        // virtual key, or 0 for typed characters
     uint32_t modifiers;  // or the characters' count of `typed`
-    const char16_t* typed;
+    const char16_t* typed = nullptr;
 };
 
 struct EditCase
@@ -216,8 +216,9 @@ TEST(TextValidation, ReadsOnlyFiniteNumbers)
     for (const auto& c : cases) {
         double value = -1;
         EXPECT_EQ(QL::LTextValidationParams::ReadFiniteNumber(QL::WString(c.text), value), c.number) << U8(QL::WString(c.text));
-        if (c.number)
+        if (c.number) {
             EXPECT_EQ(value, c.value) << U8(QL::WString(c.text));
+        }
     }
 }
 
