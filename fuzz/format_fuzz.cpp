@@ -18,18 +18,18 @@ std::string Conversion(FuzzedDataProvider& input, int kind)
 {
     static const char* const kLetters[] = {"di", "uxXo", "eEfFgG", "s", "c"};
     const std::string letters = kLetters[kind];
-    std::string spec = "%";
+    std::string conversion = "%";
     // '#' is defined for the unsigned and floating conversions only.
     const std::string flags = kind == 1 || kind == 2 ? "-+ #0" : kind == 0 ? "-+ 0" : "-";
     for (const char flag : flags)
         if (input.ConsumeBool())
-            spec += flag;
+            conversion += flag;
     if (input.ConsumeBool())
-        spec += std::to_string(input.ConsumeIntegralInRange<int>(0, 40));
+        conversion += std::to_string(input.ConsumeIntegralInRange<int>(0, 40));
     if (kind != 4 && input.ConsumeBool())
-        spec += "." + std::to_string(input.ConsumeIntegralInRange<int>(0, kind == 2 ? 30 : 40));
-    spec += letters[input.ConsumeIntegralInRange<size_t>(0, letters.size() - 1)];
-    return spec;
+        conversion += "." + std::to_string(input.ConsumeIntegralInRange<int>(0, kind == 2 ? 30 : 40));
+    conversion += letters[input.ConsumeIntegralInRange<size_t>(0, letters.size() - 1)];
+    return conversion;
 }
 
 std::string Literal(FuzzedDataProvider& input)
