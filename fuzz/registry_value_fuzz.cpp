@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -41,6 +42,26 @@ bool SoundUtf16(std::u16string_view text)
 }
 
 const int32_t kMark = 0x5EED;
+
+// Two values alike: the same type and the same content (a byte value's text
+// is its buffer's address, so its bytes are compared instead).
+bool SameValue(const QL::VariantEx& a, const QL::VariantEx& b)
+{
+    if (a.GetType() != b.GetType())
+        return false;
+    uint32_t sizeA = 0, sizeB = 0;
+    const void* dataA = a.GetData(sizeA);
+    const void* dataB = b.GetData(sizeB);
+    switch (a.GetType()) {
+    case QL::Variant::TypeBytesRef:
+    case QL::Variant::TypeBytesRef2:
+    case QL::Variant::TypeBytes:
+    case QL::Variant::TypeBytesOther:
+        return sizeA == sizeB && (sizeA == 0 || std::memcmp(dataA, dataB, sizeA) == 0);
+    default:
+        return a.ToString() == b.ToString();
+    }
+}
 
 } // namespace
 
@@ -109,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QL::VariantEx expected;
         expected.Set(QL::Variant::TypeInt32, &kMark, sizeof kMark);
         (void)expected.FromBinary(bytes.data() + 4, static_cast<uint32_t>(bytes.size() - 4));
-        if (value.GetType() != expected.GetType() || !(value.ToString() == expected.ToString()))
+        if (!SameValue(value, expected))
             std::abort();
     }
 
@@ -120,8 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool writable = !(value.GetType() == QL::Variant::TypeEmpty);
     if (writable && registryKey->SetValue(wideName, value) == S_OK) {
         QL::VariantEx again;
-        if (registryKey->GetValue(QL::WString(otherCase.c_str()), again) != S_OK ||
-            again.GetType() != value.GetType() || !(again.ToString() == value.ToString()))
+        if (registryKey->GetValue(QL::WString(otherCase.c_str()), again) != S_OK || !SameValue(again, value))
             std::abort();
     }
     return 0;
