@@ -2,7 +2,7 @@
 // and string tables, on the real update processor and a scripted engine:
 // binding, registrations, the handlers, the waits (with an injected sleeper)
 // and the window's road through an update.
-#include "ScriptedEngine.h"
+#include "ScriptedMainControl.h"
 #include "TempFolder.h"
 #include "TextHelpers.h"
 #include "UiTestSupport.h"
@@ -73,13 +73,6 @@ std::string Without(std::string skin, const std::string& name)
     return skin;
 }
 
-class Processor : public IUpdateProcessorSource
-{
-public:
-    RCPtr<LUpdateProcessor> processor{new LUpdateProcessor()};
-    RCPtr<LUpdateProcessor> GetUpdateProcessor() const override { return processor; }
-};
-
 // The framework's control types and the main control's.
 void RegisterTypes(QL::LControlFactory& factory)
 {
@@ -105,18 +98,9 @@ protected:
 
     ~MainControlTest() override
     {
-        if (main)
-            main->SetSleeper(nullptr);
-        qlharness::ReleaseWindow(window);
-        main = nullptr;
-        if (RCPtr<Engine> engine = source.processor->GetEngine())
-            engine->StopJobThread();
-        // Nothing posted by this test reaches the next one.
-        QL::LNotificationCenterManager::GetApplicationCenter()->Flush();
+        EndScriptedTest(main, window, source);
         SetUpdateProcessorSource(previousSource);
         platform::resources::RegisterProgramModule(previousModule);
-        ScriptedEngineFactory::configure = nullptr;
-        ScriptedEngineFactory::made.clear();
     }
 
     // Loads the program's skin (or the given document) and tables, starts the
@@ -189,7 +173,7 @@ protected:
     qlharness::InputDriver input{window, services, app};
     qltest::TempFolder folder;
     std::string firmware;
-    Processor source;
+    ScriptedProcessorSource source;
     IUpdateProcessorSource* previousSource;
     const platform::resources::Module* previousModule;
     RCPtr<QL::LMainControl> main;

@@ -3,7 +3,7 @@
 // ready rule, and the hand-over to the MIDI updater on device state 5 (the
 // start through the process service, the error box when it fails, the exit
 // request either way).
-#include "ScriptedEngine.h"
+#include "ScriptedMainControl.h"
 #include "UiTestSupport.h"
 
 #include "ControlHarness.h"
@@ -37,13 +37,6 @@ using qltest::W;
 using Engine = LUpdateEngineInterface;
 using QL::RCPtr;
 
-class Processor : public IUpdateProcessorSource
-{
-public:
-    RCPtr<LUpdateProcessor> processor{new LUpdateProcessor()};
-    RCPtr<LUpdateProcessor> GetUpdateProcessor() const override { return processor; }
-};
-
 // The file's version with the shared processor: what an up-to-date device runs.
 const Engine::FirmwareVersion kFileVersion{1, 1, 5, 4, u"1.1.5.4"};
 const Engine::FirmwareVersion kOlderVersion{1, 0, 0, 0, u"1.0.0"};
@@ -71,19 +64,11 @@ protected:
     ~ZellaryMainControlTest() override
     {
         exits->UnregisterFromAllDistributors();
-        if (main)
-            main->SetSleeper(nullptr);
-        qlharness::ReleaseWindow(window);
-        main = nullptr;
-        if (RCPtr<Engine> engine = source.processor->GetEngine())
-            engine->StopJobThread();
-        QL::LNotificationCenterManager::GetApplicationCenter()->Flush();
+        EndScriptedTest(main, window, source);
         SetProgramFolderSource(nullptr);
         platform::dialogs::SetDialogs(previousDialogs);
         SetUpdateProcessorSource(previousSource);
         platform::resources::RegisterProgramModule(previousModule);
-        ScriptedEngineFactory::configure = nullptr;
-        ScriptedEngineFactory::made.clear();
     }
 
     // Zellary's skin and tables, the processor started on the scripted
@@ -141,7 +126,7 @@ protected:
     qltest::TempFolder folder;
     qltest::FolderSource programFolder{folder.Path()};
     std::string firmware;
-    Processor source;
+    ScriptedProcessorSource source;
     platform::dialogs::RecordingDialogs dialogs;
     platform::process::RecordingLauncher launcher;
     platform::process::ScopedLauncher scopedLauncher{launcher};
