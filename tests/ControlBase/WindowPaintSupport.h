@@ -1,0 +1,95 @@
+#pragma once
+// A root window painting into a headless canvas the way its native window
+// does (each frame repaints only the region the window gathered as dirty),
+// and the same tree painted from scratch in a fresh window to compare with.
+#include "ControlTestFixture.h"
+#include "PaintingSupport.h"
+
+#include <HeadlessCanvas.h>
+
+#include <ql/RootWindow.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace painting_test {
+
+class WindowPaint : public ::testing::Test
+{
+protected:
+    static constexpr int kWidth = 96;
+    static constexpr int kHeight = 72;
+    static constexpr uint32_t kBackground = 0x102030;
+
+    WindowPaint()
+    {
+        top = qlharness::ProbeControl::Make(nullptr, u"top");
+        top->AddLook(SolidLook(0xFF203040u, 4));
+        top->SelectLook(0);
+        window->SetRootControl(top);
+        control_test::Place(top, 0, 0, kWidth, kHeight);  // a probe does not run its layout rules
+    }
+    ~WindowPaint() override
+    {
+        top = nullptr;
+        qlharness::ReleaseWindow(window);
+    }
+
+    // A control with one solid look (its client area inset by the margin),
+    // placed in the parent's content area.
+    RCPtr<qlharness::ProbeControl> Add(const RCPtr<QL::LControl>& parent, const char16_t* name, uint32_t argb,
+                                       QL::RectD rect, float opacity = 1.0f, bool clip = true, int32_t inset = 0)
+    {
+        RCPtr<qlharness::ProbeControl> c = qlharness::ProbeControl::Make(parent, name);
+        c->AddLook(SolidLook(argb, inset));
+        c->SelectLook(0);
+        c->SetOpacity(opacity);
+        c->SetClipToParent(clip);
+        control_test::Place(c, rect.x, rect.y, rect.width, rect.height);
+        return c;
+    }
+
+    // One frame of what became dirty since the last one.
+    void PaintDirty()
+    {
+        QL::RectRegion dirty;
+        if (window->TakeDirtyRegion(dirty))
+            canvas.Paint(dirty, [&] { window->Paint(dirty); });
+    }
+
+    // Empty when the window's canvas shows what a fresh window painting the
+    // whole tree shows; otherwise where they differ first.
+    std::string DifferenceFromFresh() const
+    {
+        qlharness::HeadlessCanvas fresh(kWidth, kHeight, kBackground, canvas.GetRenderer());
+        QL::RectRegion whole;
+        whole.AddRect(0, 0, kWidth, kHeight);
+        fresh.Paint(whole, [&] { window->Paint(whole); });
+        int count = 0;
+        std::ostringstream first;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t painted = canvas.Pixel(x, y);
+                const uint32_t expected = fresh.Pixel(x, y);
+                if (painted == expected)
+                    continue;
+                if (count++ == 0)
+                    first << "at (" << x << ", " << y << ") " << std::hex << painted << " instead of " << expected
+                          << std::dec;
+            }
+        }
+        if (count == 0)
+            return std::string();
+        return std::to_string(count) + " pixels differ, first " + first.str();
+    }
+
+    qlharness::TestApplication app;
+    qlharness::FakeWindowServices services{kWidth, kHeight};
+    qlharness::HeadlessCanvas canvas{kWidth, kHeight, kBackground};
+    RCPtr<QL::LRootWindow> window = QL::LRootWindow::Create(canvas.GetRenderer(), &services);
+    RCPtr<qlharness::ProbeControl> top;
+};
+
+} // namespace painting_test
