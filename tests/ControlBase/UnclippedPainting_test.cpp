@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace painting_test {
@@ -32,6 +33,8 @@ struct OpacityCase {
     const char* name;
     float grandparent, parent, own;
 };
+
+void PrintTo(const OpacityCase& c, std::ostream* os) { *os << c.name; }
 
 class UnclippedOpacity : public WindowPaint, public ::testing::WithParamInterface<OpacityCase>
 {
@@ -69,6 +72,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnclippedOpacity,
                                            OpacityCase{"EveryAncestor", 0.5f, 0.8f, 0.6f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// During a fade a control paints its children once per weighted look; an
+// unclipped control under one of them still blends once, in its own pass.
+TEST_F(WindowPaint, AnUnclippedControlUnderAFadeIsPaintedOnce)
+{
+    const RCPtr<ProbeControl> fading = Add(top, u"fading", 0x00000000u, {6, 6, 60, 40});
+    fading->AddLook(SolidLook(0x00000000u));
+    ASSERT_EQ(fading->SetLookWeight(0, 0.5f, false), S_OK);
+    ASSERT_EQ(fading->SetLookWeight(1, 0.5f, false), S_OK);
+    const RCPtr<ProbeControl> child = Add(fading, u"child", 0x00000000u, {4, 4, 30, 20});
+    Add(child, u"unclipped", 0xFFFFFFFFu, {10, 10, 40, 20}, 0.5f, false);
+    window->RedrawNow();
+    PaintDirty();
+    // Root coordinates: top's client area at 4, fading at 10, child at 14.
+    for (const int x : {30, 60}) {
+        EXPECT_TRUE(HeadlessCanvas::Near(canvas.Pixel(x, 30), WhiteOverTop(0.5f)))
+            << "at x " << x << ": " << std::hex << canvas.Pixel(x, 30);
+    }
+}
+
 // An opaque picture goes; a panel shrinks so that its unclipped child panel
 // lies outside it; that child's unclipped, half-transparent bar is resized.
 // The bar is painted once over a freshly painted background.
@@ -96,6 +118,47 @@ TEST_F(WindowPaint, AnUnclippedGrandchildOutsideItsParentIsPaintedOnce)
         EXPECT_EQ(DifferenceFromFresh(), "") << s.step;
     }
 }
+
+// Changes that move unclipped descendants, or change the order they paint
+// in, without changing their own rectangles: they are repainted all the same.
+struct IndirectChange {
+    const char* name;
+    void (*change)(const RCPtr<ProbeControl>& parent, const RCPtr<ProbeControl>& middle);
+};
+
+void PrintTo(const IndirectChange& c, std::ostream* os) { *os << c.name; }
+
+class UnclippedIndirectly : public WindowPaint, public ::testing::WithParamInterface<IndirectChange>
+{
+};
+
+// An unclipped parent with an opaque unclipped child, and an unclipped middle
+// control whose own unclipped child paints over that child.
+TEST_P(UnclippedIndirectly, TheirNewLookIsPainted)
+{
+    const RCPtr<ProbeControl> parent = Add(top, u"parent", 0x40FFFFFFu, {40, 10, 30, 30}, 1.0f, false);
+    Add(parent, u"red", 0xFFC03030u, {0, 0, 20, 20}, 1.0f, false);
+    const RCPtr<ProbeControl> middle = Add(parent, u"middle", 0x00000000u, {5, 5, 10, 10}, 1.0f, false);
+    Add(middle, u"blue", 0xFF3030C0u, {0, 0, 15, 15}, 1.0f, false);
+    window->RedrawNow();
+    PaintDirty();
+    ASSERT_EQ(DifferenceFromFresh(), "");
+    GetParam().change(parent, middle);
+    PaintDirty();
+    EXPECT_EQ(DifferenceFromFresh(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnclippedIndirectly,
+    ::testing::Values(
+        // Painted in its parent's pass now, its child comes before the red one.
+        IndirectChange{"MiddleClipped", [](const auto&, const auto& middle) { middle->SetClipToParent(true); }},
+        // The children move with the content, the blue one outside the parent.
+        IndirectChange{"ParentScrolled",
+                       [](const auto& parent, const auto&) { parent->SetScrollOffset(QL::PointD{-12, -9}); }},
+        IndirectChange{"MiddleScrolled",
+                       [](const auto&, const auto& middle) { middle->SetScrollOffset(QL::PointD{-8, 4}); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace painting_test

@@ -16,22 +16,27 @@
 
 namespace painting_test {
 
-class WindowPaint : public ::testing::Test
+// The window, its canvas and a top control with an opaque look. A test
+// application must be alive around it.
+class PaintedWindow
 {
-protected:
+public:
     static constexpr int kWidth = 96;
     static constexpr int kHeight = 72;
     static constexpr uint32_t kBackground = 0x102030;
 
-    WindowPaint()
+    PaintedWindow()
     {
         top = qlharness::ProbeControl::Make(nullptr, u"top");
-        top->AddLook(SolidLook(0xFF203040u, 4));
+        // Opaque over the whole window, with its client area inset by 4: a
+        // window shows nothing that no control paints.
+        const ConstRCPtr<QL::LVisualPartDescriptor> fill = FillPart(0xFF203040u);
+        top->AddLook(QL::LLook::Create(LookOf(Client(fill, 4, 4, -4, -4), {Client(fill)}), false));
         top->SelectLook(0);
         window->SetRootControl(top);
         control_test::Place(top, 0, 0, kWidth, kHeight);  // a probe does not run its layout rules
     }
-    ~WindowPaint() override
+    ~PaintedWindow()
     {
         top = nullptr;
         qlharness::ReleaseWindow(window);
@@ -85,11 +90,20 @@ protected:
         return std::to_string(count) + " pixels differ, first " + first.str();
     }
 
-    qlharness::TestApplication app;
     qlharness::FakeWindowServices services{kWidth, kHeight};
     qlharness::HeadlessCanvas canvas{kWidth, kHeight, kBackground};
     RCPtr<QL::LRootWindow> window = QL::LRootWindow::Create(canvas.GetRenderer(), &services);
     RCPtr<qlharness::ProbeControl> top;
+};
+
+// A base of its own, so that the application is made before the window and
+// goes after it.
+struct WithTestApplication {
+    qlharness::TestApplication app;
+};
+
+class WindowPaint : public ::testing::Test, public WithTestApplication, public PaintedWindow
+{
 };
 
 } // namespace painting_test
