@@ -629,6 +629,15 @@ void LRootWindow::PaintTree(const RCPtr<LControl>& control, const RectRegion& re
     // of them collects into its own list, never into the one iterated here.
     std::vector<RCPtr<LControl>> unclipped;
     g_draw.load()(*control, *m_renderer, region, unclipped, pass);
+    // A control painted once per weighted look during a fade lists its
+    // unclipped children once each time: each is painted once.
+    for (size_t i = 1; i < unclipped.size();) {
+        if (std::find(unclipped.begin(), unclipped.begin() + static_cast<std::ptrdiff_t>(i), unclipped[i]) !=
+            unclipped.begin() + static_cast<std::ptrdiff_t>(i))
+            unclipped.erase(unclipped.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
     if (unclipped.size() > 1)
         std::stable_sort(unclipped.begin(), unclipped.end(), [](const RCPtr<LControl>& a, const RCPtr<LControl>& b) {
             const int32_t za = a->GetLayout() ? a->GetLayout()->ZOrder : 0;
@@ -653,8 +662,14 @@ void LRootWindow::PaintTree(const RCPtr<LControl>& control, const RectRegion& re
         // is: the control's own Draw adds its position. The clip is the
         // control's rectangle in those content coordinates.
         m_renderer->PushClipRect(RectD{origin.x, origin.y, rect.width, rect.height}, rect, nullptr, false);
-        if (context)
-            context->state.opacity = child->GetOpacity();
+        // Blended as it would be clipped: its ancestors' opacities here, its
+        // own added by its Draw.
+        if (context) {
+            float opacity = 1.0f;
+            for (const LControl* a = child->GetParent().Get(); a != nullptr; a = a->GetParent().Get())
+                opacity *= a->GetOpacity();
+            context->state.opacity = opacity;
+        }
         PaintTree(child, region, 1);
         m_renderer->PopState();
     }

@@ -203,6 +203,10 @@ const PointD& LControl::SetScrollOffset(const PointD& offset)
             m_childDocked = false;
         }
         InvalidateWhole();
+        // Unclipped descendants move with the content, also outside this
+        // control's area: their new places need painting as well.
+        if (m_unclippedDescendants > 0)
+            InvalidateWithUnclippedDescendants();
         ScrollOffscreenSurface(old, next);
         SendNotification(nid::kScrollOffsetChange);
         // Hover follows the content under a pointer that did not move.
@@ -280,6 +284,10 @@ bool LControl::SetClipToParent(bool clip)
     }
     if (!clip)
         InvalidateRect(RectD{0, 0, m_rect.width, m_rect.height}, false);
+    // Its unclipped descendants now paint in another pass, so in another
+    // order among the other unclipped controls.
+    if (m_unclippedDescendants > 0)
+        InvalidateWithUnclippedDescendants();
     return clip;
 }
 

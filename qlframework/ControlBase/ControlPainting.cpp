@@ -40,6 +40,26 @@ void MultiplyOpacity(LRenderer& renderer, float factor)
         context->state.opacity *= factor;
 }
 
+// The unclipped controls of a subtree that is not painted now, for the pass
+// of unclipped controls: on each branch only the first one, because that
+// one collects its own unclipped descendants when its pass paints it; one
+// listed here as well would be painted twice.
+void CollectForUnclippedPass(const LControl& control, std::vector<RCPtr<LControl>>& unclipped)
+{
+    if (control.GetUnclippedDescendantCount() == 0)
+        return;
+    const auto& children = control.GetChildren();
+    for (uint32_t i = 0; i < children.GetCount(); ++i) {
+        const RCPtr<LControl>& child = children.GetAt(i, 1);
+        if (!LayoutVisible(*child))
+            continue;
+        if (!child->GetClipToParent())
+            unclipped.push_back(child);
+        else
+            CollectForUnclippedPass(*child, unclipped);
+    }
+}
+
 } // namespace
 
 QLRESULT LControl::Draw(const RCPtr<LRenderer>& renderer, const RectRegion& invalid,
@@ -75,8 +95,7 @@ QLRESULT LControl::DrawUnguarded(const RCPtr<LRenderer>& renderer, const RectReg
         RectD::Intersect(rect, rect, context->state.clip);
     // 4.
     if (IsEmptyD(rect)) {
-        if (m_unclippedDescendants > 0)
-            CollectUnclippedDescendants(unclipped, true, false);
+        CollectForUnclippedPass(*this, unclipped);
         return S_OK;
     }
     // 5.
@@ -87,8 +106,7 @@ QLRESULT LControl::DrawUnguarded(const RCPtr<LRenderer>& renderer, const RectReg
     // 6.
     const PointD origin = context->state.origin;
     if (!invalid.IntersectsRectAt(RectD{0, 0, m_rect.width, m_rect.height}, origin.x, origin.y)) {
-        if (m_unclippedDescendants > 0)
-            CollectUnclippedDescendants(unclipped, true, false);
+        CollectForUnclippedPass(*this, unclipped);
         return S_OK;
     }
 
@@ -164,8 +182,8 @@ QLRESULT LControl::PaintChildren(const RCPtr<LRenderer>& renderer, const RectReg
         if (IsEmptyD(client) || IsEmptyD(visible)) {
             for (uint32_t i = first; i < index; ++i) {
                 const RCPtr<LControl>& child = m_children.GetAt(i, 1);
-                if (child->GetUnclippedDescendantCount() > 0)
-                    child->CollectUnclippedDescendants(unclipped, true, false);
+                if (LayoutVisible(*child))
+                    CollectForUnclippedPass(*child, unclipped);
             }
             continue;
         }

@@ -176,8 +176,14 @@ int32_t ClientPool::DeliverToClient(const RCPtr<LNotificationDistributor>& sende
             std::vector<RCPtr<ClientInfo>> removed;
             removed.swap(pool.m_removedWhileReceiving);
         }
-    } receiving(*this);
-    client->Receive(sender, notification);
+    };
+    {
+        const Receiving receiving(*this);
+        client->Receive(sender, notification);
+    }
+    // Read only once the records removed meanwhile are let go: a client
+    // destroyed then may drop clients it owns (as a parent drops its
+    // children), and their removal below lowers the index.
     return m_deliveryIndex;
 }
 

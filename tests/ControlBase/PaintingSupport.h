@@ -1,13 +1,14 @@
 #pragma once
 // Hand-made skin pieces for painting tests: solid colorizers, fill parts,
-// looks with docked parts and text, and a paint of a whole tree the way the
-// root window runs it (pass 0, then each collected control in pass 1).
+// looks with docked parts and text, and a paint of a whole tree by the root
+// window's passes.
 #include "ControlHarness.h"
 #include "TextHelpers.h"
 
 #include <ql/Control.h>
 #include <ql/Look.h>
 #include <ql/RenderContextInfo.h>
+#include <ql/RootWindow.h>
 #include <ql/VisualPart.h>
 
 #include <initializer_list>
@@ -76,29 +77,15 @@ inline std::vector<qlharness::DrawOp> OpsOf(const std::vector<qlharness::DrawOp>
     return out;
 }
 
-// Paints the tree as the root window does: pass 0 from the top, then every
-// collected unclipped control in pass 1, translated to its parent's content
-// origin in root-window coordinates.
+// Paints the tree with the root window's own two passes (pass 0 from the
+// top, then every collected unclipped control in pass 1, translated to its
+// parent's content origin), from a window of the renderer's own.
 inline void PaintTree(const RCPtr<QL::LRenderer>& renderer, const RCPtr<QL::LControl>& top,
                       const QL::RectRegion& invalid)
 {
-    std::vector<RCPtr<QL::LControl>> unclipped;
-    top->Draw(renderer, invalid, unclipped, 0);
-    for (size_t i = 0; i < unclipped.size(); ++i) {
-        const RCPtr<QL::LControl> c = unclipped[i];
-        QL::PointD origin;
-        if (const RCPtr<QL::LControl>& parent = c->GetParent()) {
-            const QL::PointD p = parent->GetRootOrigin();
-            const QL::RectD client = parent->GetClientRect(-1);
-            origin = QL::PointD{p.x + client.x - parent->GetScrollOffset().x,
-                                p.y + client.y - parent->GetScrollOffset().y};
-        }
-        renderer->PushState();
-        renderer->Translate(QL::PointD{origin.x - renderer->GetCurrentContext()->state.origin.x,
-                                       origin.y - renderer->GetCurrentContext()->state.origin.y});
-        c->Draw(renderer, invalid, unclipped, 1);
-        renderer->PopState();
-    }
+    const RCPtr<QL::LRootWindow> painter = QL::LRootWindow::Create(renderer, nullptr);
+    painter->PaintTree(top, invalid, 0);
+    painter->UnregisterAllClients();
 }
 
 inline QL::RectRegion RegionOf(std::initializer_list<QL::RectL> rects)

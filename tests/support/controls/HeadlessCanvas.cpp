@@ -8,11 +8,12 @@
 
 namespace qlharness {
 
-HeadlessCanvas::HeadlessCanvas(int width, int height, uint32_t background)
+HeadlessCanvas::HeadlessCanvas(int width, int height, uint32_t background, const QL::RCPtr<QL::LRenderer>& shared)
     : m_width(width), m_height(height), m_native(width, height, background)
 {
-    m_renderer = QL::LRenderer::Create(QL::LRenderer::Kind_GDIPlus, QL::RectL{0, 0, width, height},
-                                       platform::window::ToHandle(&m_native));
+    m_renderer = shared ? shared
+                        : QL::LRenderer::Create(QL::LRenderer::Kind_GDIPlus, QL::RectL{0, 0, width, height},
+                                                platform::window::ToHandle(&m_native));
     if (m_renderer && m_renderer->InitRenderContextInfo({0, 0, width, height}, platform::window::ToHandle(&m_native),
                                                         0, m_context) != S_OK)
         m_renderer = nullptr;
@@ -20,10 +21,17 @@ HeadlessCanvas::HeadlessCanvas(int width, int height, uint32_t background)
 
 void HeadlessCanvas::Paint(const std::function<void()>& draw)
 {
+    QL::RectRegion whole;
+    whole.AddRect(0, 0, m_width, m_height);
+    Paint(whole, draw);
+}
+
+void HeadlessCanvas::Paint(const QL::RectRegion& dirty, const std::function<void()>& draw)
+{
     if (!m_renderer)
         return;
     m_context->dirtyRegion.Clear();
-    m_context->dirtyRegion.AddRect(0, 0, m_width, m_height);
+    m_context->dirtyRegion.Append(dirty);
     m_renderer->RenderStart(m_context);
     draw();
     m_renderer->RenderFinish(m_context);
