@@ -18,8 +18,11 @@
 // - A backend without a desktop (no display) refuses every change and holds
 //   nothing.
 //
-// Backends: the system one (linux/, SDL2's clipboard on the X11 CLIPBOARD
-// selection) and an in-memory one (sim/MemoryClipboard.h) that tests drive,
+// - Reading never takes the clipboard from its owner. The system backend
+//   waits a few seconds for a slow owner and takes large text in pieces.
+//
+// Backends: the system one (linux/, the X11 CLIPBOARD selection: written
+// through SDL2, read through Xlib) and an in-memory one (sim/MemoryClipboard.h) that tests drive,
 // with calls for "another program copied this".
 #include <cstdint>
 #include <string>
