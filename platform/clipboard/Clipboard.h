@@ -8,7 +8,8 @@
 //   events, so a caller must not block the message loop while another
 //   program reads from it.
 // - Text is UTF-8 both ways. GetText hands on the bytes another program gave
-//   unchanged; checking them is the caller's job.
+//   as UTF-8 unchanged (an older program's Latin-1 text is widened to UTF-8);
+//   checking them is the caller's job.
 // - SetMarker takes the clipboard with nothing another program can paste:
 //   it stands for an object the process keeps for itself. HasMarker is true
 //   until anything else (this process's own text included) replaces it.
