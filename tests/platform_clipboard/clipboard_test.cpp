@@ -72,15 +72,24 @@ TEST_F(ClipboardOnTheDisplay, TenMegabytesThatXclipOffersArePastedWhole)
     EXPECT_TRUE(pasted == text) << "the text differs";
 }
 
+// Another program owns the clipboard with the text, answering each request
+// `delayMs` late and offering only `target`; returns its window, or 0.
+uint64_t StartLateOwner(const qltest::TempFolder& work, const std::string& text, int delayMs,
+                             const std::string& target = "UTF8_STRING")
+{
+    const uint64_t before = qltest::ClipboardOwner();
+    work.WriteFile("offered", text);
+    if (Shell(std::string("'") + SLOW_OWNER + "' '" + (work / "offered") + "' " + std::to_string(delayMs) + " '" +
+              (work / "owner-id") + "' " + target + " >/dev/null 2>&1 &") != 0)
+        return 0;
+    return qltest::WaitForNewClipboardOwner(before);
+}
+
 TEST_F(ClipboardOnTheDisplay, AnOwnerThatAnswersLateIsWaitedForAndKeepsTheClipboard)
 {
     const std::string text = "late, but whole: Grüße";
-    work.WriteFile("late", text);
-    const std::string idFile = work / "owner-id";
     // Each answer 1.5 s late: slower than a second, well within the wait.
-    ASSERT_EQ(0, Shell(std::string("'") + SLOW_OWNER + "' '" + (work / "late") + "' 1500 '" + idFile +
-                       "' >/dev/null 2>&1 &"));
-    const uint64_t owner = qltest::WaitForNewClipboardOwner(ours);
+    const uint64_t owner = StartLateOwner(work, text, 1500);
     ASSERT_NE(0u, owner) << "the late owner never took the clipboard";
 
     EXPECT_TRUE(clipboard.HasText());
@@ -89,6 +98,16 @@ TEST_F(ClipboardOnTheDisplay, AnOwnerThatAnswersLateIsWaitedForAndKeepsTheClipbo
     EXPECT_EQ(text, pasted);
     EXPECT_EQ(owner, qltest::ClipboardOwner()) << "a paste never takes the clipboard";
     EXPECT_FALSE(clipboard.HasMarker());
+}
+
+// An older program offers Latin-1 text only: it arrives as UTF-8.
+TEST_F(ClipboardOnTheDisplay, LatinOneTextOfAnOlderOwnerArrivesAsUtf8)
+{
+    ASSERT_NE(0u, StartLateOwner(work, "caf\xE9 \xB1" "1", 0, "STRING"));
+    EXPECT_TRUE(clipboard.HasText());
+    std::string pasted;
+    ASSERT_TRUE(clipboard.GetText(pasted));
+    EXPECT_EQ("café ±1", pasted);
 }
 
 class Thing : public QL::LTaggableObject

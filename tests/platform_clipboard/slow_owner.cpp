@@ -1,9 +1,11 @@
 // Another program on the display that owns the CLIPBOARD selection and
 // answers each request for it only after a delay, in one piece: TARGETS and
-// UTF8_STRING. It writes its window id to a file once the selection is its
-// own, and ends when another owner takes it, or after a minute.
+// one text target (UTF8_STRING unless another is named, such as STRING for
+// an older program's Latin-1). It writes its window id to a file once the
+// selection is its own, and ends when another owner takes it, or after a
+// minute.
 //
-//   clipboard_slow_owner <text file> <delay in ms> <file for the window id>
+//   clipboard_slow_owner <text file> <delay in ms> <file for the window id> [target]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -25,7 +27,8 @@ int IgnoreErrors(Display*, XErrorEvent*)
     return 0;
 }
 
-void Answer(Display* display, const XSelectionRequestEvent& request, Atom targets, Atom utf8, const std::string& text)
+void Answer(Display* display, const XSelectionRequestEvent& request, Atom targets, Atom offered,
+            const std::string& text)
 {
     XSelectionEvent reply{};
     reply.type = SelectionNotify;
@@ -37,12 +40,12 @@ void Answer(Display* display, const XSelectionRequestEvent& request, Atom target
     reply.property = None;
     const Atom property = request.property != None ? request.property : request.target;
     if (request.target == targets) {
-        const Atom offered[] = {targets, utf8};
+        const Atom list[] = {targets, offered};
         XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(offered), 2);
+                        reinterpret_cast<const unsigned char*>(list), 2);
         reply.property = property;
-    } else if (request.target == utf8) {
-        XChangeProperty(display, request.requestor, property, utf8, 8, PropModeReplace,
+    } else if (request.target == offered) {
+        XChangeProperty(display, request.requestor, property, offered, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
         reply.property = property;
     }
@@ -54,8 +57,8 @@ void Answer(Display* display, const XSelectionRequestEvent& request, Atom target
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <text file> <delay ms> <id file>\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s <text file> <delay ms> <id file> [target]\n", argv[0]);
         return 2;
     }
     std::ostringstream content;
@@ -69,7 +72,7 @@ int main(int argc, char** argv)
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
     const Atom targets = XInternAtom(display, "TARGETS", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom offered = XInternAtom(display, argc == 5 ? argv[4] : "UTF8_STRING", False);
     XSetSelectionOwner(display, clipboard, window, CurrentTime);
     if (XGetSelectionOwner(display, clipboard) != window)
         return 4;
@@ -91,7 +94,7 @@ int main(int argc, char** argv)
             break;
         if (event.type == SelectionRequest) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-            Answer(display, event.xselectionrequest, targets, utf8, text);
+            Answer(display, event.xselectionrequest, targets, offered, text);
         }
     }
     XCloseDisplay(display);
