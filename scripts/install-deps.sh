@@ -9,7 +9,7 @@ PACKAGES=(
   # the programs' own dependencies
   libexpat1-dev libfreetype-dev
   # platform layer backends
-  libsdl2-dev libcairo2-dev libpng-dev libjpeg62-turbo-dev libfontconfig-dev
+  libsdl2-dev libx11-dev libcairo2-dev libpng-dev libjpeg62-turbo-dev libfontconfig-dev
   fonts-dejavu-core libasound2-dev
   libusb-1.0-0-dev libgl-dev libglu1-mesa-dev libegl-dev libgles-dev
   libegl-mesa0 libgl1-mesa-dri

@@ -8,7 +8,8 @@
 //   events, so a caller must not block the message loop while another
 //   program reads from it.
 // - Text is UTF-8 both ways. GetText hands on the bytes another program gave
-//   unchanged; checking them is the caller's job.
+//   as UTF-8 unchanged (an older program's Latin-1 text is widened to UTF-8);
+//   checking them is the caller's job.
 // - SetMarker takes the clipboard with nothing another program can paste:
 //   it stands for an object the process keeps for itself. HasMarker is true
 //   until anything else (this process's own text included) replaces it.
@@ -18,8 +19,11 @@
 // - A backend without a desktop (no display) refuses every change and holds
 //   nothing.
 //
-// Backends: the system one (linux/, SDL2's clipboard on the X11 CLIPBOARD
-// selection) and an in-memory one (sim/MemoryClipboard.h) that tests drive,
+// - Reading never takes the clipboard from its owner. The system backend
+//   waits a few seconds for a slow owner and takes large text in pieces.
+//
+// Backends: the system one (linux/, the X11 CLIPBOARD selection: written
+// through SDL2, read through Xlib) and an in-memory one (sim/MemoryClipboard.h) that tests drive,
 // with calls for "another program copied this".
 #include <cstdint>
 #include <string>

@@ -14,8 +14,15 @@
 // the chosen paths from its output. The test twin (sim/RecordingFileChooser.h)
 // records every request and answers from a queue.
 //
-// Threads: any; a request blocks the calling thread until the dialog closes.
+// An answer counts as a choice only when every path is absolute; the bytes
+// of each are handed on as the chooser wrote them, never cut or mended.
+//
+// Threads: any; a request blocks the calling thread until the dialog closes,
+// calling the request's `whileWaiting` on that thread again and again
+// meanwhile (at least every 50 ms), so that its owner can keep its windows
+// painted.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +43,7 @@ struct Request
     std::string folder;
     std::vector<Filter> filters;
     bool allowMultiple = false;
+    std::function<void()> whileWaiting;  // may be empty
 };
 
 enum class Outcome { Chosen, Cancelled, Unavailable, Failed };

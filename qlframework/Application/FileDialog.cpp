@@ -5,10 +5,78 @@
 #include <ql/WindowOSServices.h>
 
 #include <platform/dialogs/Dialogs.h>
+#include <platform/window/WindowSystem.h>
+
+#include <string>
+#include <vector>
 
 namespace QL {
 
 namespace fc = platform::filechooser;
+namespace wm = platform::window;
+
+namespace {
+
+bool IsInput(uint32_t id)
+{
+    namespace m = wm::msg;
+    return (id >= m::WM_KEYDOWN && id <= m::WM_SYSKEYUP) || (id >= m::WM_MOUSEMOVE && id <= m::WM_MOUSEHWHEEL) ||
+           (id >= m::WM_NCLBUTTONDOWN && id <= m::WM_NCMBUTTONDOWN) || id == m::WM_SYSCOMMAND;
+}
+
+// The windows keep painting while the chooser is open, as the owner of a
+// modal dialog does: paints are handled, input is dropped (the owner takes
+// none while its dialog is up), and every other message waits until the
+// chooser has closed, in its order.
+class PaintingWhileOpen
+{
+public:
+    PaintingWhileOpen() = default;
+    PaintingWhileOpen(const PaintingWhileOpen&) = delete;
+    PaintingWhileOpen& operator=(const PaintingWhileOpen&) = delete;
+    ~PaintingWhileOpen()
+    {
+        wm::IWindowSystem& system = wm::GetWindowSystem();
+        for (const wm::Message& message : m_held) {
+            if (message.message == wm::msg::WM_QUIT)
+                system.PostQuitMessage(static_cast<int32_t>(message.wParam));
+            else
+                system.PostMessage(message.window, message.message, message.wParam, message.lParam);
+        }
+    }
+
+    void Pump()
+    {
+        wm::IWindowSystem& system = wm::GetWindowSystem();
+        wm::Message message;
+        // A bounded turn: the chooser's answer is looked at between turns.
+        for (int i = 0; i < 64 && system.GetMessage(message, 0); ++i) {
+            if (message.message == wm::msg::WM_PAINT)
+                system.DispatchMessage(message);
+            else if (!IsInput(message.message))
+                m_held.push_back(message);
+        }
+    }
+
+private:
+    std::vector<wm::Message> m_held;
+};
+
+// Why a chosen name cannot be taken, or null: it is kept whole or not at all.
+const char* RefusalOf(const std::string& path, WString& name)
+{
+    if (path.empty() || path[0] != '/')
+        return LFileDialog::kChooserFailedText;
+    if (path.find('\0') != std::string::npos ||
+        name.AssignUTF8(path.data(), static_cast<int32_t>(path.size())) != S_OK)
+        return LFileDialog::kNotUtf8Text;
+    for (const unsigned char c : path)
+        if (c < 0x20 || c == 0x7F)
+            return LFileDialog::kControlCharacterText;
+    return nullptr;
+}
+
+} // namespace
 
 LFileDialog::LFileDialog(const WString& initialFolder) : m_currentFolder(initialFolder)
 {
@@ -81,23 +149,41 @@ QLRESULT LFileDialog::ShowOpenDialog(const WString& filter, const WString& defau
     request.filters = ParseFilter(filter);
     request.allowMultiple = (m_flags & OFN_ALLOWMULTISELECT) != 0;
 
-    const fc::Answer answer = fc::CurrentFileChooser().ChooseFileToOpen(request);
+    fc::Answer answer;
+    {
+        // Only a dialog with an owner window keeps windows painting.
+        PaintingWhileOpen painting;
+        if (m_owner)
+            request.whileWaiting = [&painting] { painting.Pump(); };
+        answer = fc::CurrentFileChooser().ChooseFileToOpen(request);
+    }
     if (answer.outcome == fc::Outcome::Unavailable) {
-        if (LFrameworkApp* app = GetFrameworkApp())
-            app->ShowMessageBox(WString(kNoChooserText), WString(kNoChooserCaption), LFrameworkApp::MB_ICONERROR);
-        else
-            platform::dialogs::MessageBox(nullptr, kNoChooserText, kNoChooserCaption, platform::dialogs::kIconError);
+        ShowError(kNoChooserText);
         return E_FAIL;
     }
+    if (answer.outcome == fc::Outcome::Failed)
+        ShowError(kChooserFailedText);
     if (answer.outcome != fc::Outcome::Chosen || answer.paths.empty())
         return E_FAIL;
-    const WString chosen(answer.paths.front().c_str());
+    WString chosen;
+    if (const char* refusal = RefusalOf(answer.paths.front(), chosen)) {
+        ShowError(refusal);
+        return E_FAIL;
+    }
     // The system's record holds no more; a longer path is the dialog's failure.
     if (chosen.GetLength() >= kBufferCharacters)
         return E_FAIL;
     m_fileName = chosen;
     m_currentFolder = File::GetDirectory(chosen);
     return S_OK;
+}
+
+void LFileDialog::ShowError(const char* text)
+{
+    if (LFrameworkApp* app = GetFrameworkApp())
+        app->ShowMessageBox(WString(text), WString(kNoChooserCaption), LFrameworkApp::MB_ICONERROR);
+    else
+        platform::dialogs::MessageBox(nullptr, text, kNoChooserCaption, platform::dialogs::kIconError);
 }
 
 } // namespace QL

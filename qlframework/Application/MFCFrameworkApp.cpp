@@ -48,8 +48,43 @@ std::string ConfigFolder()
     return home.empty() ? std::string() : home + "/.config";
 }
 
+// The value of one line of user-dirs.dirs as xdg-user-dirs writes it:
+// KEY="$HOME/path" or KEY="/path", with \ escaping the next character. Empty
+// when the line is not that key or the value is no absolute path.
+std::string UserDirValue(const std::string& line, const std::string& key, const std::string& home)
+{
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line.compare(at, key.size() + 2, key + "=\"") != 0)
+        return std::string();
+    at += key.size() + 2;
+    std::string value;
+    bool closed = false;
+    for (; at < line.size(); ++at) {
+        if (line[at] == '\\' && at + 1 < line.size()) {
+            value += line[++at];
+        } else if (line[at] == '"') {
+            closed = true;
+            break;
+        } else {
+            value += line[at];
+        }
+    }
+    if (!closed)
+        return std::string();
+    // "$HOME" alone or followed by a slash; "$HOMEX" is no home folder.
+    if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/')) {
+        if (home.empty())
+            return std::string();
+        value = home + value.substr(5);
+    }
+    while (value.size() > 1 && value.back() == '/')
+        value.pop_back();
+    return !value.empty() && value[0] == '/' ? value : std::string();
+}
+
 // The user's documents: XDG_DOCUMENTS_DIR of the user's folder list, else
-// ~/Documents when it exists, else the home folder itself.
+// ~/Documents when it exists, else the home folder itself. Only looked up:
+// a folder that is not there is not made, so every call answers the same.
 std::string DocumentsFolder()
 {
     const std::string home = Environment("HOME");
@@ -57,21 +92,17 @@ std::string DocumentsFolder()
     if (!config.empty()) {
         std::ifstream list(config + "/user-dirs.dirs");
         std::string line;
-        while (std::getline(list, line)) {
-            const std::string key = "XDG_DOCUMENTS_DIR=\"";
-            if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"')
-                continue;
-            std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-            if (value.rfind("$HOME", 0) == 0)
-                value = home + value.substr(5);
-            if (!value.empty() && value[0] == '/')
-                return value;
-        }
+        std::string documents;
+        // The last assignment counts, as when the shell reads the file.
+        while (std::getline(list, line))
+            if (std::string value = UserDirValue(line, "XDG_DOCUMENTS_DIR", home); !value.empty())
+                documents = std::move(value);
+        if (!documents.empty())
+            return documents;
     }
     if (home.empty())
         return std::string();
-    const WString documents(std::string(home + "/Documents").c_str());
-    return File::EnsureDirectory(documents) == S_FALSE ? home + "/Documents" : home;
+    return File::DirectoryExists(WString(std::string(home + "/Documents").c_str())) ? home + "/Documents" : home;
 }
 
 } // namespace

@@ -459,8 +459,11 @@ TEST_F(FolderTest, EachFolderIdHasItsPlaceAndTheDataFoldersAreMade)
     EXPECT_EQ(home / "config" + below, QL::ToUTF8String(program.GetFolder(3)));
     EXPECT_TRUE(IsFolder(home / "common" + below));
     EXPECT_TRUE(IsFolder(home / "config" + below));
-    // Documents: ~/Documents when there is one, else the home folder.
+    // Documents: ~/Documents when there is one, else the home folder; the
+    // same answer on every call, and no folder made for it.
     EXPECT_EQ(home.Path(), QL::ToUTF8String(program.GetFolder(4)));
+    EXPECT_EQ(home.Path(), QL::ToUTF8String(program.GetFolder(4)));
+    EXPECT_FALSE(IsFolder(home / "Documents"));
     ::mkdir((home / "Documents").c_str(), 0700);
     EXPECT_EQ(home / "Documents", QL::ToUTF8String(program.GetFolder(4)));
     home.WriteFile("config/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
@@ -470,6 +473,28 @@ TEST_F(FolderTest, EachFolderIdHasItsPlaceAndTheDataFoldersAreMade)
     EXPECT_EQ(home / ".config" + below, QL::ToUTF8String(program.GetFolder(3)));
     home.WriteFile(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Letters\"\n");
     EXPECT_EQ(home / "Letters", QL::ToUTF8String(program.GetFolder(4)));
+    // The file as xdg-user-dirs writes it: the last assignment counts, "\\"
+    // escapes a character, a line without its closing quote or with a
+    // relative path is not used.
+    struct Case
+    {
+        const char* file;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"XDG_DOCUMENTS_DIR=\"/srv/docs/\"\n", "/srv/docs"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/A\"\nXDG_DOCUMENTS_DIR=\"$HOME/B\"\n", home / "B"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n", home / "My \"Docs\""},
+        {"  XDG_DOCUMENTS_DIR=\"$HOME\"\n", home.Path()},
+        {"XDG_DOCUMENTS_DIR=\"$HOMEWORK\"\n", home / "Documents"},
+        {"XDG_DOCUMENTS_DIR=\"Papers\"\n", home / "Documents"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Open\n", home / "Documents"},
+        {"XDG_DOCUMENTS_DIRS=\"$HOME/Other\"\n# XDG_DOCUMENTS_DIR=\"$HOME/Note\"\n", home / "Documents"},
+    };
+    for (const Case& c : cases) {
+        home.WriteFile(".config/user-dirs.dirs", c.file);
+        EXPECT_EQ(c.expected, QL::ToUTF8String(program.GetFolder(4))) << c.file;
+    }
     try {
         program.GetFolder(5);
         FAIL() << "id 5 must raise";

@@ -22,7 +22,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -208,6 +211,133 @@ TEST_F(ServicesTest, WithoutAChooserOnTheDesktopABoxSaysSo)
     EXPECT_EQ("/tmp", QL::ToUTF8String(dialog->GetCurrentFolder()));
 }
 
+// A chosen name is taken whole or refused with a box that says why; a refused
+// one changes neither the file name nor the folder.
+TEST_F(ServicesTest, AChosenNameIsTakenWholeOrRefusedWithABox)
+{
+    fc::RecordingFileChooser chooser;
+    fc::ScopedFileChooser scope(chooser);
+    platform::dialogs::ScopedRecordingDialogs boxes;
+    struct Case
+    {
+        fc::Answer answer;
+        const char* box;  // null: taken
+    };
+    const Case cases[] = {
+        {{fc::Outcome::Chosen, {"/data/caf\xC3\xA9.syx"}}, nullptr},
+        // Latin-1: the name must not end at the bad byte ("/data/caf").
+        {{fc::Outcome::Chosen, {"/data/caf\xE9.syx"}}, QL::LFileDialog::kNotUtf8Text},
+        {{fc::Outcome::Chosen, {"/data/\xED\xA0\x80.syx"}}, QL::LFileDialog::kNotUtf8Text},
+        {{fc::Outcome::Chosen, {std::string("/data/a\0b.syx", 14)}}, QL::LFileDialog::kNotUtf8Text},
+        {{fc::Outcome::Chosen, {"/data/fw\x1B[31m.syx"}}, QL::LFileDialog::kControlCharacterText},
+        {{fc::Outcome::Chosen, {"/data/fw\n2.syx"}}, QL::LFileDialog::kControlCharacterText},
+        {{fc::Outcome::Chosen, {"data/fw.syx"}}, QL::LFileDialog::kChooserFailedText},
+        {{fc::Outcome::Chosen, {"Gtk-Message: fw.syx"}}, QL::LFileDialog::kChooserFailedText},
+        {{fc::Outcome::Failed, {}}, QL::LFileDialog::kChooserFailedText},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.answer.paths.empty() ? "(failed)" : c.answer.paths.front();
+        const RCPtr<QL::LFileDialog> dialog(new QL::LFileDialog(WString(u"/start")));
+        chooser.QueueAnswer(c.answer);
+        const size_t before = boxes.recorder.Boxes().size();
+        const QLRESULT result = dialog->ShowOpenDialog(WString(u"All|*.*"), WString(), WString(u"Pick"), false);
+        const auto shown = boxes.recorder.Boxes();
+        if (c.box == nullptr) {
+            EXPECT_EQ(S_OK, result) << name;
+            EXPECT_EQ(name, QL::ToUTF8String(dialog->GetFileName()));
+            EXPECT_EQ("/data", QL::ToUTF8String(dialog->GetCurrentFolder()));
+            EXPECT_EQ(before, shown.size()) << name;
+            continue;
+        }
+        EXPECT_EQ(E_FAIL, result) << name;
+        EXPECT_TRUE(dialog->GetFileName().IsEmpty()) << name;
+        EXPECT_EQ("/start", QL::ToUTF8String(dialog->GetCurrentFolder())) << name;
+        ASSERT_EQ(before + 1, shown.size()) << name;
+        EXPECT_EQ(c.box, shown.back().text) << name;
+        EXPECT_EQ(0x10u, shown.back().flags);
+    }
+}
+
+// A window of the window system that counts what reaches it.
+class CountingHandler : public platform::window::IMessageHandler
+{
+public:
+    platform::window::ITopWindow* window = nullptr;
+    std::atomic<int> paints{0};
+    int keys = 0;
+    std::vector<uintptr_t> posted;
+    intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t) override
+    {
+        namespace m = platform::window::msg;
+        if (message == m::WM_PAINT) {
+            ++paints;
+            window->Validate();
+        } else if (message == m::WM_KEYDOWN || message == m::WM_CHAR) {
+            ++keys;
+        } else if (message == kPosted) {
+            posted.push_back(wParam);
+        }
+        return 0;
+    }
+    static constexpr uint32_t kPosted = 0x8001;
+};
+
+// Answers once the window has painted while it waited, or gives up.
+class PatientChooser final : public fc::IFileChooser
+{
+public:
+    explicit PatientChooser(CountingHandler& handler) : m_handler(handler) {}
+    fc::Answer ChooseFileToOpen(const fc::Request& request) override
+    {
+        for (int turn = 0; turn < 10000 && m_handler.paints == 0 && request.whileWaiting; ++turn)
+            request.whileWaiting();
+        postedWhileOpen = m_handler.posted.size();
+        return fc::Answer{fc::Outcome::Chosen, {"/data/new.syx"}};
+    }
+    size_t postedWhileOpen = 0;
+
+private:
+    CountingHandler& m_handler;
+};
+
+// While the chooser is open the owner's windows keep painting; input to them
+// is dropped and other messages wait, in order, until it has closed.
+TEST_F(ServicesTest, WhileTheChooserIsOpenTheWindowsKeepPaintingAndTakeNoInput)
+{
+    namespace pw = platform::window;
+    AddWindows(1);
+    services[0]->SetActive(true);
+    CountingHandler handler;
+    std::string error;
+    const std::unique_ptr<pw::ITopWindow> window = system.CreateTopWindow(pw::WindowOptions{}, &error);
+    ASSERT_TRUE(window) << error;
+    handler.window = window.get();
+    window->SetHandler(&handler);
+    window->Show(pw::msg::SW_SHOW);
+    system.Focus(window.get(), true);
+    pw::Message message;
+    while (system.GetMessage(message, 0))
+        system.DispatchMessage(message);
+    handler.paints = 0;
+
+    window->InvalidateAll();
+    system.PostMessage(window.get(), CountingHandler::kPosted, 1, 0);
+    system.KeyDown(window.get(), 'A');
+    system.PostMessage(window.get(), CountingHandler::kPosted, 2, 0);
+    PatientChooser chooser(handler);
+    fc::ScopedFileChooser scope(chooser);
+    const RCPtr<QL::LFileDialog> dialog(new QL::LFileDialog(WString(u"/start")));
+    ASSERT_EQ(S_OK, dialog->ShowOpenDialog(WString(u"All|*.*"), WString(), WString(u"Pick"), false));
+    EXPECT_GT(handler.paints, 0) << "the window did not paint while the chooser was open";
+    EXPECT_EQ(0u, chooser.postedWhileOpen);
+
+    while (system.GetMessage(message, 0))
+        system.DispatchMessage(message);
+    EXPECT_EQ((std::vector<uintptr_t>{1, 2}), handler.posted) << "held messages come afterwards, in order";
+    EXPECT_EQ(0, handler.keys) << "input meant for the window while the chooser was open is dropped";
+    window->SetHandler(nullptr);
+}
+
 // The desktop's chooser as a program on the PATH: a stand-in zenity that
 // writes down its arguments and answers as the test says.
 class StandInZenity : public ::testing::Test
@@ -223,12 +353,13 @@ protected:
     }
     ~StandInZenity() override { ::setenv("PATH", m_savedPath.c_str(), 1); }
 
-    // A zenity that logs one argument a line and ends with `status` after
-    // printing `output`.
-    void Install(const std::string& name, const std::string& output, int status)
+    // A zenity that logs one argument a line, runs `first` (shell commands)
+    // and ends with `status` after printing `output`.
+    void Install(const std::string& name, const std::string& output, int status, const std::string& first = "")
     {
         bin.WriteFile(name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + (work / "args") +
-                                "'; done\nprintf '%s' '" + output + "'\nexit " + std::to_string(status) + "\n");
+                                "'; done\n" + first + "\nprintf '%s' '" + output + "'\nexit " +
+                                std::to_string(status) + "\n");
         ::chmod((bin / name).c_str(), 0755);
     }
     std::vector<std::string> Arguments() const
@@ -308,6 +439,64 @@ TEST_F(StandInZenity, TheFileDialogGoesThroughTheDesktopChooser)
     ASSERT_EQ(S_OK, dialog->ShowOpenDialog(WString(u"Image|*.bin|"), WString(u"bin"), WString(u"Image"), false));
     EXPECT_EQ("/var/tmp/image.bin", QL::ToUTF8String(dialog->GetFileName()));
     EXPECT_EQ("/var/tmp", QL::ToUTF8String(dialog->GetCurrentFolder()));
+}
+
+// The chooser's bytes are handed on whole; only an absolute path is a choice.
+TEST_F(StandInZenity, TheAnswerIsHandedOnWholeAndOnlyAnAbsolutePathIsAChoice)
+{
+    struct Case
+    {
+        const char* output;
+        fc::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"/media/caf\351.syx\n", fc::Outcome::Chosen},
+        {"/media/fw\033[0m.syx\n", fc::Outcome::Chosen},
+        {"fw.syx\n", fc::Outcome::Failed},
+        {"(zenity:42): Gtk-WARNING\n", fc::Outcome::Failed},
+    };
+    for (const Case& c : cases) {
+        Install("zenity", c.output, 0);
+        const fc::Answer answer = fc::SystemFileChooser().ChooseFileToOpen(fc::Request{});
+        EXPECT_EQ(c.outcome, answer.outcome) << c.output;
+        if (c.outcome == fc::Outcome::Chosen) {
+            EXPECT_EQ((std::vector<std::string>{std::string(c.output, std::strlen(c.output) - 1)}), answer.paths);
+        }
+    }
+}
+
+// The file the chooser names is refused, not a shorter name that also exists.
+TEST_F(StandInZenity, AChosenNameThatIsNotUtf8IsRefusedNotShortened)
+{
+    platform::dialogs::ScopedRecordingDialogs boxes;
+    work.WriteFile("caf", "another file");
+    Install("zenity", work / "caf\351.syx\n", 0);
+    const RCPtr<QL::LFileDialog> dialog(new QL::LFileDialog(WString(u"/var")));
+    EXPECT_EQ(E_FAIL, dialog->ShowOpenDialog(WString(u"Image|*.syx|"), WString(u"syx"), WString(u"Image"), false));
+    EXPECT_TRUE(dialog->GetFileName().IsEmpty()) << QL::ToUTF8String(dialog->GetFileName());
+    EXPECT_EQ("/var", QL::ToUTF8String(dialog->GetCurrentFolder()));
+    const auto shown = boxes.recorder.Boxes();
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ(QL::LFileDialog::kNotUtf8Text, shown[0].text);
+}
+
+// The requester is called while the chooser is open: this chooser answers
+// only once it has been (it gives up after 30 s; the PATH holds only the
+// stand-ins, so its sleep is named by its path).
+TEST_F(StandInZenity, TheRequesterIsCalledWhileTheChooserIsOpen)
+{
+    const std::string go = work / "go";
+    Install("zenity", "/srv/a.bin\n", 0,
+            "i=0; while [ ! -e '" + go + "' ]; do i=$((i+1)); [ $i -gt 3000 ] && exit 5; /bin/sleep 0.01; done");
+    fc::Request request;
+    int calls = 0;
+    request.whileWaiting = [&] {
+        if (++calls == 1)
+            work.WriteFile("go", "");
+    };
+    const fc::Answer answer = fc::SystemFileChooser().ChooseFileToOpen(request);
+    EXPECT_EQ(fc::Outcome::Chosen, answer.outcome);
+    EXPECT_GT(calls, 0);
 }
 
 TEST_F(StandInZenity, NoChooserOnThePathIsUnavailable)

@@ -3,6 +3,7 @@
 // keyboard, copied through the edit request and read back by another
 // program (xclip) from the X CLIPBOARD selection; and the other way round,
 // text that xclip owns is pasted in, with ill-formed UTF-8 made safe.
+#include "ClipboardOwner.h"
 #include "RealWindow.h"
 #include "TextBoxTestSupport.h"
 
@@ -64,7 +65,9 @@ protected:
         ASSERT_EQ(real->Application().GetClipboard()->Initialize(), S_OK);
         real->Root()->SetRootControl(top);
         ASSERT_TRUE(real->TakeFocus()) << "the window never got the focus";
-        ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(200, 27) + " click 1"), 0);
+        // From elsewhere: a synchronous move to where the pointer already
+        // is (the previous test left it there) waits long for a motion.
+        ASSERT_EQ(Shell("xdotool mousemove 0 0 mousemove --sync " + ScreenPoint(200, 27) + " click 1"), 0);
         ASSERT_TRUE(PumpUntil([&] { return box->HasFocus(); }));
     }
 
@@ -175,15 +178,13 @@ TEST_F(WindowedTextBoxTest, TypedTextIsCopiedToTheXClipboardAndReadByAnotherProg
 
 TEST_F(WindowedTextBoxTest, TextAnotherProgramOwnsIsPastedCheckedAsUtf8)
 {
-    // xclip stays behind to serve the selection: its output must not hold
-    // the test's own output open.
-    ASSERT_EQ(Shell("printf 'Zürich \\342\\202\\254' | xclip -i -selection clipboard >/dev/null 2>&1"), 0);
+    ASSERT_NE(0u, qltest::XclipCopies("Zürich \xE2\x82\xAC")) << "xclip never took the clipboard";
     Request(QL::NID_EDIT_PASTE_REQ);
     EXPECT_TRUE(PumpUntil([&] { return box->GetText() == W("Zürich €"); })) << U8(box->GetText());
 
     // Bytes that are no UTF-8 arrive as replacement characters.
     box->SetText(W(""));
-    ASSERT_EQ(Shell("printf 'a\\377b' | xclip -i -selection clipboard -target UTF8_STRING >/dev/null 2>&1"), 0);
+    ASSERT_NE(0u, qltest::XclipCopies("a\xFF" "b", "-target UTF8_STRING")) << "xclip never took the clipboard";
     Request(QL::NID_EDIT_PASTE_REQ);
     EXPECT_TRUE(PumpUntil([&] { return box->GetText() == W("a\uFFFDb"); })) << U8(box->GetText());
     // Taking the clipboard back lets the xclip left serving it end.

@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,8 +60,12 @@ uint64_t OwnerId(void* owner)
     return owner ? window::FromHandle(owner)->GetNativeId() : 0;
 }
 
+// How often the requester hears from us while the chooser is open.
+constexpr int kWaitingStepMs = 20;
+
 // Runs the program with the arguments; its exit status and what it wrote.
-bool Run(const std::string& program, const std::vector<std::string>& arguments, int& status, std::string& output)
+bool Run(const std::string& program, const std::vector<std::string>& arguments,
+         const std::function<void()>& whileWaiting, int& status, std::string& output)
 {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
@@ -85,6 +91,13 @@ bool Run(const std::string& program, const std::vector<std::string>& arguments, 
     }
     char buffer[4096];
     for (;;) {
+        pollfd ready{out[0], POLLIN, 0};
+        const int polled = poll(&ready, 1, kWaitingStepMs);
+        if (polled == 0 || (polled < 0 && errno == EINTR)) {
+            if (whileWaiting)
+                whileWaiting();
+            continue;
+        }
         const ssize_t n = read(out[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -94,10 +107,19 @@ bool Run(const std::string& program, const std::vector<std::string>& arguments, 
             output.append(buffer, static_cast<size_t>(n));
     }
     close(out[0]);
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
+    // A chooser may close its output before it ends.
+    for (;;) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return true;
+        if (ended < 0 && errno != EINTR)
             return false;
-    return true;
+        if (ended == 0) {
+            if (whileWaiting)
+                whileWaiting();
+            poll(nullptr, 0, kWaitingStepMs);
+        }
+    }
 }
 
 class ProgramFileChooser final : public IFileChooser
@@ -125,7 +147,7 @@ public:
             kind == Desktop::Zenity ? ZenityArguments(request, owner) : KdialogArguments(request, owner);
         int status = 0;
         std::string output;
-        if (!Run(program, arguments, status, output) || !WIFEXITED(status))
+        if (!Run(program, arguments, request.whileWaiting, status, output) || !WIFEXITED(status))
             return Answer{Outcome::Failed, {}};
         // Both choosers answer 1 for a cancel; anything else is their failure.
         if (WEXITSTATUS(status) == 1)
@@ -145,6 +167,11 @@ public:
         }
         if (paths.empty())
             return Answer{Outcome::Cancelled, {}};
+        // Anything else the chooser printed (a message, a relative name) is
+        // not a file it chose.
+        for (const std::string& path : paths)
+            if (path.front() != '/')
+                return Answer{Outcome::Failed, {}};
         return Answer{Outcome::Chosen, std::move(paths)};
     }
 

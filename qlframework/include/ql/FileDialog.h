@@ -4,8 +4,10 @@
 // file chosen, and turns a '|'-separated filter (description, bar, patterns,
 // bar, ...; patterns separated by ';') into the chooser's filters.
 //
-// Without a chooser on the desktop a message box says so and the dialog
-// answers as cancelled. UI thread only.
+// Without a chooser on the desktop, when the chooser fails, or when the
+// chosen name is no absolute path, is not UTF-8 or holds control characters,
+// a message box says so and the dialog answers as cancelled: a name is taken whole or not at all. While
+// the chooser is open, the windows keep painting. UI thread only.
 #include <ql/QLResult.h>
 #include <ql/RCPtr.h>
 #include <ql/RefCountedObject.h>
@@ -47,13 +49,25 @@ public:
     // pattern are dropped.
     static std::vector<platform::filechooser::Filter> ParseFilter(const WString& filter);
 
-    // The box shown when the desktop has no chooser.
+    // The box shown when the desktop has no chooser. (Boxes do not wrap
+    // their lines: each text breaks its own.)
     static constexpr const char* kNoChooserText =
-        "No file chooser was found on this desktop. Install zenity (GTK) or kdialog (KDE) to choose a file.";
+        "No file chooser was found on this desktop.\nInstall zenity (GTK) or kdialog (KDE) to choose a file.";
     static constexpr const char* kNoChooserCaption = "Select File";
+    // The boxes shown when the chooser fails or its answer is no name that
+    // can be used; the dialog then answers as cancelled and keeps its folder.
+    static constexpr const char* kChooserFailedText =
+        "The file chooser failed or did not answer with the full path of a file.\nNo file was chosen.";
+    static constexpr const char* kNotUtf8Text =
+        "The name of the chosen file is not valid UTF-8 text, so it cannot be opened.\n"
+        "Rename the file and choose it again.";
+    static constexpr const char* kControlCharacterText =
+        "The name of the chosen file holds control characters, so it cannot be opened.\n"
+        "Rename the file and choose it again.";
 
 private:
     ~LFileDialog() override = default;
+    static void ShowError(const char* text);
 
     RCPtr<LRootWindow> m_owner;
     WString m_currentFolder;

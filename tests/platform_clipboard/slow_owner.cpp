@@ -1,0 +1,102 @@
+// Another program on the display that owns the CLIPBOARD selection and
+// answers each request for it only after a delay, in one piece: TARGETS and
+// one text target (UTF8_STRING unless another is named, such as STRING for
+// an older program's Latin-1). It writes its window id to a file once the
+// selection is its own, and ends when another owner takes it, or after a
+// minute.
+//
+//   clipboard_slow_owner <text file> <delay in ms> <file for the window id> [target]
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <poll.h>
+
+namespace {
+
+// A requestor that went away meanwhile is no reason to end.
+int IgnoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+void Answer(Display* display, const XSelectionRequestEvent& request, Atom targets, Atom offered,
+            const std::string& text)
+{
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = display;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.time = request.time;
+    reply.property = None;
+    const Atom property = request.property != None ? request.property : request.target;
+    if (request.target == targets) {
+        const Atom list[] = {targets, offered};
+        XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(list), 2);
+        reply.property = property;
+    } else if (request.target == offered) {
+        XChangeProperty(display, request.requestor, property, offered, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+        reply.property = property;
+    }
+    XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    XFlush(display);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s <text file> <delay ms> <id file> [target]\n", argv[0]);
+        return 2;
+    }
+    std::ostringstream content;
+    content << std::ifstream(argv[1], std::ios::binary).rdbuf();
+    const std::string text = content.str();
+    const int delayMs = std::atoi(argv[2]);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 3;
+    XSetErrorHandler(IgnoreErrors);
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Atom targets = XInternAtom(display, "TARGETS", False);
+    const Atom offered = XInternAtom(display, argc == 5 ? argv[4] : "UTF8_STRING", False);
+    XSetSelectionOwner(display, clipboard, window, CurrentTime);
+    if (XGetSelectionOwner(display, clipboard) != window)
+        return 4;
+    {
+        const std::string path = argv[3];
+        std::ofstream(path + ".part") << window << "\n";
+        std::rename((path + ".part").c_str(), path.c_str());
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < end) {
+        if (XPending(display) == 0) {
+            pollfd ready{ConnectionNumber(display), POLLIN, 0};
+            poll(&ready, 1, 200);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == SelectionClear)
+            break;
+        if (event.type == SelectionRequest) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            Answer(display, event.xselectionrequest, targets, offered, text);
+        }
+    }
+    XCloseDisplay(display);
+    return 0;
+}
