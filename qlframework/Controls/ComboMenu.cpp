@@ -36,6 +36,9 @@ QLRESULT LComboMenu::Initialize()
         mHandler->AddHandler(&LComboMenu::OnPopupItemActivated, sender, NID_ITEM_ACTIVATED);
         // Only the title shows and hides its menu.
         popup->SetAutoClose(false);
+        // A press on the title dragged off the bar and the menu and released
+        // elsewhere chooses nothing and closes the menu.
+        popup->SetHideOnReleaseOutsideParent(true);
     }
     return S_OK;
 }

@@ -4,6 +4,7 @@
 #include <ql/ComboMenu.h>
 #include <ql/ControlFactory.h>
 #include <ql/DistributingReceiver.h>
+#include <ql/DropDownControl.h>
 #include <ql/InputParams.h>
 #include <ql/MainMenu.h>
 #include <ql/NotificationIds.h>
@@ -264,6 +265,14 @@ bool LPopupMenu::IsTopLevelPopup() const
     return !GetParentPopup();
 }
 
+RCPtr<LPopupMenu> LPopupMenu::GetTopLevelPopup()
+{
+    RCPtr<LPopupMenu> top(this);
+    while (const RCPtr<LPopupMenu> parent = top->GetParentPopup())
+        top = parent;
+    return top;
+}
+
 // --- Item states ------------------------------------------------------------------------
 
 QLRESULT LPopupMenu::UpdateMenuItems()
@@ -515,7 +524,43 @@ void LPopupMenu::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
         }
         else if (IsTopLevelPopup())
             CloseSubmenu();
+        WatchWindowPresses((now & kCondVisible) != 0 && IsTopLevelPopup());
     }
+}
+
+void LPopupMenu::WatchWindowPresses(bool watch)
+{
+    const RCPtr<LNotificationDistributor> root(GetRootWindow());
+    if (!root || !mHandler)
+        return;
+    if (watch)
+        mHandler->AddHandler(&LPopupMenu::OnWindowPress, root, NID_MOUSE_DOWN);
+    else if (mHandler->IsRegistered(root, NID_MOUSE_DOWN))
+        UnregisterForNotification(root, NID_MOUSE_DOWN);
+}
+
+int32_t LPopupMenu::OnWindowPress(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification)
+{
+    const RCPtr<LRootWindow> root = GetRootWindow();
+    const auto* press = notification ? dynamic_cast<const LMouseButtonParam*>(notification->GetData().Get()) : nullptr;
+    if (!root || !press || !IsVisible(true) || mClosing)
+        return 0;
+    const RCPtr<LControl> self(this);
+    // A press on the menu, its submenus or the title it hangs from is the
+    // menu's own (the title toggles it); any other press closes it, also
+    // one on a spot that leaves the focus with the menu.
+    const RCPtr<LControl> parent = GetParent();
+    const LControl* own = dynamic_cast<LDropDownControl*>(parent.Get()) ? parent.Get() : this;
+    PointL local;
+    for (RCPtr<LControl> c = root->HitTest(PointL{press->X, press->Y}, local, false); c; c = c->GetParent())
+        if (c.Get() == own)
+            return 0;
+    if (mAutoClose)
+        CloseMenu();
+    else
+        SetVisible(false);
+    // Others hear the press too.
+    return 0;
 }
 
 void LPopupMenu::SelectFirstSelectableRow()
@@ -656,6 +701,10 @@ QLRESULT LPopupMenu::ActivateMenuItem(const RCPtr<LMenuItemDescriptor>& item)
         const int32_t current = GetCaretIndex();
         const int32_t index = current >= 0 && static_cast<uint32_t>(current) < GetItemCount() ? current : -1;
         SendNotification(NID_ITEM_ACTIVATED);
+        // Whoever shows the menu (a menu bar's title) listens to the top of
+        // the chain only: a choice in a submenu is announced from there too.
+        if (const RCPtr<LPopupMenu> first = GetTopLevelPopup(); first.Get() != this)
+            first->SendNotification(NID_ITEM_ACTIVATED);
         // Openers and separators carry no command: nothing to send.
         if (!item->mCommand.IsEmpty()) {
             const RCPtr<LNotification> command = LNotification::Create(
