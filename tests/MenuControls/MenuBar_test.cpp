@@ -148,7 +148,15 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"NegativeAndHugePositionsAreIgnored",
                   {{"MENU_LABEL.-1", "Before"}, {"MENU_LABEL.2000000000", "Far"}, {"MENU_LABEL.00", "File"},
                    {"CONTEXT_MENU0.00.NID_A", "A"}},
-                  {"File"}}),
+                  {"File"}},
+        // Positions run to 255: 256 is ignored, 255 counts (and leaves the
+        // labels without menus).
+        TitleCase{"Position256IsIgnored",
+                  {{"MENU_LABEL.256", "Far"}, {"MENU_LABEL.00", "File"}, {"CONTEXT_MENU0.00.NID_A", "A"}},
+                  {"File"}},
+        TitleCase{"Position255Counts",
+                  {{"MENU_LABEL.255", "Last"}, {"MENU_LABEL.00", "File"}, {"CONTEXT_MENU0.00.NID_A", "A"}},
+                  {}}),
     [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MenuBarTest, AWindowWhoseMenusSendToItIsFreedWithItsTree)

@@ -122,6 +122,28 @@ TEST_F(PopupMenuTest, ASubmenuWithoutRoomOnTheRightOpensToTheLeft)
     EXPECT_EQ(submenu->GetRootOrigin().x + submenu->GetRect().width, popup->GetRootOrigin().x);
 }
 
+TEST_F(PopupMenuTest, ASubmenuNearTheWindowsBottomIsMovedUpIntoIt)
+{
+    // Two rows whose bottom meets the window's; the last opens four rows,
+    // which would leave the window by 60 pixels beside it.
+    const RCPtr<QL::LPopupMenu> popup = Show(QL::LMenuDescriptor::BuildFromEntries(
+                                                 {{W("00.NID_A"), W("Alpha")},
+                                                  {W("01.MORE."), W("More")},
+                                                  {W("MORE.00.NID_B"), W("Beta")},
+                                                  {W("MORE.01.NID_C"), W("Gamma")},
+                                                  {W("MORE.02.NID_D"), W("Delta")},
+                                                  {W("MORE.03.NID_E"), W("Epsilon")}}),
+                                             20, 290);
+    ASSERT_TRUE(popup);
+    ASSERT_EQ(popup->GetRootOrigin().y + popup->GetRect().height, 300);
+    MoveTo(RowPoint(*popup, 1));
+    input.Idle(300);
+    ASSERT_TRUE(SubmenuOpen(*popup));
+    const RCPtr<QL::LPopupMenu> submenu = popup->GetSubmenu();
+    ASSERT_EQ(submenu->GetRect().height, 4 * kRowHeight);
+    EXPECT_EQ(submenu->GetRootOrigin().y + submenu->GetRect().height, 300) << "its bottom meets the window's";
+}
+
 TEST_F(PopupMenuTest, KeysMoveOverSelectableRowsAndOpenAndCloseSubmenus)
 {
     const RCPtr<QL::LPopupMenu> popup = Show(Sample(), 20, 30);
