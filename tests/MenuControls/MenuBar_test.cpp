@@ -469,6 +469,19 @@ TEST_F(MenuBarTest, AMenuNearTheRightEdgeIsMovedLeftIntoTheWindow)
     EXPECT_EQ(Popup(first)->GetRootOrigin().x, 0);
 }
 
+TEST_F(MenuBarTest, AMenuWiderThanTheWindowStartsAtItsLeftEdge)
+{
+    Build(MainMenuElement(),
+          {{kBarTable, {{"MENU_LABEL.00", "A"}, {"CONTEXT_MENU0.00.NID_A", "a rather long item"}}}}, 90, 200);
+    const RCPtr<QL::LMainMenu> mainMenu = Find<QL::LMainMenu>("mainMenu");
+    ASSERT_EQ(mainMenu->GetMenuCount(), 1);
+    const RCPtr<QL::LComboMenu> title = mainMenu->GetMenuAt(0);
+    ClickAt(Centre(*title));
+    ASSERT_TRUE(Open(title));
+    ASSERT_GT(Popup(title)->GetRect().width, 90);
+    EXPECT_EQ(Popup(title)->GetRootOrigin().x, 0);
+}
+
 TEST_F(MenuBarTest, AChoiceGivesTheFocusBackToTheControlThatHadIt)
 {
     BuildBar(R"(<SubControl Class="Test.Answering" Name="field" XPositionAbs="20" YPositionAbs="200" XSizeToControl="Self"
