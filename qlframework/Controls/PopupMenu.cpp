@@ -546,21 +546,32 @@ int32_t LPopupMenu::OnWindowPress(const RCPtr<LNotificationDistributor>&, const 
     if (!root || !press || !IsVisible(true) || mClosing)
         return 0;
     const RCPtr<LControl> self(this);
-    // A press on the menu, its submenus or the title it hangs from is the
-    // menu's own (the title toggles it); any other press closes it, also
-    // one on a spot that leaves the focus with the menu.
+    // Any press elsewhere closes the menu, also one on a spot that leaves
+    // the focus with the menu.
+    if (!OwnsPoint(PointL{press->X, press->Y})) {
+        if (mAutoClose)
+            CloseMenu();
+        else
+            SetVisible(false);
+    }
+    // Others hear the press too.
+    return 0;
+}
+
+bool LPopupMenu::OwnsPoint(const PointL& inWindow) const
+{
+    const RCPtr<LRootWindow> root = GetRootWindow();
+    if (!root)
+        return false;
+    // The menu, its submenus (its children) and the title it hangs from,
+    // which opens and closes it itself.
     const RCPtr<LControl> parent = GetParent();
     const LControl* own = dynamic_cast<LDropDownControl*>(parent.Get()) ? parent.Get() : this;
     PointL local;
-    for (RCPtr<LControl> c = root->HitTest(PointL{press->X, press->Y}, local, false); c; c = c->GetParent())
+    for (RCPtr<LControl> c = root->HitTest(inWindow, local, false); c; c = c->GetParent())
         if (c.Get() == own)
-            return 0;
-    if (mAutoClose)
-        CloseMenu();
-    else
-        SetVisible(false);
-    // Others hear the press too.
-    return 0;
+            return true;
+    return false;
 }
 
 void LPopupMenu::SelectFirstSelectableRow()
@@ -620,11 +631,23 @@ QLRESULT LPopupMenu::PreProcessKey(const RCPtr<LKeyParam>& key)
 
 void LPopupMenu::OnLeftButtonUp(const RCPtr<LMouseButtonParam>& param)
 {
-    // A release on an opener opens its submenu instead of hiding the menu.
     if (param && IsDropDownMode()) {
         const int32_t index = HitTestItem(PointL{param->X, param->Y});
+        // A release on an opener opens its submenu instead of hiding the menu.
         if (index >= 0 && ActivateOpener(static_cast<uint32_t>(index)))
             return;
+        // A press on a title dragged through a submenu and released off the
+        // whole menu closes it, as a release off its first pop-up does.
+        const RCPtr<LPopupMenu> first = GetTopLevelPopup();
+        if (index < 0 && first.Get() != this && first->GetHideOnReleaseOutsideParent()) {
+            const RCPtr<LControl> self(this);
+            const PointD origin = GetPositionInRootWindow();
+            LCheckedListBox::OnLeftButtonUp(param);
+            if (!first->OwnsPoint(PointL{param->X + Geometry::DoubleToInt(origin.x),
+                                         param->Y + Geometry::DoubleToInt(origin.y)}))
+                first->SetVisible(false);
+            return;
+        }
     }
     LCheckedListBox::OnLeftButtonUp(param);
 }

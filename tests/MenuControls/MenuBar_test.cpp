@@ -323,6 +323,26 @@ TEST_F(SubmenuBarTest, AChoiceInASubmenuClosesTheTitlesMenu)
     }
 }
 
+TEST_F(SubmenuBarTest, APressOnATitleDraggedThroughASubmenuAndReleasedElsewhereClosesTheMenu)
+{
+    const QL::PointL from = Centre(*file);
+    input.Press(1, from.x, from.y);
+    ASSERT_TRUE(Open(file));
+    const RCPtr<QL::LPopupMenu> popup = Popup(file);
+    const QL::PointL more = RowPoint(*popup, 1);
+    input.Move(more.x, more.y);
+    input.Idle(300);
+    ASSERT_TRUE(popup->GetSubmenu() && popup->GetSubmenu()->IsVisible(true));
+    const QL::PointL beta = RowPoint(*popup->GetSubmenu(), 0);
+    input.Move(beta.x, beta.y);
+    ASSERT_EQ(popup->GetSubmenu()->GetCaretIndex(), 0) << "the submenu follows the drag";
+    input.Move(300, 250);
+    input.Release(1, 300, 250);
+    EXPECT_FALSE(Open(file));
+    EXPECT_EQ(file->GetActiveLookIndex(), 0);
+    EXPECT_TRUE(commands->heard.empty());
+}
+
 TEST_F(MenuBarTest, APressOnATitleDraggedOffAndReleasedElsewhereClosesTheMenu)
 {
     BuildBar();

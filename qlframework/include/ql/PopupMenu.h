@@ -160,6 +160,9 @@ private:
     // A shown top-level pop-up hears every press in its window, so that a
     // press outside it closes it.
     void WatchWindowPresses(bool watch);
+    // Whether a point of the window lies on this menu, one of its submenus
+    // or the title it hangs from.
+    bool OwnsPoint(const PointL& inWindow) const;
     void ApplySizeDefaults();
     QLRESULT LoadMenuFromStringTable();
     // Shows the menu's items without cloning them (a submenu shows its opener).
