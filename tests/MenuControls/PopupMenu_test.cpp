@@ -289,6 +289,7 @@ TEST_F(PopupMenuTest, AClickOutsideTheMenuClosesItWhereverTheFocusStays)
         <SubControl Class="Test.Answering" Name="field" XPositionAbs="250" YPositionAbs="230" XSizeToControl="Self"
         XSizeAbs="100" YSizeToControl="Self" YSizeAbs="40"><Skin Name="top" LookList="top"/>
         <CreateParamList><CreateParam ID="NOT_FOCUSABLE">false</CreateParam></CreateParamList></SubControl>)");
+    const int32_t registrations = window->GetRegistrationCount();
     for (const auto& spot : spots) {
         SCOPED_TRACE(spot.spot);
         MoveTo({20, 30});
@@ -310,6 +311,7 @@ TEST_F(PopupMenuTest, AClickOutsideTheMenuClosesItWhereverTheFocusStays)
         EXPECT_FALSE(popup->IsVisible(false));
         input.Idle(0);
         EXPECT_FALSE(popup->GetParent()) << "the closed menu is removed";
+        EXPECT_EQ(window->GetRegistrationCount(), registrations) << "and no longer hears the window";
         EXPECT_TRUE(top->received.empty());
     }
 }
