@@ -162,9 +162,9 @@ void LRootWindow::RouteMouseButton(int32_t action, uint32_t button, uint32_t mod
         m_pressed[index] |= button;
     // Announced before it reaches its control: an open menu closes on a
     // press outside it, also on a spot that leaves the focus where it is.
-    if (const RCPtr<LNotification> press = LNotification::Create(
-            NID_MOUSE_DOWN,
-            RCPtr<LRefCountedObject>(LMouseButtonParam::Create(button, point, modifiers, isDouble, GetMouseButtons(), index))))
+    const RCPtr<LMouseButtonParam> pressed =
+        LMouseButtonParam::Create(button, point, modifiers, isDouble, GetMouseButtons(), index);
+    if (const RCPtr<LNotification> press = LNotification::Create(NID_MOUSE_DOWN, RCPtr<LRefCountedObject>(pressed)))
         DistributeNotification(press);
     RCPtr<LControl> target = m_capture;
     PointL local;
