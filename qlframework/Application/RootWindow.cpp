@@ -5,6 +5,7 @@
 #include <ql/CursorNames.h>
 #include <ql/FrameworkApp.h>
 #include <ql/InputParams.h>
+#include <ql/NotificationIds.h>
 #include <ql/Renderer.h>
 #include <ql/RootWindow.h>
 #include <ql/StringT.h>
@@ -159,6 +160,12 @@ void LRootWindow::RouteMouseButton(int32_t action, uint32_t button, uint32_t mod
     const bool isDouble = action == 2;
     if (!isDouble && index < 10)
         m_pressed[index] |= button;
+    // Announced before it reaches its control: an open menu closes on a
+    // press outside it, also on a spot that leaves the focus where it is.
+    const RCPtr<LMouseButtonParam> pressed =
+        LMouseButtonParam::Create(button, point, modifiers, isDouble, GetMouseButtons(), index);
+    if (const RCPtr<LNotification> press = LNotification::Create(NID_MOUSE_DOWN, RCPtr<LRefCountedObject>(pressed)))
+        DistributeNotification(press);
     RCPtr<LControl> target = m_capture;
     PointL local;
     if (target)

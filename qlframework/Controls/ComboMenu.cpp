@@ -1,4 +1,5 @@
 #include <ql/ComboMenu.h>
+#include <ql/DropDownPlacement.h>
 #include <ql/NotificationIds.h>
 #include <ql/OwnHandler.h>
 
@@ -36,6 +37,9 @@ QLRESULT LComboMenu::Initialize()
         mHandler->AddHandler(&LComboMenu::OnPopupItemActivated, sender, NID_ITEM_ACTIVATED);
         // Only the title shows and hides its menu.
         popup->SetAutoClose(false);
+        // A press on the title dragged off the bar and the menu and released
+        // elsewhere chooses nothing and closes the menu.
+        popup->SetHideOnReleaseOutsideParent(true);
     }
     return S_OK;
 }
@@ -109,26 +113,9 @@ QLRESULT LComboMenu::ShowDropDown(bool open)
     if (!popup)
         return S_FALSE;
     const RCPtr<LControl> self(this);
-    if (open) {
-        // Kept inside the top-level control on the right, never left of 0.
-        const RCPtr<LControl> top = GetTopLevelControl();
-        if (top) {
-            const PointL inTop = top->ConvertPointFromControl(this, PointL{Geometry::DoubleToInt(mPopupOffsetX), 0});
-            const int32_t topWidth = Geometry::DoubleToInt(top->GetRect().width);
-            const int32_t width = Geometry::DoubleToInt(popup->GetRect().width);
-            int32_t x = inTop.x;
-            if (int64_t{width} + x > topWidth)
-                x = std::max(topWidth - width, 0);
-            const PointL back = ConvertPointFromControl(top.Get(), PointL{x, inTop.y});
-            LPositionRules position;
-            LSizeRules size;
-            popup->GetLayout()->GetAxisPlacement(0, position, size);
-            if (position.PositionAbs != back.x) {
-                position.PositionAbs = back.x;
-                popup->SetAxisPlacement(0, position, size);
-            }
-        }
-    }
+    // Kept inside the top-level control on the right, never left of 0.
+    if (open)
+        PlaceDropDownAcross(*this, *popup, mPopupOffsetX);
     popup->SetVisible(open);
     if (open)
         popup->SetFocus(true);

@@ -2,10 +2,12 @@
 // in the top-level menu ("<position>.<name>") or in a named submenu group
 // ("<group>.<position>.<name>"); a name ending in "." opens the group of that
 // name, "-" is a separator, and the text is "<label>|<status text>".
+#include <ql/DebugOutput.h>
 #include <ql/MenuDescriptor.h>
 
 #include <climits>
 #include <map>
+#include <string>
 #include <string_view>
 
 namespace QL {
@@ -75,6 +77,32 @@ struct LMenuDescriptor::Definition {
     std::map<WString, Entries> groups;
 };
 
+// The state of one build: the groups open on the current path and the items
+// made so far, against the limit.
+struct LMenuDescriptor::Building {
+    std::set<WString> open;
+    uint32_t items = 0;
+    bool full = false;
+
+    // Counts one item; false (logged once) when the limit is reached.
+    bool Take(const WString& group)
+    {
+        if (full)
+            return false;
+        if (items < kMaxDefinitionItems) {
+            ++items;
+            return true;
+        }
+        full = true;
+        LDebugOutput::Get().Narrow() << "menu definition: more than " << kMaxDefinitionItems
+                                     << " items; the rest is left out from "
+                                     << (group.IsEmpty() ? std::string("the top-level menu")
+                                                         : "group \"" + ToUTF8String(group) + "\"")
+                                     << std::endl;
+        return false;
+    }
+};
+
 RCPtr<LMenuDescriptor> LMenuDescriptor::BuildFromEntries(const Entries& entries)
 {
     Definition definition;
@@ -108,13 +136,13 @@ RCPtr<LMenuDescriptor> LMenuDescriptor::BuildFromEntries(const Entries& entries)
         list->emplace_back(name, entry.second);
     }
     RCPtr<LMenuDescriptor> menu = Create();
-    std::set<WString> open;
-    BuildItems(definition.top, definition, *menu, open);
+    Building building;
+    BuildItems(definition.top, WString(), definition, *menu, building);
     return menu;
 }
 
-void LMenuDescriptor::BuildItems(const Entries& list, const Definition& definition, LMenuDescriptor& menu,
-                                 std::set<WString>& open)
+void LMenuDescriptor::BuildItems(const Entries& list, const WString& group, const Definition& definition,
+                                 LMenuDescriptor& menu, Building& building)
 {
     menu.Clear();
     for (const auto& [name, text] : list) {
@@ -123,23 +151,27 @@ void LMenuDescriptor::BuildItems(const Entries& list, const Definition& definiti
         const WString status = bar < 0 ? WString() : text.Mid(bar + 1);
         const uint32_t end = menu.GetItemCount();
         if (!name.IsEmpty() && name.GetAt(name.GetLength() - 1) == kDot) {
-            View group = name.View();
-            while (!group.empty() && group.back() == kDot)
-                group.remove_suffix(1);
-            const WString groupName = ToWString(group);
+            View opened = name.View();
+            while (!opened.empty() && opened.back() == kDot)
+                opened.remove_suffix(1);
+            const WString groupName = ToWString(opened);
             const auto found = definition.groups.find(groupName);
             // An opener of a group already open above it would recurse for
             // ever: it is dropped like an opener of a missing group.
-            if (found == definition.groups.end() || open.count(groupName))
+            if (found == definition.groups.end() || building.open.count(groupName))
                 continue;
+            if (!building.Take(group))
+                return;
             RCPtr<LMenuItemDescriptor> item = LMenuItemDescriptor::Create(label, WString(), true, false);
             item->mStatusText = status;
             // Filled before it is inserted: filling clears the item, and with
             // it a parent link it already had.
-            open.insert(groupName);
-            BuildItems(found->second, definition, *item, open);
-            open.erase(groupName);
+            building.open.insert(groupName);
+            BuildItems(found->second, groupName, definition, *item, building);
+            building.open.erase(groupName);
             menu.InsertItem(end, item);
+        } else if (!building.Take(group)) {
+            return;
         } else if (name == u"-") {
             menu.InsertSeparator(end);
         } else {

@@ -4,6 +4,7 @@
 #include <ql/ComboMenu.h>
 #include <ql/ControlFactory.h>
 #include <ql/DistributingReceiver.h>
+#include <ql/DropDownControl.h>
 #include <ql/InputParams.h>
 #include <ql/MainMenu.h>
 #include <ql/NotificationIds.h>
@@ -264,6 +265,14 @@ bool LPopupMenu::IsTopLevelPopup() const
     return !GetParentPopup();
 }
 
+RCPtr<LPopupMenu> LPopupMenu::GetTopLevelPopup()
+{
+    RCPtr<LPopupMenu> top(this);
+    while (const RCPtr<LPopupMenu> parent = top->GetParentPopup())
+        top = parent;
+    return top;
+}
+
 // --- Item states ------------------------------------------------------------------------
 
 QLRESULT LPopupMenu::UpdateMenuItems()
@@ -515,7 +524,54 @@ void LPopupMenu::OnConditionsChanged(const RCPtr<LConditionsParam>& param)
         }
         else if (IsTopLevelPopup())
             CloseSubmenu();
+        WatchWindowPresses((now & kCondVisible) != 0 && IsTopLevelPopup());
     }
+}
+
+void LPopupMenu::WatchWindowPresses(bool watch)
+{
+    const RCPtr<LNotificationDistributor> root(GetRootWindow());
+    if (!root || !mHandler)
+        return;
+    if (watch)
+        mHandler->AddHandler(&LPopupMenu::OnWindowPress, root, NID_MOUSE_DOWN);
+    else if (mHandler->IsRegistered(root, NID_MOUSE_DOWN))
+        UnregisterForNotification(root, NID_MOUSE_DOWN);
+}
+
+int32_t LPopupMenu::OnWindowPress(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>& notification)
+{
+    const RCPtr<LRootWindow> root = GetRootWindow();
+    const auto* press = notification ? dynamic_cast<const LMouseButtonParam*>(notification->GetData().Get()) : nullptr;
+    if (!root || !press || !IsVisible(true) || mClosing)
+        return 0;
+    const RCPtr<LControl> self(this);
+    // Any press elsewhere closes the menu, also one on a spot that leaves
+    // the focus with the menu.
+    if (!OwnsPoint(PointL{press->X, press->Y})) {
+        if (mAutoClose)
+            CloseMenu();
+        else
+            SetVisible(false);
+    }
+    // Others hear the press too.
+    return 0;
+}
+
+bool LPopupMenu::OwnsPoint(const PointL& inWindow) const
+{
+    const RCPtr<LRootWindow> root = GetRootWindow();
+    if (!root)
+        return false;
+    // The menu, its submenus (its children) and the title it hangs from,
+    // which opens and closes it itself.
+    const RCPtr<LControl> parent = GetParent();
+    const LControl* own = dynamic_cast<LDropDownControl*>(parent.Get()) ? parent.Get() : this;
+    PointL local;
+    for (RCPtr<LControl> c = root->HitTest(inWindow, local, false); c; c = c->GetParent())
+        if (c.Get() == own)
+            return true;
+    return false;
 }
 
 void LPopupMenu::SelectFirstSelectableRow()
@@ -575,11 +631,23 @@ QLRESULT LPopupMenu::PreProcessKey(const RCPtr<LKeyParam>& key)
 
 void LPopupMenu::OnLeftButtonUp(const RCPtr<LMouseButtonParam>& param)
 {
-    // A release on an opener opens its submenu instead of hiding the menu.
     if (param && IsDropDownMode()) {
         const int32_t index = HitTestItem(PointL{param->X, param->Y});
+        // A release on an opener opens its submenu instead of hiding the menu.
         if (index >= 0 && ActivateOpener(static_cast<uint32_t>(index)))
             return;
+        // A press on a title dragged through a submenu and released off the
+        // whole menu closes it, as a release off its first pop-up does.
+        const RCPtr<LPopupMenu> first = GetTopLevelPopup();
+        if (index < 0 && first.Get() != this && first->GetHideOnReleaseOutsideParent()) {
+            const RCPtr<LControl> self(this);
+            const PointD origin = GetPositionInRootWindow();
+            LCheckedListBox::OnLeftButtonUp(param);
+            if (!first->OwnsPoint(PointL{param->X + Geometry::DoubleToInt(origin.x),
+                                         param->Y + Geometry::DoubleToInt(origin.y)}))
+                first->SetVisible(false);
+            return;
+        }
     }
     LCheckedListBox::OnLeftButtonUp(param);
 }
@@ -656,6 +724,10 @@ QLRESULT LPopupMenu::ActivateMenuItem(const RCPtr<LMenuItemDescriptor>& item)
         const int32_t current = GetCaretIndex();
         const int32_t index = current >= 0 && static_cast<uint32_t>(current) < GetItemCount() ? current : -1;
         SendNotification(NID_ITEM_ACTIVATED);
+        // Whoever shows the menu (a menu bar's title) listens to the top of
+        // the chain only: a choice in a submenu is announced from there too.
+        if (const RCPtr<LPopupMenu> first = GetTopLevelPopup(); first.Get() != this)
+            first->SendNotification(NID_ITEM_ACTIVATED);
         // Openers and separators carry no command: nothing to send.
         if (!item->mCommand.IsEmpty()) {
             const RCPtr<LNotification> command = LNotification::Create(

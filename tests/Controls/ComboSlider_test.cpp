@@ -85,6 +85,22 @@ TEST_F(ComboSliderTest, PressOpensThePanelInsideTheTopLevelControlAndPressAgainC
     EXPECT_EQ(U8(bare->GetText()), "2") << "2.5: the half goes to the even number";
 }
 
+// A window narrower than the panel: the panel starts at the left edge.
+class NarrowComboSliderTest : public ComboSliderTest
+{
+protected:
+    void SetUp() override { Build(kCombos, {}, 150, 250); }
+};
+
+TEST_F(NarrowComboSliderTest, APanelWiderThanTheWindowStartsAtItsLeftEdge)
+{
+    const RCPtr<QL::LComboSlider> left = Find<QL::LComboSlider>("left");
+    ASSERT_TRUE(left && left->GetDropDownPanel());
+    ClickOn(left);
+    ASSERT_TRUE(left->IsDropDownOpen());
+    EXPECT_EQ(left->GetDropDownPanel()->GetRootOrigin().x, 0.0) << "150 - 160 would be left of the window";
+}
+
 TEST_F(ComboSliderTest, MovingTheSliderChangesTheValueAndTheTextAndTheValueMovesTheSlider)
 {
     ASSERT_EQ(combo->SetValueRange(0, 1000, QL::kMappingLinear), S_OK);

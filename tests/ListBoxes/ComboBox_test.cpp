@@ -212,6 +212,13 @@ TEST_F(ComboBoxTest, ListWithoutRoomBelowOpensAboveCutToTheMargin)
     EXPECT_TRUE(low->IsDropDownOpen());
     EXPECT_EQ(lowList->GetRect().height, 60.0);
     EXPECT_EQ(lowList->GetRootOrigin().y, 220.0);
+
+    // Four rows would reach the window's bottom edge, inside the margin
+    // below: they open above.
+    low->SetItemCount(4);
+    EXPECT_TRUE(low->IsDropDownOpen());
+    EXPECT_EQ(lowList->GetRect().height, 80.0);
+    EXPECT_EQ(lowList->GetRootOrigin().y, 120.0);
 }
 
 TEST_F(ComboBoxTest, SelectionFollowsInsertsCountsAndText)
@@ -252,6 +259,29 @@ TEST_F(ComboBoxTest, SelectionFollowsInsertsCountsAndText)
     EXPECT_EQ(bare->AddItem(W("x")), E_FAIL);
     EXPECT_EQ(bare->SetItemCount(2), E_FAIL);
     EXPECT_EQ(bare->SetSelectedIndex(0), -1);
+}
+
+TEST_F(ComboBoxTest, AnInsertBeforeAtOrAfterTheSelectedRowKeepsTheSelectedItem)
+{
+    // "beta" is selected at row 1; the new item goes in at each row.
+    const struct
+    {
+        uint32_t at;
+        int32_t selected;
+    } cases[] = {{0, 2}, {1, 2}, {2, 1}, {3, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        combo->SetItemCount(0);
+        for (const char* text : {"alpha", "beta", "gamma"})
+            combo->AddItem(W(text));
+        ASSERT_EQ(combo->SetSelectedIndex(1), 1);
+        EXPECT_EQ(combo->InsertItem(c.at, QL::LListBox::CreateTextData(W("new"))), static_cast<int32_t>(c.at));
+        EXPECT_EQ(combo->GetSelectedIndex(), c.selected);
+        EXPECT_EQ(U8(list->GetItemText(static_cast<uint32_t>(c.selected))), "beta");
+        EXPECT_EQ(list->GetSelectedIndexes().GetCount(), 1u);
+        EXPECT_GE(list->GetItemValue(static_cast<uint32_t>(c.selected)), 0.5) << "the list shows the same row";
+        EXPECT_EQ(U8(combo->GetText()), "beta");
+    }
 }
 
 TEST_F(ComboBoxTest, RefillingTheListWhileItOpensDoesNotOpenItAgain)

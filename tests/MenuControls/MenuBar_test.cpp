@@ -148,7 +148,15 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"NegativeAndHugePositionsAreIgnored",
                   {{"MENU_LABEL.-1", "Before"}, {"MENU_LABEL.2000000000", "Far"}, {"MENU_LABEL.00", "File"},
                    {"CONTEXT_MENU0.00.NID_A", "A"}},
-                  {"File"}}),
+                  {"File"}},
+        // Positions run to 255: 256 is ignored, 255 counts (and leaves the
+        // labels without menus).
+        TitleCase{"Position256IsIgnored",
+                  {{"MENU_LABEL.256", "Far"}, {"MENU_LABEL.00", "File"}, {"CONTEXT_MENU0.00.NID_A", "A"}},
+                  {"File"}},
+        TitleCase{"Position255Counts",
+                  {{"MENU_LABEL.255", "Last"}, {"MENU_LABEL.00", "File"}, {"CONTEXT_MENU0.00.NID_A", "A"}},
+                  {}}),
     [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MenuBarTest, AWindowWhoseMenusSendToItIsFreedWithItsTree)
@@ -256,6 +264,140 @@ TEST_F(MenuBarTest, ADragFromOneTitleAcrossTheBarChoosesFromTheOther)
     EXPECT_EQ(commands->Ids(), V{"NID_CUT"});
 }
 
+// A File menu whose second row opens a submenu: Open, More (Beta, Delta).
+class SubmenuBarTest : public MenuBarTest
+{
+protected:
+    void SetUp() override
+    {
+        Build(MainMenuElement(), {{kBarTable,
+                                   {{"MENU_LABEL.00", "File"},
+                                    {"CONTEXT_MENU0.00.NID_OPEN", "Open"},
+                                    {"CONTEXT_MENU0.01.MORE.", "More"},
+                                    {"CONTEXT_MENU0.MORE.00.NID_BETA", "Beta"},
+                                    {"CONTEXT_MENU0.MORE.01.NID_DELTA", "Delta"}}}});
+        bar = Find<QL::LMainMenu>("mainMenu");
+        ASSERT_TRUE(bar);
+        ASSERT_EQ(bar->GetMenuCount(), 1);
+        file = bar->GetMenuAt(0);
+        commands->Listen(RCPtr<QL::LNotificationDistributor>(window), {u"NID_OPEN", u"NID_BETA", u"NID_DELTA"});
+    }
+};
+
+TEST_F(SubmenuBarTest, AChoiceInASubmenuClosesTheTitlesMenu)
+{
+    const struct
+    {
+        const char* road;
+        bool byKeys;
+        int32_t look;  // the title's look afterwards: 1 with the pointer still on it
+    } roads[] = {{"the pointer rests on the opener, a click on the item", false, 0},
+                 {"Down, Down, Right, Return", true, 1}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        ClickAt(Centre(*file));
+        ASSERT_TRUE(Open(file));
+        const RCPtr<QL::LPopupMenu> popup = Popup(file);
+        if (road.byKeys) {
+            input.Key(kDown);
+            input.Key(kDown);
+            input.Key(kRight);
+        } else {
+            MoveTo(RowPoint(*popup, 1));
+            input.Idle(300);
+        }
+        ASSERT_TRUE(popup->GetSubmenu() && popup->GetSubmenu()->IsVisible(true));
+        if (road.byKeys)
+            input.Key(kReturn);
+        else
+            ClickAt(RowPoint(*popup->GetSubmenu(), 0));
+        EXPECT_EQ(commands->Ids(), V{"NID_BETA"});
+        EXPECT_FALSE(Open(file));
+        EXPECT_FALSE(popup->GetSubmenu());
+        EXPECT_EQ(file->GetActiveLookIndex(), road.look);
+        input.Idle(40);
+        EXPECT_EQ(commands->Ids(), V{"NID_BETA"}) << "the command arrives once";
+        EXPECT_FALSE(popup->FindChild(W("submenu"))) << "the closed submenu is removed";
+        commands->heard.clear();
+        MoveTo({300, 250});
+    }
+}
+
+TEST_F(SubmenuBarTest, APressOnATitleDraggedThroughASubmenuAndReleasedElsewhereClosesTheMenu)
+{
+    const QL::PointL from = Centre(*file);
+    input.Press(1, from.x, from.y);
+    ASSERT_TRUE(Open(file));
+    const RCPtr<QL::LPopupMenu> popup = Popup(file);
+    const QL::PointL more = RowPoint(*popup, 1);
+    input.Move(more.x, more.y);
+    input.Idle(300);
+    ASSERT_TRUE(popup->GetSubmenu() && popup->GetSubmenu()->IsVisible(true));
+    const QL::PointL beta = RowPoint(*popup->GetSubmenu(), 0);
+    input.Move(beta.x, beta.y);
+    ASSERT_EQ(popup->GetSubmenu()->GetCaretIndex(), 0) << "the submenu follows the drag";
+    input.Move(300, 250);
+    input.Release(1, 300, 250);
+    EXPECT_FALSE(Open(file));
+    EXPECT_EQ(file->GetActiveLookIndex(), 0);
+    EXPECT_TRUE(commands->heard.empty());
+}
+
+TEST_F(MenuBarTest, APressOnATitleDraggedOffAndReleasedElsewhereClosesTheMenu)
+{
+    BuildBar();
+    const QL::PointL from = Centre(*file);
+    const struct
+    {
+        const char* path;
+        bool throughTheMenu;
+    } paths[] = {{"straight off the bar", false}, {"down the menu and off it", true}};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.path);
+        input.Press(1, from.x, from.y);
+        ASSERT_TRUE(Open(file));
+        if (path.throughTheMenu) {
+            const QL::PointL check = RowPoint(*Popup(file), 2);
+            input.Move(check.x, check.y);
+            ASSERT_EQ(Popup(file)->GetCaretIndex(), 2);
+        }
+        input.Move(300, 250);
+        input.Release(1, 300, 250);
+        EXPECT_FALSE(Open(file));
+        EXPECT_EQ(file->GetActiveLookIndex(), 0);
+        EXPECT_TRUE(commands->heard.empty());
+        // And a click on the title opens it again.
+        ClickAt(from);
+        EXPECT_TRUE(Open(file));
+        ClickAt(from);
+        ASSERT_FALSE(Open(file));
+    }
+}
+
+TEST_F(MenuBarTest, AClickOutsideTheOpenMenuClosesIt)
+{
+    // The window's background (here a control that takes no focus) and the
+    // bar's empty end keep the focus where it is.
+    BuildBar(R"(<CreateParamList><CreateParam ID="NOT_FOCUSABLE">true</CreateParam></CreateParamList>)");
+    const QL::PointL spots[] = {{300, 250}, {300, 10}};
+    for (const QL::PointL& spot : spots) {
+        SCOPED_TRACE(spot.x * 1000 + spot.y);
+        ClickAt(Centre(*file));
+        ASSERT_TRUE(Open(file));
+        ClickAt(spot);
+        EXPECT_FALSE(Open(file));
+        EXPECT_EQ(file->GetActiveLookIndex(), 0);
+        // A click inside the menu, on its separator, leaves it open.
+        ClickAt(Centre(*file));
+        ASSERT_TRUE(Open(file));
+        ClickAt(RowPoint(*Popup(file), 1));
+        EXPECT_TRUE(Open(file));
+        ClickAt(Centre(*file));
+        ASSERT_FALSE(Open(file));
+    }
+    EXPECT_TRUE(commands->heard.empty());
+}
+
 TEST_F(MenuBarTest, WithoutAnUpdaterItemsKeepTheirDefinedState)
 {
     BuildBar();
@@ -345,6 +487,19 @@ TEST_F(MenuBarTest, AMenuNearTheRightEdgeIsMovedLeftIntoTheWindow)
     const RCPtr<QL::LComboMenu> first = mainMenu->GetMenuAt(0);
     ClickAt(Centre(*first));
     EXPECT_EQ(Popup(first)->GetRootOrigin().x, 0);
+}
+
+TEST_F(MenuBarTest, AMenuWiderThanTheWindowStartsAtItsLeftEdge)
+{
+    Build(MainMenuElement(),
+          {{kBarTable, {{"MENU_LABEL.00", "A"}, {"CONTEXT_MENU0.00.NID_A", "a rather long item"}}}}, 90, 200);
+    const RCPtr<QL::LMainMenu> mainMenu = Find<QL::LMainMenu>("mainMenu");
+    ASSERT_EQ(mainMenu->GetMenuCount(), 1);
+    const RCPtr<QL::LComboMenu> title = mainMenu->GetMenuAt(0);
+    ClickAt(Centre(*title));
+    ASSERT_TRUE(Open(title));
+    ASSERT_GT(Popup(title)->GetRect().width, 90);
+    EXPECT_EQ(Popup(title)->GetRootOrigin().x, 0);
 }
 
 TEST_F(MenuBarTest, AChoiceGivesTheFocusBackToTheControlThatHadIt)

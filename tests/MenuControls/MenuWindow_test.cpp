@@ -82,9 +82,10 @@ protected:
     {
         return PumpUntil([&] { return Shown(p) == (argb & 0xFFFFFF); });
     }
-    bool ClickOnScreen(const QL::PointL& p)
+    bool ClickOnScreen(const QL::PointL& p, int button = 1)
     {
-        return qlharness::RealWindow::Shell("xdotool mousemove --sync " + real->ScreenPoint(p.x, p.y) + " click 1") == 0;
+        return qlharness::RealWindow::Shell("xdotool mousemove --sync " + real->ScreenPoint(p.x, p.y) + " click " +
+                                            std::to_string(button)) == 0;
     }
 
     qlharness::TestApplication app;
@@ -124,6 +125,32 @@ TEST_F(MenuWindowTest, AClickDropsTheMenuDownAndAClickOnAnItemChoosesIt)
     EXPECT_FALSE(popup->IsVisible(false));
     PumpUntil([] { return false; });
     EXPECT_EQ(commands->Ids(), V{"NID_SAVE"}) << "one click, one command";
+}
+
+// A right click opens the window's context menu; a click on the window's
+// background, which leaves the focus with the menu, closes it.
+TEST_F(MenuWindowTest, AClickOnTheBackgroundClosesAContextMenu)
+{
+    top->SetContextMenu(QL::LMenuDescriptor::BuildFromEntries(
+        {{QL::WString(u"00.NID_OPEN"), QL::WString(u"Open")}, {QL::WString(u"01.NID_CUT"), QL::WString(u"Cut")}}));
+    const QL::PointL background{200, 120};
+    ASSERT_TRUE(ShowsSoon(background, kTopColor));
+    const auto menu = [&] {
+        return RCPtr<QL::LPopupMenu>(dynamic_cast<QL::LPopupMenu*>(top->FindChild(QL::WString(u"contextMenu")).Get()));
+    };
+
+    ASSERT_TRUE(ClickOnScreen({40, 60}, 3));
+    ASSERT_TRUE(PumpUntil([&] { return menu() && menu()->IsVisible(true); })) << "the right click opened no menu";
+    const RCPtr<QL::LPopupMenu> popup = menu();
+    const QL::PointL row = RowPoint(*popup, 1);
+    EXPECT_TRUE(ShowsSoon({row.x + 40, row.y}, kRowColor)) << std::hex << Shown({row.x + 40, row.y});
+    real->SaveScreenshot("context-menu");
+
+    ASSERT_TRUE(ClickOnScreen(background));
+    EXPECT_TRUE(PumpUntil([&] { return !menu(); })) << "the menu is still there";
+    EXPECT_FALSE(popup->IsVisible(false));
+    EXPECT_TRUE(ShowsSoon({row.x + 40, row.y}, kTopColor)) << "the menu is gone from the screen";
+    EXPECT_TRUE(top->received.empty()) << "nothing was chosen";
 }
 
 } // namespace

@@ -122,6 +122,28 @@ TEST_F(PopupMenuTest, ASubmenuWithoutRoomOnTheRightOpensToTheLeft)
     EXPECT_EQ(submenu->GetRootOrigin().x + submenu->GetRect().width, popup->GetRootOrigin().x);
 }
 
+TEST_F(PopupMenuTest, ASubmenuNearTheWindowsBottomIsMovedUpIntoIt)
+{
+    // Two rows whose bottom meets the window's; the last opens four rows,
+    // which would leave the window by 60 pixels beside it.
+    const RCPtr<QL::LPopupMenu> popup = Show(QL::LMenuDescriptor::BuildFromEntries(
+                                                 {{W("00.NID_A"), W("Alpha")},
+                                                  {W("01.MORE."), W("More")},
+                                                  {W("MORE.00.NID_B"), W("Beta")},
+                                                  {W("MORE.01.NID_C"), W("Gamma")},
+                                                  {W("MORE.02.NID_D"), W("Delta")},
+                                                  {W("MORE.03.NID_E"), W("Epsilon")}}),
+                                             20, 290);
+    ASSERT_TRUE(popup);
+    ASSERT_EQ(popup->GetRootOrigin().y + popup->GetRect().height, 300);
+    MoveTo(RowPoint(*popup, 1));
+    input.Idle(300);
+    ASSERT_TRUE(SubmenuOpen(*popup));
+    const RCPtr<QL::LPopupMenu> submenu = popup->GetSubmenu();
+    ASSERT_EQ(submenu->GetRect().height, 4 * kRowHeight);
+    EXPECT_EQ(submenu->GetRootOrigin().y + submenu->GetRect().height, 300) << "its bottom meets the window's";
+}
+
 TEST_F(PopupMenuTest, KeysMoveOverSelectableRowsAndOpenAndCloseSubmenus)
 {
     const RCPtr<QL::LPopupMenu> popup = Show(Sample(), 20, 30);
@@ -248,6 +270,50 @@ TEST_F(PopupMenuTest, EscapeAndAClickElsewhereCloseAContextMenu)
     input.Idle(0);
     EXPECT_FALSE(Popup());
     EXPECT_TRUE(top->received.empty());
+}
+
+TEST_F(PopupMenuTest, AClickOutsideTheMenuClosesItWhereverTheFocusStays)
+{
+    const struct
+    {
+        const char* spot;
+        QL::PointL at;
+        uint32_t button;
+    } spots[] = {{"the window's background", {200, 250}, 1},
+                 {"a panel that takes no focus", {300, 120}, 1},
+                 {"a field that takes the focus", {300, 250}, 1},
+                 {"the right button on the background", {200, 250}, 4}};
+    Build(R"(<SubControl Class="Test.Answering" Name="panel" XPositionAbs="250" YPositionAbs="100" XSizeToControl="Self"
+        XSizeAbs="100" YSizeToControl="Self" YSizeAbs="40"><Skin Name="top" LookList="top"/>
+        <CreateParamList><CreateParam ID="NOT_FOCUSABLE">true</CreateParam></CreateParamList></SubControl>
+        <SubControl Class="Test.Answering" Name="field" XPositionAbs="250" YPositionAbs="230" XSizeToControl="Self"
+        XSizeAbs="100" YSizeToControl="Self" YSizeAbs="40"><Skin Name="top" LookList="top"/>
+        <CreateParamList><CreateParam ID="NOT_FOCUSABLE">false</CreateParam></CreateParamList></SubControl>)");
+    const int32_t registrations = window->GetRegistrationCount();
+    for (const auto& spot : spots) {
+        SCOPED_TRACE(spot.spot);
+        MoveTo({20, 30});
+        ASSERT_EQ(top->ShowContextMenu(RCPtr<QL::LRefCountedObject>(Sample())), S_OK);
+        const RCPtr<QL::LPopupMenu> popup = Popup();
+        ASSERT_TRUE(popup && popup->IsVisible(true));
+        // Clicks inside it, on its separator and on the opener of its open
+        // submenu, leave it open.
+        ClickAt(RowPoint(*popup, 2));
+        ASSERT_TRUE(popup->IsVisible(true));
+        input.Key(kUp);
+        input.Key(kRight);
+        ASSERT_TRUE(SubmenuOpen(*popup));
+        ClickAt(RowPoint(*popup, 1));
+        EXPECT_TRUE(SubmenuOpen(*popup));
+        EXPECT_TRUE(popup->IsVisible(true));
+
+        input.Click(spot.at.x, spot.at.y, spot.button);
+        EXPECT_FALSE(popup->IsVisible(false));
+        input.Idle(0);
+        EXPECT_FALSE(popup->GetParent()) << "the closed menu is removed";
+        EXPECT_EQ(window->GetRegistrationCount(), registrations) << "and no longer hears the window";
+        EXPECT_TRUE(top->received.empty());
+    }
 }
 
 TEST_F(PopupMenuTest, ItemStatesChangeOnlyWhatEachItemCanShow)

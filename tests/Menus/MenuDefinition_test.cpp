@@ -4,8 +4,11 @@
 #include <ql/MenuDescriptor.h>
 #include <ql/StringTable.h>
 
+#include <platform/debug/sim/CaptureSink.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -92,6 +95,79 @@ TEST(MenuDefinition, CyclicGroupsAreRefusedInsteadOfRecursing)
         {"siblings may share a group", {{"00.A.", "a"}, {"A.00.C.", "c1"}, {"A.01.C.", "c2"}, {"C.00.X", "x"}},
          "a(c1(x=X), c2(x=X))"},
     });
+}
+
+// Items in the whole tree.
+uint32_t CountItems(const QL::LMenuDescriptor& menu)
+{
+    uint32_t count = menu.GetItemCount();
+    for (uint32_t i = 0; i < menu.GetItemCount(); ++i)
+        count += CountItems(*menu.GetItem(i));
+    return count;
+}
+
+// What the debug log said, in one text.
+std::string Logged(platform::debug::CaptureSink& capture)
+{
+    std::string text;
+    for (const auto& piece : capture.Take())
+        text += piece.text;
+    return text;
+}
+
+TEST(MenuDefinition, OneDefinitionBuildsAtMostItsLimitOfItems)
+{
+    constexpr uint32_t kLimit = QL::LMenuDescriptor::kMaxDefinitionItems;
+    static_assert(kLimit == 10000, "the fanned menu below is sized for this limit");
+    // 99 openers of a group of 100 items (9,999 items), then `plain` items.
+    const auto fanned = [](uint32_t plain) {
+        QL::LMenuDescriptor::Entries entries;
+        char key[32];
+        for (uint32_t i = 0; i < 99 + plain; ++i) {
+            std::snprintf(key, sizeof key, i < 99 ? "%03u.G." : "%03u.NID_%u", i, i);
+            entries.emplace_back(W(key), W("item"));
+        }
+        for (uint32_t i = 0; i < 100; ++i) {
+            std::snprintf(key, sizeof key, "G.%03u.NID_G%u", i, i);
+            entries.emplace_back(W(key), W("item"));
+        }
+        return entries;
+    };
+    // Each group opens the next one twice: 1 + 2 + 4 + ... items, doubling
+    // with every group (98,303 here without a limit, twice as many with
+    // each further group).
+    QL::LMenuDescriptor::Entries doubling = {{W("00.G00."), W("g")}};
+    char key[32];
+    for (int group = 0; group < 15; ++group) {
+        for (int opener = 0; opener < 2; ++opener) {
+            std::snprintf(key, sizeof key, "G%02d.%02d.G%02d.", group, opener, group + 1);
+            doubling.emplace_back(W(key), W("more"));
+        }
+    }
+    doubling.emplace_back(W("G15.00.NID_LAST"), W("last"));
+
+    const struct
+    {
+        const char* what;
+        QL::LMenuDescriptor::Entries entries;
+        uint32_t items;
+        std::string logged;  // a part of the log line; empty: nothing logged
+    } cases[] = {
+        {"a menu of exactly the limit", fanned(1), kLimit, ""},
+        {"one item more", fanned(2), kLimit, "the top-level menu"},
+        {"groups opening the next group twice", doubling, kLimit, "group \"G"},
+    };
+    for (const auto& c : cases) {
+        platform::debug::CaptureSink capture;
+        const QL::RCPtr<QL::LMenuDescriptor> menu = QL::LMenuDescriptor::BuildFromEntries(c.entries);
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(CountItems(*menu), c.items) << c.what;
+        const std::string logged = Logged(capture);
+        if (c.logged.empty())
+            EXPECT_EQ(logged, "") << c.what;
+        else
+            EXPECT_NE(logged.find(c.logged), std::string::npos) << c.what << ": " << logged;
+    }
 }
 
 TEST(MenuDefinition, ContextMenusComeFromTheControlsStringTable)

@@ -144,8 +144,10 @@ public:
     QLRESULT SetDropDownMode(bool dropDown);
     bool IsDropDownMode() const noexcept { return mDropDownMode; }
     // In drop-down mode, a release off every item and outside the parent
-    // (the combo box that owns the list) hides the list without activation.
+    // (the combo box or combo menu that owns the list) hides the list
+    // without activation.
     void SetHideOnReleaseOutsideParent(bool hide) noexcept { mHideOnReleaseOutsideParent = hide; }
+    bool GetHideOnReleaseOutsideParent() const noexcept { return mHideOnReleaseOutsideParent; }
     // The highest index whose text equals `text`, or -1.
     int32_t FindItemByText(const WString& text, bool caseSensitive) const;
     // Searches after `start`, wrapping; selects the first match: its index, or -1.

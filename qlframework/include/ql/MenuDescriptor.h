@@ -79,9 +79,14 @@ public:
     // Builds a menu tree from definition entries (keys in UTF-16 order, the
     // string table's order). Entries that cannot be placed are skipped; a
     // submenu opener whose group is already being built above it is dropped,
-    // so groups that refer to one another cannot recurse without end. Never
-    // null: without any usable entry the menu is empty.
+    // so groups that refer to one another cannot recurse without end. Groups
+    // that open other groups several times still multiply: one definition
+    // builds at most kMaxDefinitionItems items, and the items past that are
+    // left out with a log line naming the group where the limit was met.
+    // Never null: without any usable entry the menu is empty.
     static RCPtr<LMenuDescriptor> BuildFromEntries(const Entries& entries);
+    // Far above any real menu (a full menu bar has a few hundred items).
+    static constexpr uint32_t kMaxDefinitionItems = 10000;
 
     // The right-click menu definitions of a string table: its "CONTEXT_MENU."
     // entries as one menu when there are any, otherwise one menu per distinct
@@ -101,10 +106,12 @@ protected:
 
 private:
     struct Definition;
-    // Fills `menu` (cleared first) from one list of the definition; `open`
-    // holds the groups being built on the way down to this menu.
-    static void BuildItems(const Entries& list, const Definition& definition, LMenuDescriptor& menu,
-                           std::set<WString>& open);
+    struct Building;
+    // Fills `menu` (cleared first) from one list of the definition, that of
+    // `group` (empty: the top-level menu); `building` holds the groups being
+    // built on the way down to this menu and the items built so far.
+    static void BuildItems(const Entries& list, const WString& group, const Definition& definition,
+                           LMenuDescriptor& menu, Building& building);
 };
 
 class LMenuItemDescriptor : public LMenuDescriptor

@@ -6,9 +6,10 @@
 // before it shows, fills each item's key column from the key bindings, and
 // on activation sends the item's command as a notification to its owner.
 //
-// A right-click menu closes itself after a choice, on Escape and when it
-// loses the focus, and is removed from its parent then; a menu bar's pop-up
-// (automatic closing off) is only shown and hidden by its title.
+// A right-click menu closes itself after a choice, on Escape, when it loses
+// the focus and on a press outside it, and is removed from its parent then;
+// a menu bar's pop-up (automatic closing off) is shown and hidden by its
+// title, and hidden by a press outside it and its title.
 //
 // The rows are the checked list box's rows, made from the skin's
 // "templateItem", whose children "checkBox" (the check mark) and
@@ -134,6 +135,8 @@ protected:
     void OnLeftButtonUp(const RCPtr<LMouseButtonParam>& param) override;
 
     int32_t OnRowHoverChange(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
+    // A press anywhere in the window (the root window announces each one).
+    int32_t OnWindowPress(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification);
 
     RCPtr<LNotificationHandler<LPopupMenu>> mHandler;
     RCPtr<LMenuDescriptor> mMenu;
@@ -152,6 +155,14 @@ protected:
 private:
     bool IsTopLevelPopup() const;
     RCPtr<LPopupMenu> GetParentPopup() const;
+    // The pop-up at the top of this one's chain (itself when it is one).
+    RCPtr<LPopupMenu> GetTopLevelPopup();
+    // A shown top-level pop-up hears every press in its window, so that a
+    // press outside it closes it.
+    void WatchWindowPresses(bool watch);
+    // Whether a point of the window lies on this menu, one of its submenus
+    // or the title it hangs from.
+    bool OwnsPoint(const PointL& inWindow) const;
     void ApplySizeDefaults();
     QLRESULT LoadMenuFromStringTable();
     // Shows the menu's items without cloning them (a submenu shows its opener).

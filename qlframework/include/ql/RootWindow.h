@@ -57,6 +57,8 @@ public:
 
     // --- Input, from the native window ----------------------------------------
     // action: 0 press, 1 release, 2 double click. button: 1 left, 2 middle, 4 right.
+    // Each press (and double click) is first sent as "NID_MOUSE_DOWN" with
+    // its LMouseButtonParam (client coordinates) to the window's listeners.
     void RouteMouseButton(int32_t action, uint32_t button, uint32_t modifiers, const PointL& point, uint32_t index);
     void RouteMouseMove(const PointL& point, uint32_t modifiers, uint32_t index);
     // direction: 0 down, 1 up, 2 left, 3 right.
