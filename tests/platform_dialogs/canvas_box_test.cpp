@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,8 +50,58 @@ TEST(CanvasBoxLayout, LinesButtonsAndSize)
     EXPECT_GE(lines.buttons[0].y, static_cast<int>(lines.textY + 3 * lines.lineHeight));
 
     const BoxLayout wide = LayoutBox(*font, std::string(400, 'W'), kAbortRetryIgnore);
-    EXPECT_EQ(wide.width, 640) << "at most 640 wide";
+    EXPECT_LE(wide.width, 640) << "at most 640 wide";
+    EXPECT_GT(wide.width, 600) << "a long line fills the widest box";
     EXPECT_EQ(wide.buttons.size(), 3u);
+}
+
+// Long lines are wrapped inside the box, never cut at its edge: every line
+// fits, and the words (or, for one long word, its characters) all stay.
+TEST(CanvasBoxLayout, LongLinesWrapWithinTheBox)
+{
+    auto font = BoxFont();
+    ASSERT_NE(font, nullptr);
+    std::string sentence;
+    for (int i = 0; i < 40; ++i)
+        sentence += "word" + std::to_string(i) + " ";
+    const std::string path = "/home/user/" + std::string(300, 'x') + "/caf\xc3\xa9.syx";
+    struct Case
+    {
+        std::string text;
+        uint32_t flags;
+        bool atBlanks;
+    };
+    const Case cases[] = {
+        {sentence, kOk | kIconError, true},
+        {sentence, kOk, true},
+        {path, kOk | kIconWarning, false},
+        {"Short.\n\n" + sentence, kOk, true},
+    };
+    for (const Case& c : cases) {
+        const BoxLayout layout = LayoutBox(*font, c.text, c.flags);
+        EXPECT_GT(layout.lines.size(), 2u) << c.text;
+        std::string joined;
+        for (const std::string& line : layout.lines) {
+            EXPECT_LE(layout.textX + font->Measure(line).advance + font->LeadPixels(), layout.width - 16.0f)
+                << "cut at the edge: " << line;
+            joined += line + (c.atBlanks ? " " : "");
+        }
+        std::string expected = c.text;
+        std::string got = joined;
+        if (c.atBlanks) {  // compare the words, whatever the breaks
+            for (std::string* s : {&expected, &got}) {
+                std::replace(s->begin(), s->end(), '\n', ' ');
+                s->erase(std::unique(s->begin(), s->end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+                         s->end());
+                while (!s->empty() && s->back() == ' ')
+                    s->pop_back();
+            }
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_GE(layout.buttons[0].y, static_cast<int>(layout.textY + layout.lines.size() * layout.lineHeight));
+    }
+    const BoxLayout blank = LayoutBox(*font, "one\n\ntwo", kOk);
+    EXPECT_EQ(blank.lines, (std::vector<std::string>{"one", "", "two"})) << "a blank line stays";
 }
 
 TEST(CanvasBoxInput, KeysAndClosing)

@@ -50,6 +50,50 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
+// The start of each UTF-8 character: a break never splits one.
+bool StartsCharacter(const std::string& text, size_t at)
+{
+    return at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+}
+
+// Breaks a line that is wider than `room` at blanks; a word wider than the
+// room on its own (a long path) is broken between characters, so nothing is
+// cut off at the box's edge.
+void WrapLine(const canvas::Font& font, const std::string& line, float room, std::vector<std::string>& out)
+{
+    const auto fits = [&](const std::string& piece) { return font.Measure(piece).advance + font.LeadPixels() <= room; };
+    std::string rest = line;
+    while (!rest.empty() && !fits(rest)) {
+        // The longest head that fits, taken at a blank where one exists.
+        size_t end = 0;
+        size_t lastBlank = std::string::npos;
+        for (size_t i = 1; i <= rest.size(); ++i) {
+            if (!StartsCharacter(rest, i))
+                continue;
+            if (!fits(rest.substr(0, i)))
+                break;
+            end = i;
+            if (i < rest.size() && rest[i] == ' ')
+                lastBlank = i;
+        }
+        if (end == 0) {  // not even one character fits: take one anyway
+            end = 1;
+            while (!StartsCharacter(rest, end))
+                ++end;
+        }
+        const size_t cut = lastBlank != std::string::npos ? lastBlank : end;
+        out.push_back(rest.substr(0, cut));
+        size_t next = cut;
+        while (next < rest.size() && rest[next] == ' ')
+            ++next;
+        rest.erase(0, next);
+    }
+    // An empty line stays (a blank line between paragraphs); blanks left over
+    // after the last break do not make one.
+    if (!rest.empty() || line.empty())
+        out.push_back(rest);
+}
+
 canvas::Argb IconColour(uint32_t flags)
 {
     switch (flags & 0xF0) {
@@ -313,15 +357,17 @@ private:
 BoxLayout LayoutBox(const canvas::Font& font, const std::string& text, uint32_t flags)
 {
     BoxLayout layout;
-    layout.lines = SplitLines(text);
+    const bool icon = IconMark(flags) != nullptr;
+    layout.textX = static_cast<float>(kMargin + (icon ? kIconSide + kMargin : 0));
+    const float room = static_cast<float>(kMaxWidth - kMargin) - layout.textX;
+    for (const std::string& line : SplitLines(text))
+        WrapLine(font, line, room, layout.lines);
     layout.lineHeight = std::ceil(font.Metrics().lineSpacing * font.PixelSize() / font.Metrics().emHeight);
     if (!(layout.lineHeight > 0))
         layout.lineHeight = font.PixelSize() * 1.2f;
     float widest = 0;
     for (const std::string& line : layout.lines)
         widest = std::max(widest, font.Measure(line).advance + font.LeadPixels());
-    const bool icon = IconMark(flags) != nullptr;
-    layout.textX = static_cast<float>(kMargin + (icon ? kIconSide + kMargin : 0));
     layout.textY = static_cast<float>(kMargin);
     const std::vector<ButtonInfo> set = ButtonsOf(flags);
     const int buttonsWidth = static_cast<int>(set.size()) * (kButtonWidth + kButtonGap) - kButtonGap;

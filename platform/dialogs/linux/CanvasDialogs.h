@@ -35,9 +35,9 @@ struct BoxLayout
     std::vector<BoxButton> buttons;
 };
 
-// Where everything of a box goes: lines split at line feeds, the window as
-// wide as the longest line (within limits) and as tall as the lines plus the
-// button row.
+// Where everything of a box goes: lines split at line feeds and wrapped to the
+// widest box, the window as wide as the longest line (within limits) and as
+// tall as the lines plus the button row.
 BoxLayout LayoutBox(const canvas::Font& font, const std::string& text, uint32_t flags);
 
 struct BoxRect
