@@ -3,6 +3,7 @@
 // 20,000 and 40,000 items; from 10,000 to 40,000 items the time should grow
 // about as n log n (a sort) or less (an insert), not as n squared.
 #include "ControlScene.h"
+#include "ListBoxSkin.h"
 
 #include <ql/ListBox.h>
 
@@ -14,14 +15,6 @@ namespace {
 
 using QL::RCPtr;
 
-const char* const kSkin = R"(<SubControl Class="Test.Probe" Name="top"><Skin Name="grey" LookList="grey"/>
-  <SubControl Class="Framework.ListBox" Name="list" XPositionAbs="10" YPositionAbs="10" XSizeToControl="Self" XSizeAbs="200"
-      YSizeToControl="Self" YSizeAbs="400"><Skin Name="white" LookList="white"/>
-    <SubControl Class="Framework.ListBoxItem" Name="templateItem" XSizeToControl="Client" XSizeRel="1"
-        YSizeToControl="Self" YSizeAbs="20"><Skin Name="label" LookList="label"/></SubControl>
-  </SubControl>
-</SubControl>)";
-
 // "item 000042": texts that sort as their numbers.
 RCPtr<QL::LTaggableObject> ItemText(uint32_t number)
 {
@@ -32,7 +25,7 @@ RCPtr<QL::LTaggableObject> ItemText(uint32_t number)
 
 struct Scene : bench_support::ControlScene<QL::LListBox>
 {
-    Scene() : ControlScene(kSkin, u"list") {}
+    Scene() : ControlScene(bench_support::kListBoxSkin, u"list") {}
 };
 
 void BM_SortReversedList(benchmark::State& state)
