@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace QL::ListRows {
 
@@ -129,12 +132,24 @@ uint32_t MaxItemControls(double clientHeight, int32_t rowHeight)
 
 std::vector<uint32_t> SortOrder(const std::vector<WString>& texts, bool descending)
 {
+    // Each text folded to lower case once, up to its first NUL as StrICmp
+    // reads it, into one buffer: the sort then compares plain code units
+    // lying close together instead of folding both texts at every step.
+    std::u16string folded;
+    std::vector<std::pair<size_t, size_t>> keys;  // start and length in `folded`
+    keys.reserve(texts.size());
+    for (const WString& text : texts) {
+        const size_t start = folded.size();
+        for (const char16_t* c = text.c_str(); *c != 0; ++c)
+            folded.push_back(ToLowerChar(*c));
+        keys.emplace_back(start, folded.size() - start);
+    }
+    const auto key = [&](uint32_t i) { return std::u16string_view(folded).substr(keys[i].first, keys[i].second); };
     std::vector<uint32_t> order(texts.size());
     for (uint32_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const int cmp = StrICmp(texts[a].c_str(), texts[b].c_str());
-        return descending ? cmp > 0 : cmp < 0;
+        return descending ? key(b) < key(a) : key(a) < key(b);
     });
     return order;
 }
