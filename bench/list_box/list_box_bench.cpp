@@ -3,6 +3,7 @@
 // scrolled frame. Only the rows that fit exist as controls however long the
 // list is (reported as a counter).
 #include "ControlScene.h"
+#include "ListBoxSkin.h"
 
 #include <ql/ListBox.h>
 
@@ -17,17 +18,9 @@ using QL::RCPtr;
 constexpr uint32_t kItems = 100000;
 constexpr int32_t kRow = 20;
 
-const char* const kSkin = R"(<SubControl Class="Test.Probe" Name="top"><Skin Name="grey" LookList="grey"/>
-  <SubControl Class="Framework.ListBox" Name="list" XPositionAbs="10" YPositionAbs="10" XSizeToControl="Self" XSizeAbs="200"
-      YSizeToControl="Self" YSizeAbs="400"><Skin Name="white" LookList="white"/>
-    <SubControl Class="Framework.ListBoxItem" Name="templateItem" XSizeToControl="Client" XSizeRel="1"
-        YSizeToControl="Self" YSizeAbs="20"><Skin Name="label" LookList="label"/></SubControl>
-  </SubControl>
-</SubControl>)";
-
 struct Scene : bench_support::ControlScene<QL::LListBox>
 {
-    Scene() : ControlScene(kSkin, u"list")
+    Scene() : ControlScene(bench_support::kListBoxSkin, u"list")
     {
         list = control;
         list->SetItemCount(kItems);

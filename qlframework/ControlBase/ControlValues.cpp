@@ -9,9 +9,9 @@ namespace QL {
 
 double LControl::SetValue(double normalized)
 {
-    // A non-finite value would pass the clamp and then differ from itself on
-    // every call: it is no change at all.
-    if (!std::isfinite(normalized))
+    // NaN would pass the clamp and then differ from itself on every call: it
+    // is no change at all. Infinities clamp like any value beyond the ends.
+    if (std::isnan(normalized))
         return m_value;
     const double v = std::clamp(normalized, 0.0, 1.0);
     if (v == m_value)
@@ -31,6 +31,10 @@ QLRESULT LControl::SetValueRange(double minimum, double maximum, int32_t mapping
     if (mapping != kMappingLinear && mapping != kMappingLogarithmic)
         return E_INVALIDARG;
     if (mapping == kMappingLogarithmic && !(minimum > 0 && maximum > 0))
+        return E_INVALIDARG;
+    // A range wider than a double holds maps every value to infinity or NaN.
+    const double width = mapping == kMappingLogarithmic ? maximum / minimum : maximum - minimum;
+    if (!std::isfinite(width))
         return E_INVALIDARG;
     m_minimum = minimum;
     m_maximum = maximum;

@@ -76,6 +76,7 @@ QLRESULT LCheckedListBox::EraseItemRecord(uint32_t index)
 QLRESULT LCheckedListBox::SwapItems(uint32_t a, uint32_t b)
 {
     std::swap(mCheckedRecords[a], mCheckedRecords[b]);
+    mItemsInOrder = false;
     return S_OK;
 }
 

@@ -76,6 +76,11 @@ QLRESULT LKnob::OnDescriptorApplied()
     m_fullRange = m_fullRangeParam;
     if (!m_radial && m_fullRange == 0 && m_frames > 0)
         m_fullRange = m_frames * Geometry::DoubleToInt(128.0 / m_frames);
+    // A multiplier so small that its fine steps cannot be counted (infinitely
+    // many, or more than a double counts exactly) would round every value
+    // to nonsense: it counts as one at or below 0.
+    if (!(m_fullRange / m_fineMultiplier - 1 <= kMaxFineSteps))
+        m_fineMultiplier = kDefaultFineMultiplier;
     const RCPtr<LLook> look = GetLook(-1);
     const RectL client = look ? look->GetClientRect()
                               : RectL{0, 0, Geometry::DoubleToInt(GetRect().width), Geometry::DoubleToInt(GetRect().height)};
@@ -98,7 +103,7 @@ void LKnob::ShowLookPicture(int32_t lookIndex)
 
 double LKnob::SetValue(double normalized)
 {
-    if (!std::isfinite(normalized))
+    if (std::isnan(normalized))
         return GetValue();
     if (m_dragging) {
         m_deferredValue = normalized;

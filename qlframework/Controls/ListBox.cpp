@@ -71,6 +71,7 @@ void LListBox::SetUpFixedItems()
         mItemControls.AddItem(static_cast<unsigned int>(GetChildIndex(item.Get(), 0)));
         InsertItemRecord(static_cast<uint32_t>(n - 1));
         GetItemRecord(static_cast<uint32_t>(n - 1)).data = CreateTextData(item->GetText());
+        mItemsInOrder = false;
         RegisterItemControl(RCPtr<LControl>(item));
         item->SetDropDownItem(mDropDownMode);
         item->SetDragThreshold(mItemDragThreshold);
@@ -273,21 +274,27 @@ int32_t LListBox::InsertItem(uint32_t index, const RCPtr<LTaggableObject>& data)
     // Every caller appends at most at the end.
     if (index > GetItemCount())
         return E_INVALIDARG;
-    InsertItemRecord(index);
+    const std::optional<uint32_t> place = mSorted && mItemsInOrder ? SortedPlace(index, data) : std::nullopt;
+    const uint32_t at = place.value_or(index);
+    InsertItemRecord(at);
     // A derived list may start an item hidden (inside a closed branch).
-    if (GetItemRecord(index).hidden)
+    if (GetItemRecord(at).hidden)
         ++mHiddenCount;
-    GetItemRecord(index).data = data;
+    GetItemRecord(at).data = data;
     EnsureItemControls();
-    RefreshItemControls(index);
+    RefreshItemControls(at);
     UpdateContentExtent();
-    const int32_t width = MeasureItemWidth(index);
+    const int32_t width = MeasureItemWidth(at);
     if (width > mMaxItemWidth)
         SetMaxItemWidth(width);
     if (mDropDownMode)
         SetClientHeight(GetContentHeight());
-    if (mSorted)
+    if (place)
+        FollowSortedInsert(index, at);
+    else if (mSorted)
         SortAllItems();
+    else
+        mItemsInOrder = false;
     return static_cast<int32_t>(index);
 }
 
@@ -362,6 +369,7 @@ QLRESULT LListBox::SetItemData(uint32_t index, const RCPtr<LTaggableObject>& dat
         return S_OK;
     const int32_t oldWidth = MeasureItemWidth(index);
     GetItemRecord(index).data = data;
+    mItemsInOrder = false;
     RefreshItem(index);
     const int32_t width = MeasureItemWidth(index);
     // Only an item that was the widest and became narrower needs every
@@ -382,6 +390,7 @@ QLRESULT LListBox::SetItem(uint32_t index, const RCPtr<LTaggableObject>& data, d
         record.value = value;
         record.alternate = alternate;
         record.blank = blank;
+        mItemsInOrder = false;
         RefreshItem(index);
     }
     return S_OK;

@@ -380,7 +380,30 @@ void LListBox::OnLeftButtonUp(const RCPtr<LMouseButtonParam>& param)
 
 bool LListBox::SortAllItems()
 {
-    return SortItems(0, GetItemCount()) >= 0;
+    mItemsInOrder = SortItems(0, GetItemCount()) >= 0;
+    return mItemsInOrder;
+}
+
+std::optional<uint32_t> LListBox::SortedPlace(uint32_t index, const RCPtr<LTaggableObject>& data) const
+{
+    try {
+        const WString text = data ? data->ToString() : WString();
+        return ListRows::SortedPlace(GetItemCount(), index, text, [this](uint32_t i) { return GetItemText(i); });
+    } catch (const std::exception&) {
+        // Sorting everything again meets the same failure and reports it.
+        return std::nullopt;
+    }
+}
+
+void LListBox::FollowSortedInsert(uint32_t index, uint32_t place)
+{
+    // As sorting the whole list would leave them: the range ends follow the
+    // items they held with the new item at the index asked for.
+    mAnchorIndex = ListRows::FollowPlacement(mAnchorIndex, index, place);
+    mCaretIndex = ListRows::FollowPlacement(mCaretIndex, index, place);
+    RefreshItemControls(mFirstItem);
+    if (mCaretIndex >= 0)
+        EnsureItemVisible(static_cast<uint32_t>(mCaretIndex));
 }
 
 QLRESULT LListBox::SortItems(uint32_t first, uint32_t count)
@@ -420,6 +443,7 @@ QLRESULT LListBox::SortItems(uint32_t first, uint32_t count)
 QLRESULT LListBox::SwapItems(uint32_t a, uint32_t b)
 {
     std::swap(GetItemRecord(a), GetItemRecord(b));
+    mItemsInOrder = false;
     return S_OK;
 }
 

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace QL::ListRows {
 
@@ -129,31 +132,77 @@ uint32_t MaxItemControls(double clientHeight, int32_t rowHeight)
 
 std::vector<uint32_t> SortOrder(const std::vector<WString>& texts, bool descending)
 {
+    // Each text folded to lower case once, up to its first NUL as StrICmp
+    // reads it, into one buffer: the sort then compares plain code units
+    // lying close together instead of folding both texts at every step.
+    std::u16string folded;
+    std::vector<std::pair<size_t, size_t>> keys;  // start and length in `folded`
+    keys.reserve(texts.size());
+    for (const WString& text : texts) {
+        const size_t start = folded.size();
+        for (const char16_t* c = text.c_str(); *c != 0; ++c)
+            folded.push_back(ToLowerChar(*c));
+        keys.emplace_back(start, folded.size() - start);
+    }
+    const auto key = [&](uint32_t i) { return std::u16string_view(folded).substr(keys[i].first, keys[i].second); };
     std::vector<uint32_t> order(texts.size());
     for (uint32_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const int cmp = StrICmp(texts[a].c_str(), texts[b].c_str());
-        return descending ? cmp > 0 : cmp < 0;
+        return descending ? key(b) < key(a) : key(a) < key(b);
     });
     return order;
 }
 
 void ApplyOrder(std::vector<uint32_t> order, uint32_t first, const std::function<void(uint32_t, uint32_t)>& swap)
 {
+    // order[j] is where the record that belongs at j lies now; entryAt[p] is
+    // the entry whose record lies at p, so the entry to change after an
+    // exchange is found at once instead of by a search.
+    std::vector<uint32_t> entryAt(order.size());
+    for (uint32_t j = 0; j < order.size(); ++j)
+        entryAt[order[j]] = j;
     for (uint32_t k = 0; k < order.size(); ++k) {
         const uint32_t from = order[k];
         if (from == k)
             continue;
         swap(first + k, first + from);
         // The record that was at k now lies where this one came from.
-        for (uint32_t j = k + 1; j < order.size(); ++j) {
-            if (order[j] == k) {
-                order[j] = from;
-                break;
-            }
-        }
+        const uint32_t moved = entryAt[k];
+        order[moved] = from;
+        entryAt[from] = moved;
     }
+}
+
+uint32_t SortedPlace(uint32_t count, uint32_t index, const WString& text, const TextAt& textAt)
+{
+    // The first item not below the text, then the first one above it.
+    const auto firstWhere = [&](uint32_t low, auto&& beyond) {
+        uint32_t high = count;
+        while (low < high) {
+            const uint32_t mid = low + (high - low) / 2;
+            if (beyond(StrICmp(textAt(mid).c_str(), text.c_str())))
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        return low;
+    };
+    const uint32_t equalFrom = firstWhere(0, [](int cmp) { return cmp >= 0; });
+    const uint32_t equalTo = firstWhere(equalFrom, [](int cmp) { return cmp > 0; });
+    return std::clamp(index, equalFrom, equalTo);
+}
+
+int32_t FollowPlacement(int32_t end, uint32_t index, uint32_t place)
+{
+    if (end < 0)
+        return end;
+    const int64_t at = end;
+    if (at == index)
+        return static_cast<int32_t>(place);
+    // Its place among the other items, which keep their order around the new one.
+    const int64_t among = at < index ? at : at - 1;
+    return static_cast<int32_t>(among < place ? among : among + 1);
 }
 
 void AdjustRangeForRemoval(uint32_t removed, int32_t& anchor, int32_t& caret)

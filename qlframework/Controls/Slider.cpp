@@ -127,7 +127,7 @@ QLRESULT LSlider::OnDescriptorApplied()
 
 double LSlider::SetValue(double normalized)
 {
-    if (!std::isfinite(normalized))
+    if (std::isnan(normalized))
         return GetValue();
     if (m_dragging) {
         m_deferredValue = normalized;

@@ -249,13 +249,17 @@ void LTextBox::UpdateCaretRect()
     m_caretRect = RectF{origin.x + TextWidth(m_caret) - 1.0f, origin.y, 1.0f, static_cast<float>(height)};
 }
 
-int32_t LTextBox::IndexFromPoint(const PointD& point) const
+double LTextBox::TextX(const PointD& point) const
 {
     const RectD area = GetTextArea();
-    const double x = std::clamp(point.x, area.x, area.x + std::max(0.0, area.width)) + GetScrollOffset().x;
-    const int32_t length = GetText().GetLength();
+    return std::clamp(point.x, area.x, area.x + std::max(0.0, area.width)) + GetScrollOffset().x;
+}
+
+int32_t LTextBox::CharacterFromPoint(const PointD& point) const
+{
+    const double x = TextX(point);
     // The first character whose right edge lies beyond x.
-    int32_t low = 0, high = length;
+    int32_t low = 0, high = GetText().GetLength();
     while (low < high) {
         const int32_t middle = (low + high) / 2;
         const RectF r = GetCharacterRect(middle);
@@ -264,10 +268,17 @@ int32_t LTextBox::IndexFromPoint(const PointD& point) const
         else
             high = middle;
     }
+    return low;
+}
+
+int32_t LTextBox::IndexFromPoint(const PointD& point) const
+{
+    const int32_t length = GetText().GetLength();
+    const int32_t low = CharacterFromPoint(point);
     if (low >= length)
         return length;
     const RectF r = GetCharacterRect(low);
-    int32_t index = x >= r.x + r.width / 2.0f ? low + 1 : low;
+    int32_t index = TextX(point) >= r.x + r.width / 2.0f ? low + 1 : low;
     // Never inside a surrogate pair.
     if (index > 0 && index < length && IsLow(GetText().GetAt(index)) && IsHigh(GetText().GetAt(index - 1)))
         ++index;

@@ -192,8 +192,12 @@ void LTextBox::PreLeftClick(const RCPtr<LMouseButtonParam>& param)
     if (!param->IsDoubleClick && (param->Modifiers & MOUSEMOD_CTRL) == 0)
         return;
     const WString& text = GetText();
+    // The word under the pointer, found from the character it is on: the
+    // caret the press left before a word's first letter would give the
+    // word before.
+    const int32_t under = CharacterFromPoint(PointD{static_cast<double>(param->X), static_cast<double>(param->Y)});
     ClearSelection();
-    MoveCaret(PreviousWordStart(m_caret), false);
+    MoveCaret(PreviousWordStart(StepForward(under)), false);
     int32_t end = NextWordStart(m_caret);
     while (end > m_caret && IsSpaceCharacter(text.GetAt(end - 1)))
         --end;

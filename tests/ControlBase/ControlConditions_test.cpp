@@ -247,7 +247,8 @@ TEST_F(ConditionsTest, ValuesAreClampedAnnouncedOnceAndNeverNotANumber)
     const double inf = std::numeric_limits<double>::infinity();
     const Step steps[] = {
         {1.7, 1.0, true}, {1.0, 1.0, false}, {-3, 0.0, true},  {0.25, 0.25, true},
-        {nan, 0.25, false}, {inf, 0.25, false}, {-inf, 0.25, false}, {0.25, 0.25, false},
+        {nan, 0.25, false}, {inf, 1.0, true}, {inf, 1.0, false}, {-inf, 0.0, true}, {nan, 0.0, false},
+        {0.25, 0.25, true},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.asked);
@@ -342,7 +343,8 @@ TEST_F(ConditionsTest, InvalidRangesChangeNothingAndValidOnesAnnounceNothing)
         int32_t mapping;
     };
     for (const Case& c : {Case{0, 100, 1}, Case{1, 100, 2}, Case{-1, 100, 1}, Case{1, -100, 1}, Case{nan, 1, 0},
-                          Case{0, std::numeric_limits<double>::infinity(), 0}, Case{1, 2, -1}}) {
+                          Case{0, std::numeric_limits<double>::infinity(), 0}, Case{1, 2, -1},
+                          Case{-1e308, 1e308, 0}, Case{1e-300, 1e300, 1}}) {
         SCOPED_TRACE(testing::Message() << c.minimum << ".." << c.maximum << " mapping " << c.mapping);
         EXPECT_EQ(child->SetValueRange(c.minimum, c.maximum, c.mapping), E_INVALIDARG);
         EXPECT_EQ(child->GetMinimum(), 0);

@@ -3,6 +3,7 @@
 #include <ql/ToolTip.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace controls_test {
 
@@ -51,10 +52,21 @@ std::string ControlsSkin(const std::string& controls)
     lists += "<LookList Name=\"channel\" NumLooks=\"2\"><Look Name=\"dark\" Index=\"0\"/>"
              "<Look Name=\"blue\" Index=\"1\"/></LookList>\n";
     // Knob film strips: "knob" has four frames, a gap, a focus look and a
-    // disabled look; "frames64" and "frames50" only frames.
+    // disabled look; "frames64" and "frames50" only frames. The knob shows
+    // the focus and disabled looks' pictures, so their parts are pictures: a
+    // gradient from one colour to the same is baked into a bitmap of it.
+    for (const auto& [name, argb] : {std::pair{"knobFocus", kKnobFocusColor}, std::pair{"knobDisabled", kKnobDisabledColor}}) {
+        colorizers += std::string("<Colorizer Name=\"") + name + "\" ColorType=\"LinearGradient\" Color=\"" + Hex(argb) +
+                      "\" GradientEndColor=\"" + Hex(argb) +
+                      "\" GradientStartX=\"0\" GradientStartY=\"0\" GradientEndX=\"1\" GradientEndY=\"1\"/>\n";
+        parts += std::string("<Part Name=\"") + name + "\" ColorizerName=\"" + name +
+                 "\" Width=\"4\" Height=\"4\" ResizeType=\"Stretch\"/>\n";
+        looks += std::string("<Look Name=\"") + name + "\"><ClientPart Name=\"" + name +
+                 "\" OffsetLeft=\"0\" OffsetTop=\"0\" OffsetRight=\"0\" OffsetBottom=\"0\"/></Look>\n";
+    }
     lists += "<LookList Name=\"knob\" NumLooks=\"7\"><Look Name=\"green\" Index=\"0\"/><Look Name=\"white\" Index=\"1\"/>"
-             "<Look Name=\"black\" Index=\"2\"/><Look Name=\"blue\" Index=\"3\"/><Look Name=\"grey\" Index=\"5\"/>"
-             "<Look Name=\"dark\" Index=\"6\"/></LookList>\n";
+             "<Look Name=\"black\" Index=\"2\"/><Look Name=\"blue\" Index=\"3\"/><Look Name=\"knobFocus\" Index=\"5\"/>"
+             "<Look Name=\"knobDisabled\" Index=\"6\"/></LookList>\n";
     for (const int frames : {64, 50}) {
         lists += "<LookList Name=\"frames" + std::to_string(frames) + "\" NumLooks=\"" + std::to_string(frames) + "\">";
         for (int i = 0; i < frames; ++i)

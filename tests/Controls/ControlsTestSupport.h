@@ -30,7 +30,9 @@ constexpr uint32_t ButtonLookColor(int32_t index)
 }
 
 // Knob film strips: "knob" (four frames, a gap, a focus and a disabled
-// look), "frames64" and "frames50".
+// look, whose pictures are of these colours, the focus one half
+// transparent), "frames64" and "frames50".
+constexpr uint32_t kKnobFocusColor = 0x80FF0000u, kKnobDisabledColor = 0xFFFFFF00u;
 // A skin document with the shared looks and one skin "Main" of `controls`.
 std::string ControlsSkin(const std::string& controls);
 

@@ -33,6 +33,9 @@ const char* const kKnobs =
          PARAM("FINE_ADJUST_MULTIPLIER", "-2"))
     "<SubControl Class=\"Framework.Knob\" Name=\"bare\"" AT(10, 100, 40, 40) "/>"
     KNOB("one", AT(60, 100, 40, 40), "frames64", PARAM("LINEAR_GESTURE_FULL_RANGE", "1"))
+    KNOB("tiny", AT(110, 100, 40, 40), "frames64", PARAM("FINE_ADJUST_MULTIPLIER", "1e-320"))
+    KNOB("small", AT(160, 100, 40, 40), "frames64", PARAM("FINE_ADJUST_MULTIPLIER", "1e-18"))
+    KNOB("least", AT(210, 100, 40, 40), "frames64", PARAM("FINE_ADJUST_MULTIPLIER", "1.5e-14"))
     "</SubControl>";
 
 constexpr uint32_t kRight = 0x20270000u, kUp = 0x20260000u, kLeft = 0x20250000u, kRightUp = 0x00270000u,
@@ -76,6 +79,11 @@ TEST_F(KnobTest, CreateParametersSetTheGestureAndTheFramesTheDefaultRange)
         {"fine", false, 0, 0, 0.5, 64, 128},  // the multiplier alone leaves the gesture linear
         {"huge", true, std::fmod(1e300, 360.0), 0, 0.25, 4, 0},  // inf ignored, -2 gives the default
         {"bare", false, 0, 0, 0.25, 0, 0},
+        // Fine steps beyond counting (infinitely many, 1.28e20) give the default;
+        // 128 / 1.5e-14 - 1 (8.5e15) can still be counted.
+        {"tiny", false, 0, 0, 0.25, 64, 128},
+        {"small", false, 0, 0, 0.25, 64, 128},
+        {"least", false, 0, 0, 1.5e-14, 64, 128},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.knob);
@@ -155,8 +163,9 @@ TEST_F(KnobTest, FramesFollowTheValue)
         double value;
         int32_t look;
     };
+    const double inf = std::numeric_limits<double>::infinity();
     for (const Case& c : {Case{0.0, 0}, Case{0.16, 0}, Case{1.0 / 6, 1}, Case{0.5, 2}, Case{0.83, 2}, Case{5.0 / 6, 3},
-                          Case{1.0, 3}}) {
+                          Case{1.0, 3}, Case{-inf, 0}, Case{std::nan(""), 0}, Case{inf, 3}}) {
         k->SetValue(c.value);
         EXPECT_EQ(k->GetActiveLookIndex(), c.look) << c.value;
     }
@@ -200,6 +209,32 @@ TEST_F(KnobTest, LinearGestureStepsByTheFullRangeAndCtrlMakesFineSteps)
     input.Move(press.x + 2, press.y);
     EXPECT_DOUBLE_EQ(k->GetValue(), 2.0 / 511);
     input.Release(1, press.x + 2, press.y);
+    app.SetKeyDown(QL::LKnob::kVirtualKeyCtrl, false);
+}
+
+TEST_F(KnobTest, AMultiplierTooSmallToCountItsFineStepsMakesDefaultFineSteps)
+{
+    struct Case
+    {
+        const char* knob;
+        double value;  // after one pixel right with Ctrl from 0.5
+    };
+    const Case cases[] = {
+        {"tiny", std::round(511 * (0.5 + 0.25 / 127)) / 511},
+        {"small", std::round(511 * (0.5 + 0.25 / 127)) / 511},
+        {"least", 0.5},  // a step far below the rounding's
+    };
+    app.SetKeyDown(QL::LKnob::kVirtualKeyCtrl, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.knob);
+        const RCPtr<QL::LKnob> k = Knob(c.knob);
+        k->SetValue(0.5);
+        const QL::PointL press = At(k, 20, 20);
+        input.Press(1, press.x, press.y);
+        input.Move(press.x + 1, press.y);
+        EXPECT_NEAR(k->GetValue(), c.value, 1e-12);
+        input.Release(1, press.x + 1, press.y);
+    }
     app.SetKeyDown(QL::LKnob::kVirtualKeyCtrl, false);
 }
 

@@ -12,6 +12,7 @@
 #include <ql/TextBox.h>
 
 #include <cstring>
+#include <limits>
 
 namespace controls_test {
 namespace {
@@ -128,6 +129,37 @@ TEST_F(NumericUpDownTest, MinusMayBeTypedOnlyWhenTheRangeGoesBelowZero)
     box->SetText(W(""), true);
     Type(u"-");
     EXPECT_EQ(Text(), "-") << "nor the filter";
+}
+
+TEST_F(NumericUpDownTest, ARangeWiderThanANumberHoldsIsRefusedAndTheNumberStays)
+{
+    const double most = std::numeric_limits<double>::max();
+    struct Case
+    {
+        double minimum, maximum;
+        int32_t mapping;
+    };
+    for (const Case& c : {Case{-1e308, 1e308, QL::kMappingLinear}, Case{-most, most, QL::kMappingLinear},
+                          Case{1e308, -1e308, QL::kMappingLinear}, Case{1e-300, 1e300, QL::kMappingLogarithmic}}) {
+        SCOPED_TRACE(testing::Message() << c.minimum << ".." << c.maximum << " mapping " << c.mapping);
+        EXPECT_EQ(ud->SetValueRange(c.minimum, c.maximum, c.mapping), E_INVALIDARG);
+        EXPECT_EQ(ud->GetMinimum(), 0.0);
+        EXPECT_EQ(ud->GetMaximum(), 10.0);
+        EXPECT_EQ(Text(), "7");
+        box->SetText(W(""), true);
+        Type(u"-");
+        EXPECT_EQ(Text(), "") << "the filter is kept too";
+        Type(u"9");
+        Enter();
+        EXPECT_DOUBLE_EQ(Mapped(), 9.0);
+        ud->SetValue(0.7);
+    }
+    // Wide but within what a double holds: every number shown is a number.
+    ASSERT_EQ(ud->SetValueRange(-8e307, 8e307, QL::kMappingLinear), S_OK);
+    for (double v : {0.0, 0.7, 1.0}) {
+        ud->SetValue(v);
+        EXPECT_EQ(Text().find_first_not_of("-0123456789"), std::string::npos) << Text();
+    }
 }
 
 TEST_F(NumericUpDownTest, ButtonsStepByOneAtThePressThenRepeatAndStopAtTheEnds)

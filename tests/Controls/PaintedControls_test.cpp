@@ -1,7 +1,8 @@
 // Controls painted by the GDI+ renderer into a headless window through the
 // root window's own painting: a button's look for each state the pointer
 // gives it, a wrapped label's lines, a progress bar at 0, 0.5 and 1, a
-// slider's thumb along its track and a knob's frame for its value.
+// slider's thumb along its track, a knob's frame for its value and its
+// focus and disabled pictures.
 #include "ControlsTestSupport.h"
 
 #include <HeadlessCanvas.h>
@@ -41,7 +42,8 @@ const char* const kPainted = R"(
                 YSizeToControl="Self" YSizeAbs="20"><Skin Name="button" LookList="button"/></SubControl>
   </SubControl>
   <SubControl Class="Framework.Knob" Name="knob" XPositionAbs="200" YPositionAbs="130" XSizeToControl="Self"
-              XSizeAbs="40" YSizeToControl="Self" YSizeAbs="40"><Skin Name="knob" LookList="knob"/></SubControl>
+              XSizeAbs="40" YSizeToControl="Self" YSizeAbs="40"><Skin Name="knob" LookList="knob"/>
+    <CreateParamList><CreateParam ID="NOT_FOCUSABLE">false</CreateParam></CreateParamList></SubControl>
 </SubControl>)";
 
 class PaintedTest : public ControlsTest
@@ -177,6 +179,44 @@ TEST_F(PaintedTest, SliderThumbStandsAtItsValueAndKnobShowsTheFrameOfItsValue)
         EXPECT_TRUE(Near(Px(c.thumbLeft - 1, 140), kDark)) << std::hex << Px(c.thumbLeft - 1, 140);
         EXPECT_TRUE(Near(Px(c.thumbLeft + 10, 140), kDark)) << std::hex << Px(c.thumbLeft + 10, 140);
         EXPECT_TRUE(Near(Px(220, 150), c.frame)) << std::hex << Px(220, 150);
+    }
+}
+
+TEST_F(PaintedTest, KnobShowsItsFocusAndDisabledPicturesInEveryFrame)
+{
+    qlharness::InputDriver in{window, services, app};
+    const QL::RCPtr<QL::LKnob> knob = Find<QL::LKnob>("knob");
+    ASSERT_TRUE(knob);
+    knob->SetValue(0.34);
+    constexpr uint32_t kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u, kBlue = 0xFF0000FFu;
+    // The half transparent focus picture is drawn instead of the frame: over
+    // the grey behind the knob, not over the frame's white.
+    constexpr uint32_t kFocusOverGrey = 0xFFC04040u;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        bool focused, enabled;
+        uint32_t colour;  // at the knob's centre
+    };
+    const Step steps[] = {
+        {"its frame", [] {}, false, true, kWhite},
+        {"focused by a click", [&] { in.Click(220, 150); }, true, true, kFocusOverGrey},
+        {"another value, still focused", [&] { knob->SetValue(0.66); }, true, true, kFocusOverGrey},
+        {"the focus goes to the button", [&] { in.Click(40, 25); }, false, true, kBlack},
+        {"disabled", [&] { knob->SetEnabled(false); }, false, false, kKnobDisabledColor},
+        {"another value, still disabled", [&] { knob->SetValue(1.0); }, false, false, kKnobDisabledColor},
+        {"enabled again", [&] { knob->SetEnabled(true); }, false, true, kBlue},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        ASSERT_EQ(knob->HasFocus(), s.focused);
+        ASSERT_EQ(knob->IsEnabled(false), s.enabled);
+        Paint();
+        EXPECT_TRUE(Near(Px(220, 150), s.colour)) << std::hex << Px(220, 150);
+        EXPECT_TRUE(Near(Px(201, 131), s.colour)) << std::hex << Px(201, 131);
+        EXPECT_TRUE(Near(Px(199, 150), 0xFF808080u)) << "the window around it stays grey";
     }
 }
 

@@ -6,6 +6,7 @@
 #include <ql/ProgressBar.h>
 
 #include <climits>
+#include <limits>
 
 namespace controls_test {
 namespace {
@@ -54,6 +55,7 @@ protected:
 
 TEST_F(ProgressBarTest, OverlayWidthAndPercentageFollowTheValue)
 {
+    constexpr double kInf = std::numeric_limits<double>::infinity(), kNaN = std::numeric_limits<double>::quiet_NaN();
     struct Case
     {
         double value;
@@ -64,6 +66,8 @@ TEST_F(ProgressBarTest, OverlayWidthAndPercentageFollowTheValue)
     const Case cases[] = {
         {0.5, true, 180, "50"},   {0.0, false, 0, "0"},    {1.0, true, 360, "100"},  {0.25, true, 90, "25"},
         {0.001, false, 0, "0"},   {0.0014, true, 1, "0"},  {0.997, true, 359, "100"}, {0.333, true, 120, "33"},
+        // Infinities clamp to the ends; NaN changes nothing.
+        {kInf, true, 360, "100"}, {kNaN, true, 360, "100"}, {-kInf, false, 0, "0"},
     };
     const RCPtr<QL::LControl> overlay = bar->FindChild(W("activeOverlay"));
     const RCPtr<QL::LControl> symbol = bar->FindChild(W("percentSymbolLabel"));

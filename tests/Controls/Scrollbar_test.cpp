@@ -211,7 +211,10 @@ TEST_F(ScrollbarTest, DraggingTheThumbSetsTheValueStopsAtTheEndsAndDefersOutside
         double value;
     };
     const Step steps[] = {
-        {"45 down", 45, 45, 0.25}, {"far past the end", 500, 180, 1.0}, {"far before the start", -500, 0, 0.0},
+        {"45 down", 45, 45, 0.25},
+        // Past the end by less than the thumb's length (20), then by more.
+        {"10 past the end", 190, 180, 1.0}, {"19 past the end", 199, 180, 1.0}, {"back to 170", 170, 170, 170.0 / 180},
+        {"far past the end", 500, 180, 1.0}, {"far before the start", -500, 0, 0.0},
         {"90 down", 90, 90, 0.5},
     };
     for (const Step& s : steps) {

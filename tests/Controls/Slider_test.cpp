@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace controls_test {
 namespace {
@@ -112,6 +113,18 @@ TEST_F(SliderTest, ValuesPlaceTheThumbAndThumbPlacesGiveValuesBothWays)
         s->SetValue(s->ValueToNormalized(c.mapped));
         EXPECT_EQ(ThumbAt(s), c.thumb);
     }
+    // Infinities clamp to the ends as any value beyond them does; NaN changes nothing.
+    const double inf = std::numeric_limits<double>::infinity();
+    h->SetValue(1.0);
+    const auto end = ThumbAt(h);
+    h->SetValue(0.5);
+    h->SetValue(inf);
+    EXPECT_EQ(h->GetValue(), 1.0);
+    EXPECT_EQ(ThumbAt(h), end);
+    h->SetValue(std::nan(""));
+    EXPECT_EQ(h->GetValue(), 1.0);
+    h->SetValue(-inf);
+    EXPECT_EQ(h->GetValue(), 0.0);
     // Back: a thumb dragged to a place gives the value of its distance along the track.
     ASSERT_EQ(h->SetValueRange(20, 20000, QL::kMappingLogarithmic), S_OK);
     h->SetValue(0);

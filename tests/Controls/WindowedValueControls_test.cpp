@@ -128,11 +128,18 @@ TEST_F(WindowedValueControlsTest, DragsAndClicksChangeTheValuesOnTheScreen)
     EXPECT_TRUE(ShowsSoon(65, 20, ButtonLookColor(0)));
     EXPECT_TRUE(ShowsSoon(25, 20, 0xFF202020u)) << "the track shows where the thumb was";
 
-    // The knob dragged right past a third of its 128-pixel range: its second frame.
+    // The knob dragged right past a third of its 128-pixel range. The press
+    // gave it the focus: its half transparent focus picture stands in for
+    // the frame, over the grey behind it.
     ASSERT_TRUE(ShowsSoon(220, 30, 0xFF00C000u));
     DragOnScreen(220, 30, 270, 30);
     EXPECT_TRUE(real->PumpUntil([&] { return knob->GetValue() > 0.33; })) << knob->GetValue();
-    EXPECT_TRUE(ShowsSoon(220, 30, 0xFFFFFFFFu));
+    EXPECT_TRUE(knob->HasFocus());
+    EXPECT_TRUE(ShowsSoon(220, 30, 0xFFC04040u)) << std::hex << real->Shown(220, 30);
+    // With the focus in the up-down's field, its second frame shows.
+    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(50, 72) + " click 1"), 0);
+    EXPECT_TRUE(real->PumpUntil([&] { return !knob->HasFocus(); }));
+    EXPECT_TRUE(ShowsSoon(220, 30, 0xFFFFFFFFu)) << std::hex << real->Shown(220, 30);
 
     // The up-down's upper arrow steps 7 to 8.
     ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(120, 66) + " click 1"), 0);

@@ -333,6 +333,65 @@ TEST_F(ListBoxTest, SortingByTextKeepsTheCaretOnItsItem)
     EXPECT_EQ(Selected(*list), (I{3}));
 }
 
+TEST_F(ListBoxTest, ASortedListPlacesEachNewItemWhereSortingEverythingPutsIt)
+{
+    const RCPtr<QL::LListBox> list = MakeList(ListSkin());
+    ASSERT_TRUE(list);
+    list->SetSorted(true);
+    // Equal texts told apart by case, inserted before, among and after each
+    // other, and a selection range whose ends follow their items.
+    struct Step
+    {
+        std::string text;
+        int32_t index;  // -1: the end
+        int32_t selectFirst = -1, selectLast = -1;
+    };
+    const Step steps[] = {
+        {"m", -1}, {"ab", 0}, {"AB", -1}, {"x", 1, 2, 3}, {"Ab", 0}, {"a", -1},
+        {"aB", 2}, {"zz", 3, 6, 4}, {"", -1}, {"b", 5, 0, 0}, {"ab ", 9},
+    };
+    struct State
+    {
+        V texts, rows;
+        int32_t anchor, caret;
+        uint32_t firstItem;
+        bool operator==(const State&) const = default;
+    };
+    const auto run = [&](bool sortEverything) {
+        list->RemoveAllItems();
+        std::vector<State> states;
+        for (const Step& step : steps) {
+            if (step.selectFirst >= 0)
+                list->SelectItems(static_cast<uint32_t>(step.selectFirst), step.selectLast, true);
+            // An item set again leaves the order unknown: the insert then sorts everything.
+            if (sortEverything && list->GetItemCount() > 0)
+                list->SetItemData(0, list->GetItemData(0));
+            const uint32_t index = step.index < 0 ? list->GetItemCount() : static_cast<uint32_t>(step.index);
+            EXPECT_EQ(list->InsertItem(index, QL::LListBox::CreateTextData(W(step.text))), static_cast<int32_t>(index));
+            states.push_back({Texts(*list), RowTexts(*list), list->GetAnchorIndex(), list->GetCaretIndex(),
+                              list->GetFirstItem()});
+        }
+        return states;
+    };
+    const std::vector<State> placed = run(false);
+    const std::vector<State> sorted = run(true);
+    ASSERT_EQ(placed.size(), sorted.size());
+    for (size_t i = 0; i < placed.size(); ++i) {
+        SCOPED_TRACE("after inserting \"" + steps[i].text + "\"");
+        EXPECT_EQ(placed[i].texts, sorted[i].texts);
+        EXPECT_EQ(placed[i].rows, sorted[i].rows);
+        EXPECT_EQ(placed[i].anchor, sorted[i].anchor);
+        EXPECT_EQ(placed[i].caret, sorted[i].caret);
+        EXPECT_EQ(placed[i].firstItem, sorted[i].firstItem);
+    }
+    EXPECT_EQ(placed.back().texts, (V{"", "a", "Ab", "aB", "ab", "AB", "ab ", "b", "m", "x", "zz"}));
+
+    // A text set out of order is sorted with the next insert.
+    list->SetItemData(0, QL::LListBox::CreateTextData(W("zzz")));
+    Fill(*list, {"n"});
+    EXPECT_EQ(Texts(*list), (V{"a", "Ab", "aB", "ab", "AB", "ab ", "b", "m", "n", "x", "zz", "zzz"}));
+}
+
 TEST_F(ListBoxTest, ItemsComeFromTheStringTable)
 {
     const RCPtr<QL::LListBox> list = MakeList(ListSkin(), {{"Test.Probe|list",

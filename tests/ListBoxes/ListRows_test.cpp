@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -153,6 +154,66 @@ TEST(ListRows, SortingPutsRecordsInOrderByExchanges)
     // Equal texts keep their order.
     const std::vector<QL::WString> texts{W("B"), W("a"), W("b"), W("A")};
     EXPECT_EQ(rows::SortOrder(texts), (std::vector<uint32_t>{1, 3, 0, 2}));
+}
+
+TEST(ListRows, ExchangesPutAnyOrderInPlace)
+{
+    // Every permutation of five records, and one long one, offset by a
+    // first record that stays: each record lands where the order puts it.
+    std::vector<uint32_t> order{0, 1, 2, 3, 4};
+    const auto check = [](const std::vector<uint32_t>& o) {
+        std::vector<uint32_t> records(o.size() + 1);
+        for (uint32_t i = 0; i < records.size(); ++i)
+            records[i] = i;
+        rows::ApplyOrder(o, 1, [&](uint32_t a, uint32_t b) { std::swap(records[a], records[b]); });
+        ASSERT_EQ(records[0], 0u);
+        for (uint32_t k = 0; k < o.size(); ++k)
+            ASSERT_EQ(records[k + 1], o[k] + 1) << "position " << k << " of " << o.size();
+    };
+    do
+        check(order);
+    while (std::next_permutation(order.begin(), order.end()));
+    std::vector<uint32_t> shuffled(1000);
+    for (uint32_t i = 0; i < shuffled.size(); ++i)
+        shuffled[i] = (i * 7919u) % 1000u;  // 7919 is prime to 1000: a permutation
+    check(shuffled);
+}
+
+TEST(ListRows, ANewItemGoesWhereSortingTheListWouldPutIt)
+{
+    // Texts in order; "b", "B" and "b" compare equal.
+    const std::vector<std::string> items{"a", "b", "B", "b", "d"};
+    const rows::TextAt textAt = [&](uint32_t i) { return W(items.at(i)); };
+    const struct {
+        std::string text;
+        uint32_t index, place;
+    } cases[] = {
+        {"c", 0, 4}, {"c", 5, 4},            // between the b's and d, wherever asked
+        {"0", 3, 0}, {"z", 0, 5}, {"Z", 2, 5}, // before everything, after everything
+        {"b", 0, 1}, {"b", 1, 1},             // asked before the equal texts: first of them
+        {"B", 2, 2}, {"b", 3, 3},             // asked among them: stays there
+        {"b", 4, 4}, {"b", 5, 4},             // asked after them: last of them
+        {"A", 0, 0}, {"A", 1, 1}, {"A", 4, 1},
+        {"", 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + " at " + std::to_string(c.index));
+        const uint32_t place = rows::SortedPlace(static_cast<uint32_t>(items.size()), c.index, W(c.text), textAt);
+        EXPECT_EQ(place, c.place);
+        // The same as a stable sort of the list with the item inserted where asked.
+        std::vector<std::string> inserted = items;
+        inserted.insert(inserted.begin() + c.index, "new");
+        std::vector<QL::WString> texts;
+        for (uint32_t i = 0; i < inserted.size(); ++i)
+            texts.push_back(i == c.index ? W(c.text) : W(inserted[i]));
+        const std::vector<uint32_t> order = rows::SortOrder(texts);
+        EXPECT_EQ(order[place], c.index);
+        // Every other item's end follows it as the sort moves it.
+        for (uint32_t k = 0; k < order.size(); ++k)
+            EXPECT_EQ(rows::FollowPlacement(static_cast<int32_t>(order[k]), c.index, place), static_cast<int32_t>(k));
+    }
+    EXPECT_EQ(rows::SortedPlace(0, 0, W("x"), textAt), 0u);
+    EXPECT_EQ(rows::FollowPlacement(-1, 0, 3), -1);
 }
 
 TEST(ListRows, TheRangeFollowsARemoval)

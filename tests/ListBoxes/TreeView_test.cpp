@@ -303,8 +303,9 @@ TEST_F(TreeViewTest, AHundredThousandItemsExpandScrollAndPaintWithRecycledRows)
     for (uint32_t i = 0; i < kItems; ++i) {
         if (i % kGroup == 0 || i % kGroup == 99)
             tree->SetItemData(i, QL::LListBox::CreateTextData(W("item " + std::to_string(i))));
-        if (i % kGroup != 0)
+        if (i % kGroup != 0) {
             ASSERT_EQ(tree->SetItemParent(i, static_cast<int32_t>(i - i % kGroup)), static_cast<int32_t>(i));
+        }
     }
     const uint32_t rows = tree->GetItemControlCount();
     EXPECT_LE(rows, QL::ListRows::MaxItemControls(70, kRowHeight));

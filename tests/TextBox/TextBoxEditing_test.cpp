@@ -177,6 +177,9 @@ TEST_F(TextBoxTest, RefusedTextKeepsTheFocusAndEnter)
         auto* params = dynamic_cast<QL::LTextValidationParams*>(n->GetData().Get());
         double value = 0;
         params->Valid = QL::LTextValidationParams::ReadFiniteNumber(params->Text, value) ? 1 : 0;
+        // A text refused is not applied, whatever the listener wrote into it.
+        if (!params->Valid)
+            params->Text = W("0");
     });
     numeric->RegisterForNotification(box, QL::NID_TEXTBOX_VALIDATING);
     const RCPtr<qlharness::NotificationRecorder> heard = qlharness::NotificationRecorder::Create();
@@ -192,6 +195,7 @@ TEST_F(TextBoxTest, RefusedTextKeepsTheFocusAndEnter)
             << "Enter is consumed";
         input.Click(30, 60);
         EXPECT_TRUE(box->HasFocus()) << "the focus stays";
+        EXPECT_EQ(U8(box->GetText()), pasted) << "and the text as it was";
     }
     EXPECT_TRUE(heard->Ids().empty());
     box->SetText(W("4.5"));

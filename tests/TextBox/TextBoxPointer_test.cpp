@@ -60,6 +60,42 @@ TEST_F(TextBoxTest, DoubleClickSelectsTheWordWithoutItsTrailingSpace)
     EXPECT_EQ(box->GetCaret(), 5);
 }
 
+TEST_F(TextBoxTest, DoubleOrCtrlClickSelectsTheWordUnderThePointer)
+{
+    const RCPtr<QL::LTextBox> box = FocusedBox("ab cd ef");
+    ASSERT_TRUE(box);
+    const int32_t half = kGlyph / 2;
+    struct
+    {
+        int32_t x;
+        const char* word;
+        int32_t start;
+    } cases[] = {
+        {CharX(3), "cd", 3},            // the left half of a word's first letter
+        {CharX(3) + half - 1, "cd", 3},
+        {CharX(3) + half, "cd", 3},
+        {CharX(4) + half, "cd", 3},     // the right half of its last letter
+        {CharX(0), "ab", 0},
+        {CharX(1) + half + 1, "ab", 0},
+        {CharX(2), "ab", 0},            // on a blank: the word before it
+        {CharX(2) + half + 1, "ab", 0},
+        {CharX(6), "ef", 6},
+        {CharX(8) + 30, "ef", 6},       // past the end: the last word
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x - CharX(0));
+        input.Click(c.x, kY);
+        input.DoublePress(1, c.x, kY);
+        input.Release(1, c.x, kY);
+        EXPECT_EQ(U8(box->GetSelectedText()), c.word);
+        EXPECT_EQ(box->GetSelectionStart(), c.start);
+        input.Click(CharX(8), kY);
+        input.Press(1, c.x, kY, QL::MOUSEMOD_CTRL);
+        input.Release(1, c.x, kY, QL::MOUSEMOD_CTRL);
+        EXPECT_EQ(U8(box->GetSelectedText()), c.word) << "ctrl";
+    }
+}
+
 TEST_F(TextBoxTest, CaretBlinksHalfASecondShownAndThreeTenthsHidden)
 {
     const RCPtr<QL::LTextBox> box = FocusedBox("ab");

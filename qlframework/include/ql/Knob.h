@@ -24,6 +24,8 @@ class LKnob : public LControl
 public:
     static constexpr char16_t kClassName[] = u"Framework.Knob";
     static constexpr double kDefaultFineMultiplier = 0.25;
+    // 2^53: the most fine steps whose rounding a double still does exactly.
+    static constexpr double kMaxFineSteps = 9007199254740992.0;
     static constexpr uint32_t kVirtualKeyCtrl = 0x11;
 
     LKnob(const RCPtr<LControl>& parent, const WString& name) : LControl(parent, name) {}

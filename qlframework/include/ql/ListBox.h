@@ -17,6 +17,7 @@
 #include <ql/ScrollView.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace QL {
@@ -226,6 +227,11 @@ protected:
     int32_t mSelectionMode = 1;
     bool mDropDownMode = false;
     bool mSorted = false;
+    // The items are known to be in sorted order (set by sorting them all,
+    // cleared by whatever may put an item out of place), so a sorted list
+    // places a new item by a binary search instead of sorting again.
+    // An item whose data changes its own text is not seen: set it again.
+    bool mItemsInOrder = false;
     int32_t mItemHeight = 14;
     Array<unsigned int> mSelectedIndexes;
     int32_t mSelectedCount = 0;
@@ -237,6 +243,11 @@ protected:
     bool mBatchUpdate = false;
 
 private:
+    // A sorted list's new item: its place among items in order, none when a
+    // text cannot be read; then the range ends follow as a sort moves them.
+    std::optional<uint32_t> SortedPlace(uint32_t index, const RCPtr<LTaggableObject>& data) const;
+    void FollowSortedInsert(uint32_t index, uint32_t place);
+
     // Hidden items, counted so that lists without any never walk their
     // records to find rows.
     uint32_t mHiddenCount = 0;

@@ -53,6 +53,20 @@ std::vector<uint32_t> SortOrder(const std::vector<WString>& texts, bool descendi
 // there lies now).
 void ApplyOrder(std::vector<uint32_t> order, uint32_t first, const std::function<void(uint32_t, uint32_t)>& swap);
 
+using TextAt = std::function<WString(uint32_t index)>;
+
+// Where a new item with `text`, asked for at `index` (at most `count`), goes
+// among `count` items already in SortOrder's order: after the lesser texts,
+// before the greater ones, and among equal texts where `index` puts it. That
+// is the place sorting the list with the item inserted at `index` gives it,
+// found with a binary search.
+uint32_t SortedPlace(uint32_t count, uint32_t index, const WString& text, const TextAt& textAt);
+
+// Where a selection range end follows its item when the new item inserted at
+// `index` is moved to `place`: the end held the item at `end` of the list
+// with the new item at `index` (-1 stays -1).
+int32_t FollowPlacement(int32_t end, uint32_t index, uint32_t place);
+
 // The selection range's ends after the item at `removed` was erased: both
 // move down when it lay below both, stay when it lay at or above both, and
 // both become -1 when it lay between them.

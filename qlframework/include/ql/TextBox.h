@@ -69,6 +69,8 @@ public:
     RectF GetCharacterRect(int32_t index) const;
     // The caret index nearest the point (own coordinates).
     int32_t IndexFromPoint(const PointD& point) const;
+    // The character under the point (the length past the end).
+    int32_t CharacterFromPoint(const PointD& point) const;
     int32_t NextWordStart(int32_t index) const;
     int32_t PreviousWordStart(int32_t index) const;
     // Locale-free character classes (the "C.UTF-8" classification).
@@ -117,6 +119,8 @@ private:
     QLRESULT InsertText(const WString& text);
     bool KeyDown(uint32_t code);
     QLRESULT TypeCharacter(uint32_t unit);
+    // The point's x in text coordinates: clamped into the text area, scrolled.
+    double TextX(const PointD& point) const;
     int32_t StepBack(int32_t index) const;
     int32_t StepForward(int32_t index) const;
     void FocusArrived();
