@@ -10,6 +10,7 @@
 #include <ql/NotificationIds.h>
 #include <ql/WindowPlacement.h>
 
+#include <platform/endsignal/EndSignal.h>
 #include <platform/window/WindowSystem.h>
 
 #include <algorithm>
@@ -247,7 +248,10 @@ int32_t LApplicationBaseImpl::RunModalWindow(const RCPtr<LControl>& control, boo
 
 bool LApplicationBaseImpl::OnIdle(int32_t count)
 {
-    if (m_instance)
+    // A program on its way out takes no command line: the start that sent it
+    // would end, and nobody would see to it. Unanswered, it waits for this
+    // one to end and runs itself.
+    if (m_instance && !IsExitRequested() && platform::endsignal::Requested() == 0)
         for (const platform::instance::Message& message : m_instance->Poll())
             DeliverHandover(message);
     return LFrameworkApp::OnIdle(count);

@@ -243,7 +243,7 @@ int LMFCFrameworkAppBase::Run()
         window->Show(platform::window::msg::SW_SHOW);
         window->RedrawNow();
         // The window exists: a second start may now hand its command line over.
-        if (m_isFirstInstance && !m_instance->Listen(WindowDisplay()))
+        if (m_isFirstInstance && platform::endsignal::Requested() == 0 && !m_instance->Listen(WindowDisplay()))
             LDebugOutput::Get().Narrow() << "MFCFrameworkApp: a second start cannot reach this one" << std::endl;
         LDebugOutput::Get().Narrow() << "MFCFrameworkApp: the main window is shown" << std::endl;
         CloseSplash();

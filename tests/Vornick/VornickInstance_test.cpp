@@ -1,0 +1,101 @@
+// One Vornick per user: starts close together, and a start while the
+// running one ends, as processes on the display with simulated mixers. At
+// no time do two of them run an updater: a later start waits for the first
+// one's window and hands its command line over, or runs once the first one
+// has ended; it says which on stderr.
+#include "ProgramRun.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using qltest::Contains;
+using qltest::RunningProgram;
+
+// The line a run that owns the device writes first.
+constexpr char kRuns[] = "Vornick: Valtro";
+
+std::string HandedTo(const RunningProgram& holder)
+{
+    const char* display = std::getenv("DISPLAY");
+    return "Vornick runs already (process " + std::to_string(holder.GetProcessId()) + "), its window on display " +
+           (display ? display : "") + "; the command line went to it.\n";
+}
+
+std::string WaitsFor(const RunningProgram& holder)
+{
+    return "Vornick runs already (process " + std::to_string(holder.GetProcessId()) +
+           ") but takes no command line yet: waiting up to 10 s to hand this one over.\n";
+}
+
+// Two and three starts 0.1 s apart: the first runs, the others wait for its
+// window and hand their command lines over to it.
+TEST(VornickInstance, StartsCloseTogetherRunOneUpdater)
+{
+    for (const int starts : {2, 3}) {
+        SCOPED_TRACE(std::to_string(starts) + " starts");
+        const qltest::TempFolder runtime;
+        std::vector<std::unique_ptr<RunningProgram>> runs;
+        for (int i = 0; i < starts; ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            runs.push_back(std::make_unique<RunningProgram>("QL_SIMULATED_MIXER=update,reply-delay=1000",
+                                                            VORNICK_EXECUTABLE,
+                                                            "-DEBUG_CONSOLE -START=" + std::to_string(i),
+                                                            runtime.Path()));
+        }
+        RunningProgram& first = *runs[0];
+        for (int i = 1; i < starts; ++i) {
+            const qltest::ProgramOutcome later = runs[static_cast<size_t>(i)]->Wait();
+            EXPECT_EQ(-1, later.exitCode) << later.output;
+            EXPECT_TRUE(Contains(later.output, HandedTo(first))) << later.output;
+            EXPECT_FALSE(Contains(later.output, kRuns)) << later.output;
+            EXPECT_TRUE(first.ReadUntilOutput("handed over its command line \"-DEBUG_CONSOLE -START=" +
+                                                  std::to_string(i) + "\"",
+                                              60000))
+                << first.output;
+        }
+        EXPECT_TRUE(Contains(first.output, "Vornick: device found in update mode")) << first.output;
+        first.Signal(SIGTERM);
+        const qltest::ProgramOutcome ended = first.Wait();
+        EXPECT_EQ(1, ended.exitCode) << ended.output;
+    }
+}
+
+// A, B, end A, C: B waits while A looks for its (silent) mixer, runs once A
+// has ended, and C hands over to B.
+TEST(VornickInstance, AStartWhileTheFirstEndsRunsOnlyOnceItHasEnded)
+{
+    const qltest::TempFolder runtime;
+    RunningProgram a("QL_SIMULATED_MIXER=normal,no-reply", VORNICK_EXECUTABLE, "-DEBUG_CONSOLE -A", runtime.Path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    RunningProgram b("QL_SIMULATED_MIXER=normal", VORNICK_EXECUTABLE, "-DEBUG_CONSOLE -B", runtime.Path());
+    ASSERT_TRUE(b.ReadUntilOutput(WaitsFor(a), 60000)) << b.output;
+    EXPECT_FALSE(Contains(b.output, kRuns)) << b.output;
+    a.Signal(SIGTERM);
+    const qltest::ProgramOutcome endedA = a.Wait();
+    EXPECT_EQ(1, endedA.exitCode) << endedA.output;
+    EXPECT_FALSE(Contains(endedA.output, "-DEBUG_CONSOLE -B")) << "a program on its way out takes no command line";
+    ASSERT_TRUE(b.ReadUntil([&] { return b.HasSocket(); }, 60000)) << b.output;
+    EXPECT_TRUE(Contains(b.output, "Vornick: Valtro")) << b.output;
+
+    RunningProgram c("QL_SIMULATED_MIXER=normal", VORNICK_EXECUTABLE, "-DEBUG_CONSOLE -C", runtime.Path());
+    const qltest::ProgramOutcome handed = c.Wait();
+    EXPECT_EQ(-1, handed.exitCode) << handed.output;
+    EXPECT_TRUE(Contains(handed.output, HandedTo(b))) << handed.output;
+    EXPECT_FALSE(Contains(handed.output, kRuns)) << handed.output;
+    EXPECT_TRUE(b.ReadUntilOutput("handed over its command line \"-DEBUG_CONSOLE -C\"", 60000)) << b.output;
+    b.Signal(SIGTERM);
+    EXPECT_EQ(1, b.Wait().exitCode) << b.output;
+}
+
+} // namespace
