@@ -128,12 +128,14 @@ TEST_F(DoorTest, AGreedyKnockIsCutOffAndEachPollTakesAFew)
         const int greedy = Connect();
         ASSERT_GE(greedy, 0);
         const std::string message = Header(1125, kMaxText) + std::string(kMaxText - 1, 'g') + '\0';
-        bool cutOff = false;
-        // At most 2000 messages (128 MB): the door cuts it off after two.
-        for (int sent = 0; sent < 2000 && !cutOff; ++sent)
-            cutOff = ::send(greedy, message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size());
+        // The door cuts it off after a knock's worth of bytes; what the
+        // sockets hold in between is a few messages at most.
+        int sent = 0;
+        while (sent < 2000 &&
+               ::send(greedy, message.data(), message.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(message.size()))
+            ++sent;
         ::close(greedy);
-        EXPECT_TRUE(cutOff);
+        EXPECT_LT(sent, 100);
         ASSERT_TRUE(Knock(Header(kCommandLine, 8) + "sentinel"));
         ASSERT_TRUE(poller.WaitFor([](const auto& taken) { return !taken.empty(); }));
         EXPECT_EQ((std::vector<Message>{{kCommandLine, "sentinel"}}), poller.Taken());
