@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,6 +38,28 @@ std::string WaitsFor(const RunningProgram& holder)
            ") but takes no command line yet: waiting up to 10 s to hand this one over.\n";
 }
 
+// Whether the process is gone (or only waits to be reaped).
+bool Gone(const RunningProgram& program)
+{
+    std::ifstream stat("/proc/" + std::to_string(program.GetProcessId()) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text))
+        return true;
+    const size_t end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'Z';
+}
+
+// Reads the program's output until it has ended, at most `timeoutMs`: a
+// start that runs beside the first one must fail the test, not hang it.
+bool EndsWithin(RunningProgram& program, int timeoutMs)
+{
+    program.ReadUntil([&] { return Gone(program); }, timeoutMs);
+    // Its output ends a moment before the process does.
+    for (int i = 0; i < 5000 && !Gone(program); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return Gone(program);
+}
+
 // Two and three starts 0.1 s apart: the first runs, the others wait for its
 // window and hand their command lines over to it.
 TEST(VornickInstance, StartsCloseTogetherRunOneUpdater)
@@ -55,6 +78,7 @@ TEST(VornickInstance, StartsCloseTogetherRunOneUpdater)
         }
         RunningProgram& first = *runs[0];
         for (int i = 1; i < starts; ++i) {
+            ASSERT_TRUE(EndsWithin(*runs[static_cast<size_t>(i)], 60000)) << runs[static_cast<size_t>(i)]->output;
             const qltest::ProgramOutcome later = runs[static_cast<size_t>(i)]->Wait();
             EXPECT_EQ(-1, later.exitCode) << later.output;
             EXPECT_TRUE(Contains(later.output, HandedTo(first))) << later.output;
@@ -89,6 +113,7 @@ TEST(VornickInstance, AStartWhileTheFirstEndsRunsOnlyOnceItHasEnded)
     EXPECT_TRUE(Contains(b.output, "Vornick: Valtro")) << b.output;
 
     RunningProgram c("QL_SIMULATED_MIXER=normal", VORNICK_EXECUTABLE, "-DEBUG_CONSOLE -C", runtime.Path());
+    ASSERT_TRUE(EndsWithin(c, 60000)) << c.output;
     const qltest::ProgramOutcome handed = c.Wait();
     EXPECT_EQ(-1, handed.exitCode) << handed.output;
     EXPECT_TRUE(Contains(handed.output, HandedTo(b))) << handed.output;
