@@ -11,6 +11,7 @@
 #include <csignal>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -60,7 +61,21 @@ bool EndsWithin(RunningProgram& program, int timeoutMs)
     return Gone(program);
 }
 
-// Two and three starts 0.1 s apart: the first runs, the others wait for its
+// The process id the lock's file in `runtime` names (0 while none does).
+pid_t HolderId(const qltest::TempFolder& runtime)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(runtime.Path()))
+        if (entry.path().extension() == ".lock") {
+            std::ifstream lock(entry.path());
+            long id = 0;
+            if (lock >> id)
+                return static_cast<pid_t>(id);
+        }
+    return 0;
+}
+
+// Two and three starts 0.1 s apart: the one that takes the lock first (on a
+// busy machine not always the first started) runs; the others wait for its
 // window and hand their command lines over to it.
 TEST(VornickInstance, StartsCloseTogetherRunOneUpdater)
 {
@@ -76,21 +91,32 @@ TEST(VornickInstance, StartsCloseTogetherRunOneUpdater)
                                                             "-DEBUG_CONSOLE -START=" + std::to_string(i),
                                                             runtime.Path()));
         }
-        RunningProgram& first = *runs[0];
-        for (int i = 1; i < starts; ++i) {
-            ASSERT_TRUE(EndsWithin(*runs[static_cast<size_t>(i)], 60000)) << runs[static_cast<size_t>(i)]->output;
-            const qltest::ProgramOutcome later = runs[static_cast<size_t>(i)]->Wait();
-            EXPECT_EQ(-1, later.exitCode) << later.output;
-            EXPECT_TRUE(Contains(later.output, HandedTo(first))) << later.output;
-            EXPECT_FALSE(Contains(later.output, kRuns)) << later.output;
-            EXPECT_TRUE(first.ReadUntilOutput("handed over its command line \"-DEBUG_CONSOLE -START=" +
-                                                  std::to_string(i) + "\"",
-                                              60000))
-                << first.output;
+        // The holder shows its window; the others end meanwhile.
+        for (int i = 0; i < 1200 && !runs[0]->HasSocket(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const pid_t holder = HolderId(runtime);
+        RunningProgram* first = nullptr;
+        for (const auto& run : runs)
+            if (run->GetProcessId() == holder)
+                first = run.get();
+        ASSERT_NE(nullptr, first) << "no start holds the lock";
+        for (int i = 0; i < starts; ++i) {
+            RunningProgram& later = *runs[static_cast<size_t>(i)];
+            if (&later == first)
+                continue;
+            ASSERT_TRUE(EndsWithin(later, 60000)) << later.output;
+            const qltest::ProgramOutcome outcome = later.Wait();
+            EXPECT_EQ(-1, outcome.exitCode) << outcome.output;
+            EXPECT_TRUE(Contains(outcome.output, HandedTo(*first))) << outcome.output;
+            EXPECT_FALSE(Contains(outcome.output, kRuns)) << outcome.output;
+            EXPECT_TRUE(first->ReadUntilOutput("handed over its command line \"-DEBUG_CONSOLE -START=" +
+                                                   std::to_string(i) + "\"",
+                                               60000))
+                << first->output;
         }
-        EXPECT_TRUE(Contains(first.output, "Vornick: device found in update mode")) << first.output;
-        first.Signal(SIGTERM);
-        const qltest::ProgramOutcome ended = first.Wait();
+        EXPECT_TRUE(Contains(first->output, "Vornick: device found in update mode")) << first->output;
+        first->Signal(SIGTERM);
+        const qltest::ProgramOutcome ended = first->Wait();
         EXPECT_EQ(1, ended.exitCode) << ended.output;
     }
 }
@@ -101,7 +127,10 @@ TEST(VornickInstance, AStartWhileTheFirstEndsRunsOnlyOnceItHasEnded)
 {
     const qltest::TempFolder runtime;
     RunningProgram a("QL_SIMULATED_MIXER=normal,no-reply", VORNICK_EXECUTABLE, "-DEBUG_CONSOLE -A", runtime.Path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // B comes once A holds the lock (0.1 s on an idle machine).
+    for (int i = 0; i < 1200 && HolderId(runtime) != a.GetProcessId(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(a.GetProcessId(), HolderId(runtime)) << a.output;
     RunningProgram b("QL_SIMULATED_MIXER=normal", VORNICK_EXECUTABLE, "-DEBUG_CONSOLE -B", runtime.Path());
     ASSERT_TRUE(b.ReadUntilOutput(WaitsFor(a), 60000)) << b.output;
     EXPECT_FALSE(Contains(b.output, kRuns)) << b.output;
