@@ -276,10 +276,10 @@ void LApplicationBaseImpl::DeliverHandover(const platform::instance::Message& me
     }
     // A long text is logged by its start: a flood of them must not fill the log.
     constexpr size_t kLogged = 1024;
+    const std::string cut =
+        message.text.size() > kLogged ? " (cut, " + std::to_string(message.text.size()) + " bytes)" : std::string();
     LDebugOutput::Get().Narrow() << "LApplicationBase: a second start handed over its command line \""
-                                 << message.text.substr(0, kLogged) << "\""
-                                 << (message.text.size() > kLogged ? " (cut, " + std::to_string(message.text.size()) + " bytes)" : "")
-                                 << std::endl;
+                                 << message.text.substr(0, kLogged) << "\"" << cut << std::endl;
     const std::string text = message.text + '\0';
     const platform::window::CopyData data{OSWindow::kCopyDataId, static_cast<uint32_t>(text.size()), text.data()};
     platform::window::GetWindowSystem().SendMessage(top, m::WM_COPYDATA, OSWindow::kCopyDataId,

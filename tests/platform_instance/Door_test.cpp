@@ -41,6 +41,8 @@ TEST_F(DoorTest, OnlyWholeWellFormedKnocksAreTaken)
         {"a wrong magic", "XXXX" + Header(1125, 3).substr(4) + "abc", {}},
         {"an unknown id", Header(7, 0) + Header(1125, 3) + "abc", {}},
         {"good, then a wrong magic", Header(1125, 3) + "abcXXXX", {}},
+        {"a text at the limit", Header(1125, kMaxText) + std::string(kMaxText - 1, 'w') + '\0',
+         {{1125, std::string(kMaxText - 1, 'w')}}},
         {"a length beyond the limit", Header(1125, kMaxText + 1) + std::string(kMaxText + 1, 'a'), {}},
         {"a length far beyond the limit", Header(1125, 0x7FFFFFFF) + "abc", {}},
         {"the sender stopped early", Header(1125, 10) + "short", {}},
@@ -60,15 +62,6 @@ TEST_F(DoorTest, OnlyWholeWellFormedKnocksAreTaken)
         ASSERT_TRUE(poller.WaitFor([&](const auto& taken) { return taken.size() >= expected.size(); }));
         EXPECT_EQ(expected, poller.Taken());
     }
-    EXPECT_EQ((std::vector<Message>{{1125, std::string(kMaxText - 1, 'w')}}),
-              [&] {
-                  const std::string longest = std::string(kMaxText - 1, 'w') + '\0';
-                  EXPECT_TRUE(Knock(Header(1125, kMaxText) + longest));
-                  EXPECT_TRUE(poller.WaitFor([&](const auto& taken) { return taken.size() > expected.size(); }));
-                  const auto taken = poller.Taken();
-                  return std::vector<Message>(taken.begin() + static_cast<std::ptrdiff_t>(expected.size()), taken.end());
-              }())
-        << "a text at the limit is taken";
 }
 
 // Even where another user can reach the door (a folder and socket opened up
