@@ -190,7 +190,13 @@ std::unique_ptr<SingleInstance> SingleInstance::Claim(const std::string& name, s
         return instance;
     }
     instance->m_lock = fd;
-    instance->TryLock();
+    if (!instance->TryLock() && errno != EWOULDBLOCK) {
+        // Not held by another: this file cannot be locked at all.
+        if (error)
+            *error = "cannot lock " + instance->m_lockPath + ": " + std::strerror(errno);
+        close(fd);
+        instance->m_lock = -1;
+    }
     return instance;
 }
 
