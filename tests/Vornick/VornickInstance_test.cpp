@@ -138,8 +138,7 @@ TEST(VornickInstance, AStartWhileTheFirstEndsRunsOnlyOnceItHasEnded)
     const qltest::ProgramOutcome endedA = a.Wait();
     EXPECT_EQ(1, endedA.exitCode) << endedA.output;
     EXPECT_FALSE(Contains(endedA.output, "-DEBUG_CONSOLE -B")) << "a program on its way out takes no command line";
-    ASSERT_TRUE(b.ReadUntil([&] { return b.HasSocket(); }, 60000)) << b.output;
-    EXPECT_TRUE(Contains(b.output, "Vornick: Valtro")) << b.output;
+    ASSERT_TRUE(b.ReadUntil([&] { return b.HasSocket() && Contains(b.output, kRuns); }, 60000)) << b.output;
 
     RunningProgram c("QL_SIMULATED_MIXER=normal", VORNICK_EXECUTABLE, "-DEBUG_CONSOLE -C", runtime.Path());
     ASSERT_TRUE(EndsWithin(c, 60000)) << c.output;
