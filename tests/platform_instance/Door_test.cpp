@@ -107,6 +107,7 @@ TEST_F(DoorTest, ASlowKnockIsDroppedAndHoldsNothingUp)
     EXPECT_TRUE(second->HandOver("-QUICK"));
     EXPECT_TRUE(dropped.get()) << "the slow knock went on to its end";
     ::close(slow);
+    EXPECT_TRUE(poller.WaitFor([](const auto& taken) { return taken.size() >= 2; }));
     EXPECT_EQ((std::vector<Message>{{1, ""}, {1125, "-QUICK"}}), poller.Taken());
 }
 

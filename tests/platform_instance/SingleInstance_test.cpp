@@ -46,6 +46,8 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsCommandLineToTheFirstOnceItListen
         Poller poller(*first);
         EXPECT_TRUE(second->HandOver("-FIRMWARE_IMAGE_NAME=\"my fw.syx\" -ALWAYS_UPDATE", &holder));
         EXPECT_TRUE(second->HandOver(""));
+        // The receipt goes before the poll returns what it took.
+        EXPECT_TRUE(poller.WaitFor([](const auto& taken) { return taken.size() >= 3; }));
         EXPECT_EQ((std::vector<Message>{{platform::instance::kActivate, ""},
                                          {platform::instance::kCommandLine, "-FIRMWARE_IMAGE_NAME=\"my fw.syx\" -ALWAYS_UPDATE"},
                                          {platform::instance::kActivate, ""}}),
@@ -162,6 +164,7 @@ TEST_F(SingleInstanceTest, ASecondStartWaitsForTheDoorOrForTheFirstOneToEnd)
         EXPECT_EQ(c.outcome == WaitOutcome::Claimed, second->IsFirst());
         if (c.outcome == WaitOutcome::HandedOver) {
             EXPECT_EQ("wayland-1", holder.display);
+            EXPECT_TRUE(poller->WaitFor([](const auto& taken) { return taken.size() >= 2; }));
             EXPECT_EQ((std::vector<Message>{{platform::instance::kActivate, ""}, {platform::instance::kCommandLine, "-X"}}),
                       poller->Taken());
         }
