@@ -18,4 +18,8 @@ using Handler = std::function<void(int signal)>;
 // Starts watching; false when it cannot (the signals then act as before).
 bool Watch(Handler handler);
 
+// The signal of the first request, 0 before any: for code that waits before
+// the handler's receiver exists.
+int Requested();
+
 } // namespace platform::endsignal

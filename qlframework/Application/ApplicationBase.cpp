@@ -10,6 +10,7 @@
 #include <ql/NotificationIds.h>
 #include <ql/WindowPlacement.h>
 
+#include <platform/endsignal/EndSignal.h>
 #include <platform/window/WindowSystem.h>
 
 #include <algorithm>
@@ -247,7 +248,10 @@ int32_t LApplicationBaseImpl::RunModalWindow(const RCPtr<LControl>& control, boo
 
 bool LApplicationBaseImpl::OnIdle(int32_t count)
 {
-    if (m_instance)
+    // A program on its way out takes no command line: the start that sent it
+    // would end, and nobody would see to it. Unanswered, it waits for this
+    // one to end and runs itself.
+    if (m_instance && !IsExitRequested() && platform::endsignal::Requested() == 0)
         for (const platform::instance::Message& message : m_instance->Poll())
             DeliverHandover(message);
     return LFrameworkApp::OnIdle(count);
@@ -270,8 +274,12 @@ void LApplicationBaseImpl::DeliverHandover(const platform::instance::Message& me
                 services->BringToTop();
         return;
     }
+    // A long text is logged by its start: a flood of them must not fill the log.
+    constexpr size_t kLogged = 1024;
+    const std::string cut =
+        message.text.size() > kLogged ? " (cut, " + std::to_string(message.text.size()) + " bytes)" : std::string();
     LDebugOutput::Get().Narrow() << "LApplicationBase: a second start handed over its command line \""
-                                 << message.text << "\"" << std::endl;
+                                 << message.text.substr(0, kLogged) << "\"" << cut << std::endl;
     const std::string text = message.text + '\0';
     const platform::window::CopyData data{OSWindow::kCopyDataId, static_cast<uint32_t>(text.size()), text.data()};
     platform::window::GetWindowSystem().SendMessage(top, m::WM_COPYDATA, OSWindow::kCopyDataId,

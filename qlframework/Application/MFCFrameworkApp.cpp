@@ -9,10 +9,13 @@
 #include <ql/Version.h>
 
 #include <platform/dialogs/Dialogs.h>
+#include <platform/endsignal/EndSignal.h>
 #include <platform/version/VersionInfo.h>
 #include <platform/window/WindowSystem.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -105,6 +108,26 @@ std::string DocumentsFolder()
     return File::DirectoryExists(WString(std::string(home + "/Documents").c_str())) ? home + "/Documents" : home;
 }
 
+// A start that ends before its console can open still tells its user why,
+// on stderr, under the program's own name.
+void TellUser(const std::string& text)
+{
+    std::fprintf(stderr, "%s %s.\n", program_invocation_short_name, text.c_str());
+    std::fflush(stderr);
+}
+
+std::string ProcessText(pid_t process)
+{
+    return process > 0 ? " (process " + std::to_string(process) + ")" : std::string();
+}
+
+// The display the main window is on, for a later start to name.
+std::string WindowDisplay()
+{
+    const std::string x11 = Environment("DISPLAY");
+    return x11.empty() ? Environment("WAYLAND_DISPLAY") : x11;
+}
+
 } // namespace
 
 LMFCFrameworkAppBase::LMFCFrameworkAppBase() = default;
@@ -163,11 +186,15 @@ bool LMFCFrameworkAppBase::InitApplication()
         m_applicationName = GetApplicationName();
         std::string why;
         m_instance = platform::instance::SingleInstance::Claim(ToUTF8String(m_applicationName) + "Prevent", &why);
-        if (!why.empty())
-            LDebugOutput::Get().Narrow() << "MFCFrameworkApp: no single-instance lock: " << why << std::endl;
+        if (m_instance->IsRefused()) {
+            // Without the lock nobody can tell whether another one runs: a
+            // second updater on the one device is worse than no start.
+            TellUser("does not start: it cannot tell whether it runs already (" + why + ")");
+            CloseSplash();
+            ShowStartupErrorBox();
+            return false;
+        }
         m_isFirstInstance = m_instance->IsFirst();
-        // Without a running window to take the command line, this start goes
-        // on as a first one would.
         if (!m_isFirstInstance && HandOverToRunningInstance())
             return false;
         return true;
@@ -183,10 +210,33 @@ bool LMFCFrameworkAppBase::InitApplication()
 
 bool LMFCFrameworkAppBase::HandOverToRunningInstance()
 {
-    if (!m_instance->HandOver(ToUTF8String(m_commandLine)))
+    const std::chrono::milliseconds limit = GetHandOverWait();
+    const std::string seconds = std::to_string((limit.count() + 999) / 1000) + " s";
+    platform::instance::Waiting waiting;
+    waiting.limit = limit;
+    waiting.started = [&](pid_t holder) {
+        TellUser("runs already" + ProcessText(holder) + " but takes no command line yet: waiting up to " + seconds +
+                 " to hand this one over");
+    };
+    waiting.stop = [] { return platform::endsignal::Requested() != 0; };
+    platform::instance::Holder holder;
+    switch (m_instance->WaitForHolder(ToUTF8String(m_commandLine), waiting, &holder)) {
+    case platform::instance::WaitOutcome::HandedOver:
+        TellUser("runs already" + ProcessText(holder.pid) +
+                 (holder.display.empty() ? std::string() : ", its window on display " + holder.display) +
+                 "; the command line went to it");
+        return true;
+    case platform::instance::WaitOutcome::Claimed:
+        m_isFirstInstance = true;
+        LDebugOutput::Get().Narrow() << "MFCFrameworkApp: the running instance has ended; this one starts" << std::endl;
         return false;
-    LDebugOutput::Get().Narrow() << "MFCFrameworkApp: the program runs already; the command line went to it"
-                                 << std::endl;
+    case platform::instance::WaitOutcome::NoAnswer:
+        TellUser("runs already" + ProcessText(m_instance->GetHolderId()) + " but did not take the command line within " +
+                 seconds + "; this start ends");
+        return true;
+    case platform::instance::WaitOutcome::Stopped:
+        break;
+    }
     return true;
 }
 
@@ -224,7 +274,7 @@ int LMFCFrameworkAppBase::Run()
         window->Show(platform::window::msg::SW_SHOW);
         window->RedrawNow();
         // The window exists: a second start may now hand its command line over.
-        if (m_isFirstInstance && !m_instance->Listen())
+        if (m_isFirstInstance && platform::endsignal::Requested() == 0 && !m_instance->Listen(WindowDisplay()))
             LDebugOutput::Get().Narrow() << "MFCFrameworkApp: a second start cannot reach this one" << std::endl;
         LDebugOutput::Get().Narrow() << "MFCFrameworkApp: the main window is shown" << std::endl;
         CloseSplash();
@@ -248,6 +298,9 @@ int LMFCFrameworkAppBase::Run()
 
 void LMFCFrameworkAppBase::Shutdown()
 {
+    // No more knocks are taken: a later start waits for this one to end.
+    if (m_instance)
+        m_instance->Close();
     const RCPtr<LApplicationBaseImpl> application = m_application;
     m_application = nullptr;
     if (application) {

@@ -21,12 +21,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,6 +45,7 @@ std::vector<std::string> g_events;
 QLRESULT g_startupResult = S_OK;
 bool g_canExit = true;
 std::function<void()> g_onRun;
+std::chrono::milliseconds g_handOverWait{60000};
 
 class StartupApp final : public QL::LApplicationBase<StartupApp>
 {
@@ -99,6 +106,7 @@ public:
 
 protected:
     WString GetSkinBasePath() const override { return WString(m_folder.c_str()); }
+    std::chrono::milliseconds GetHandOverWait() const override { return g_handOverWait; }
 
 private:
     std::string m_folder;
@@ -126,6 +134,7 @@ protected:
         g_startupResult = S_OK;
         g_canExit = true;
         g_onRun = [] { PostExitRequest(); };
+        g_handOverWait = std::chrono::milliseconds(60000);
         system.SetWorkArea(platform::window::Rect{0, 0, 1000, 700});
         const char* saved = std::getenv("XDG_RUNTIME_DIR");
         m_savedRuntime = saved ? saved : "";
@@ -319,20 +328,139 @@ TEST_F(StartupTest, TheSavedPlacementIsCheckedAndKeptInsideTheDesktop)
     EXPECT_EQ((QL::RectL{40, 30, 300, 200}), SavedPlacement());
 }
 
-TEST_F(StartupTest, ASecondStartHandsItsCommandLineToTheRunningOneAndEnds)
+// What the process writes to stderr, read on a thread of its own, so that a
+// test can act on a line while the code under test still runs.
+class StderrPipe
 {
-    const auto running = platform::instance::SingleInstance::Claim("Test_StartupAppPrevent");
+public:
+    StderrPipe()
+    {
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return;
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        ::dup2(ends[1], 2);
+        ::close(ends[1]);
+        m_reader = std::thread([this, in = ends[0]] {
+            char buffer[512];
+            for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;) {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_text.append(buffer, static_cast<size_t>(n));
+            }
+            ::close(in);
+        });
+    }
+    ~StderrPipe() { Text(); }
+    // Everything written so far; after the first call, stderr is restored.
+    std::string Text()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, 2);
+            ::close(m_saved);
+            m_saved = -1;
+            m_reader.join();
+        }
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_text;
+    }
+    bool Has(const std::string& part)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_text.find(part) != std::string::npos;
+    }
+
+private:
+    int m_saved = -1;
+    std::mutex m_mutex;
+    std::string m_text;
+    std::thread m_reader;
+};
+
+// While the running one has no window, a second start waits for it (and
+// says so on stderr) and never runs beside it: it hands over once the
+// window's door is open, saying where that window is; it runs once the
+// running one has ended; it ends when neither happens in time.
+TEST_F(StartupTest, ASecondStartWaitsForTheRunningOneAndNeverRunsBesideIt)
+{
+    using platform::instance::SingleInstance;
+    auto running = SingleInstance::Claim("Test_StartupAppPrevent");
     ASSERT_TRUE(running->IsFirst());
-    // While the running one has no window yet, this one starts as usual.
-    EXPECT_EQ(1, Start("-FIRST"));
-    ASSERT_TRUE(running->Listen());
-    g_events.clear();
-    EXPECT_EQ(-1, Start("-FIRMWARE_IMAGE_NAME=x.syx"));
+    const std::string process = "(process " + std::to_string(::getpid()) + ")";
+    const std::string waits = " runs already " + process + " but takes no command line yet: waiting up to ";
+    {
+        g_handOverWait = std::chrono::milliseconds(200);
+        StderrPipe said;
+        EXPECT_EQ(-1, Start("-EARLY"));
+        const std::string text = said.Text();
+        EXPECT_NE(std::string::npos, text.find(waits + "1 s to hand this one over.")) << text;
+        EXPECT_NE(std::string::npos,
+                  text.find(" runs already " + process + " but did not take the command line within 1 s; this start ends."))
+            << text;
+        EXPECT_TRUE(g_events.empty()) << "no application object";
+    }
+    g_handOverWait = std::chrono::milliseconds(60000);
+    ASSERT_TRUE(running->Listen(":5"));
+    std::vector<platform::instance::Message> taken;
+    {
+        std::atomic<bool> stop{false};
+        std::thread window([&] {
+            while (!stop) {
+                const auto messages = running->Poll();
+                taken.insert(taken.end(), messages.begin(), messages.end());
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        StderrPipe said;
+        EXPECT_EQ(-1, Start("-FIRMWARE_IMAGE_NAME=x.syx"));
+        stop = true;
+        window.join();
+        const std::string text = said.Text();
+        EXPECT_NE(std::string::npos,
+                  text.find(" runs already " + process + ", its window on display :5; the command line went to it.\n"))
+            << text;
+    }
     EXPECT_TRUE(g_events.empty()) << "no application object";
     EXPECT_TRUE(boxes.recorder.Boxes().empty()) << "a second instance ends without a box";
     EXPECT_EQ((std::vector<platform::instance::Message>{{platform::instance::kActivate, ""},
                                                         {platform::instance::kCommandLine, "-FIRMWARE_IMAGE_NAME=x.syx"}}),
-              running->Poll());
+              taken);
+
+    // The running one ends while this start waits: this one runs, and opens
+    // its own door.
+    running->Close();
+    StderrPipe said;
+    std::thread ending([&] {
+        for (int i = 0; i < 20000 && !said.Has(waits); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        running.reset();
+    });
+    bool listening = false;
+    g_onRun = [&] {
+        listening = ::access((runtime / "Test_StartupAppPrevent.sock").c_str(), F_OK) == 0;
+        PostExitRequest();
+    };
+    EXPECT_EQ(1, Start("-AFTER"));
+    ending.join();
+    EXPECT_TRUE(said.Has(waits)) << said.Text();
+    EXPECT_TRUE(listening);
+    EXPECT_EQ("created: -AFTER", g_events.front());
+}
+
+// Where the lock cannot be taken safely, the program does not start: it
+// says why, on stderr and in the start-up error box.
+TEST_F(StartupTest, AStartThatCannotTakeItsLockSafelyDoesNotRun)
+{
+    ASSERT_EQ(0, ::symlink((runtime / "elsewhere").c_str(), (runtime / "Test_StartupAppPrevent.lock").c_str()));
+    StderrPipe said;
+    EXPECT_EQ(-1, Start("-X"));
+    const std::string text = said.Text();
+    EXPECT_NE(std::string::npos, text.find(" does not start: it cannot tell whether it runs already (cannot use " +
+                                           runtime / "Test_StartupAppPrevent.lock" +
+                                           " as the lock: it is a symbolic link).")) << text;
+    EXPECT_TRUE(g_events.empty()) << "no application object";
+    EXPECT_EQ(1u, boxes.recorder.Boxes().size());
 }
 
 // A further window: a modeless one needs its control's descriptor; it gets

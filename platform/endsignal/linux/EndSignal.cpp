@@ -13,6 +13,8 @@ namespace platform::endsignal {
 
 namespace {
 
+std::atomic<int> g_requested{0};
+
 sigset_t EndSignals()
 {
     sigset_t set;
@@ -43,6 +45,7 @@ bool Watch(Handler handler)
                 if (handled)
                     std::_Exit(128 + signal);  // asked twice: no more waiting
                 handled = true;
+                g_requested.store(signal);
                 handler(signal);
             }
         }).detach();
@@ -51,6 +54,11 @@ bool Watch(Handler handler)
         return false;
     }
     return true;
+}
+
+int Requested()
+{
+    return g_requested.load();
 }
 
 } // namespace platform::endsignal

@@ -1,9 +1,13 @@
 #include <platform/instance/SingleInstance.h>
 
+#include "Door.h"
+#include "Wire.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,10 +21,12 @@ namespace platform::instance {
 
 namespace {
 
-constexpr char kMagic[4] = {'Q', 'L', 'C', 'D'};
-constexpr int kHeaderSize = 12;
-// How long either side waits for the other in one exchange.
-constexpr int kExchangeMs = 1000;
+// How long a second start waits for each piece of the first one's receipt:
+// longer than a knock may take, so that a knock the first one took is
+// answered in time.
+constexpr int kReceiptMs = 2 * kKnockMs;
+// Between two knocks of a waiting start.
+constexpr auto kKnockInterval = std::chrono::milliseconds(50);
 
 std::string FileName(const std::string& name)
 {
@@ -64,28 +70,51 @@ bool IsPrivateFolder(const std::string& path)
            (info.st_mode & 077) == 0;
 }
 
-bool WriteAll(int fd, const void* data, size_t size)
+// Why the file open at `fd` cannot be the lock: empty when it can. Only a
+// plain file of ours with no other name is one; writing our process id into
+// anything else would change a file that is not ours to change.
+std::string LockFileProblem(int fd)
 {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = send(fd, bytes, size, MSG_NOSIGNAL);
+    struct stat info{};
+    if (fstat(fd, &info) != 0)
+        return std::strerror(errno);
+    if (!S_ISREG(info.st_mode))
+        return "it is not a plain file";
+    if (info.st_uid != getuid())
+        return "it belongs to another user";
+    if (info.st_nlink != 1)
+        return "it has further names (a hard link)";
+    return std::string();
+}
+
+// Only a socket of our own user is knocked at: what a link there points to
+// may be anybody's.
+bool IsOurSocket(const std::string& path)
+{
+    struct stat info{};
+    return lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == getuid();
+}
+
+bool WriteAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        bytes += n;
-        size -= static_cast<size_t>(n);
+        done += static_cast<size_t>(n);
     }
     return true;
 }
 
-// Reads exactly `size` bytes, waiting at most kExchangeMs for each piece.
-bool ReadAll(int fd, void* data, size_t size)
+// Reads exactly `size` bytes, waiting at most kReceiptMs for each piece.
+bool ReadAll(int fd, char* bytes, size_t size)
 {
-    char* bytes = static_cast<char*>(data);
     while (size > 0) {
         pollfd ready{fd, POLLIN, 0};
-        const int waited = poll(&ready, 1, kExchangeMs);
+        const int waited = poll(&ready, 1, kReceiptMs);
         if (waited < 0 && errno == EINTR)
             continue;
         if (waited <= 0)
@@ -101,25 +130,15 @@ bool ReadAll(int fd, void* data, size_t size)
     return true;
 }
 
-void PutWord(unsigned char* at, uint32_t value)
+bool ReadReceipt(int fd, std::string& display)
 {
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-uint32_t GetWord(const unsigned char* at)
-{
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-           static_cast<uint32_t>(at[3]) << 24;
-}
-
-bool SendMessage(int fd, uint32_t id, const std::string& payload)
-{
-    unsigned char header[kHeaderSize];
-    std::memcpy(header, kMagic, 4);
-    PutWord(header + 4, id);
-    PutWord(header + 8, static_cast<uint32_t>(payload.size()));
-    return WriteAll(fd, header, sizeof header) && WriteAll(fd, payload.data(), payload.size());
+    char header[wire::kHeaderSize];
+    uint32_t id = 0, size = 0;
+    if (!ReadAll(fd, header, sizeof header) || !wire::Decode(header, id, size) || id != wire::kReceipt ||
+        size > wire::kMaxReceipt)
+        return false;
+    display.assign(size, '\0');
+    return ReadAll(fd, display.data(), size);
 }
 
 } // namespace
@@ -145,10 +164,7 @@ std::string RuntimeFolder(std::string* error)
 
 SingleInstance::~SingleInstance()
 {
-    if (m_listener >= 0) {
-        close(m_listener);
-        unlink(m_socketPath.c_str());
-    }
+    Close();
     if (m_lock >= 0)
         close(m_lock);
 }
@@ -162,25 +178,54 @@ std::unique_ptr<SingleInstance> SingleInstance::Claim(const std::string& name, s
     const std::string file = FileName(name);
     instance->m_lockPath = instance->m_folder + "/" + file + ".lock";
     instance->m_socketPath = SocketPath(instance->m_folder, file);
-    instance->m_lock = open(instance->m_lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (instance->m_lock < 0) {
+    // O_NONBLOCK: a pipe planted there must not hold the start.
+    const int fd = open(instance->m_lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    const std::string problem = fd < 0 ? (errno == ELOOP ? "it is a symbolic link" : std::strerror(errno))
+                                       : LockFileProblem(fd);
+    if (!problem.empty()) {
+        if (fd >= 0)
+            close(fd);
         if (error)
-            *error = "cannot open " + instance->m_lockPath + ": " + std::strerror(errno);
+            *error = "cannot use " + instance->m_lockPath + " as the lock: " + problem;
         return instance;
     }
-    while (flock(instance->m_lock, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR)
-            continue;
-        instance->m_first = errno != EWOULDBLOCK;
-        break;
+    instance->m_lock = fd;
+    if (!instance->TryLock() && errno != EWOULDBLOCK) {
+        // Not held by another: this file cannot be locked at all.
+        if (error)
+            *error = "cannot lock " + instance->m_lockPath + ": " + std::strerror(errno);
+        close(fd);
+        instance->m_lock = -1;
     }
     return instance;
 }
 
-bool SingleInstance::Listen()
+bool SingleInstance::TryLock()
 {
-    if (!m_first || m_lock < 0 || m_listener >= 0)
-        return m_listener >= 0;
+    while (flock(m_lock, LOCK_EX | LOCK_NB) != 0)
+        if (errno != EINTR)
+            return false;
+    m_first = true;
+    // For a later start to name us while it waits.
+    const std::string id = std::to_string(getpid()) + "\n";
+    if (ftruncate(m_lock, 0) != 0 || pwrite(m_lock, id.data(), id.size(), 0) != static_cast<ssize_t>(id.size())) {
+        // Only a later start's message lacks the number.
+    }
+    return true;
+}
+
+pid_t SingleInstance::GetHolderId() const
+{
+    char text[24] = {};
+    if (m_lock < 0 || pread(m_lock, text, sizeof text - 1, 0) <= 0)
+        return 0;
+    return static_cast<pid_t>(std::atol(text));
+}
+
+bool SingleInstance::Listen(const std::string& display)
+{
+    if (!IsFirst() || m_door)
+        return m_door != nullptr;
     sockaddr_un address;
     if (!Address(m_socketPath, address))
         return false;
@@ -190,73 +235,72 @@ bool SingleInstance::Listen()
     // We hold the lock: whatever lies at the path is a former instance's.
     unlink(m_socketPath.c_str());
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        chmod(m_socketPath.c_str(), 0600) != 0 || listen(fd, 8) != 0) {
+        chmod(m_socketPath.c_str(), 0600) != 0 || listen(fd, kMaxOpenKnocks) != 0) {
         close(fd);
         return false;
     }
-    m_listener = fd;
+    m_door = std::make_unique<Door>(fd, display);
     return true;
 }
 
-void SingleInstance::ReadFrom(int connection, std::vector<Message>& messages)
+void SingleInstance::Close()
 {
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != getuid())
+    if (!m_door)
         return;
-    for (;;) {
-        unsigned char header[kHeaderSize];
-        if (!ReadAll(connection, header, sizeof header) || std::memcmp(header, kMagic, 4) != 0)
-            return;
-        Message message;
-        message.id = GetWord(header + 4);
-        const uint32_t size = GetWord(header + 8);
-        if (size > kMaxText || (message.id != kActivate && message.id != kCommandLine))
-            return;
-        message.text.resize(size);
-        if (size > 0 && !ReadAll(connection, message.text.data(), size))
-            return;
-        // The text ends at its first zero, whether or not the sender sent one.
-        if (const size_t zero = message.text.find('\0'); zero != std::string::npos)
-            message.text.resize(zero);
-        messages.push_back(std::move(message));
-    }
+    m_door.reset();
+    unlink(m_socketPath.c_str());
 }
 
 std::vector<Message> SingleInstance::Poll()
 {
-    std::vector<Message> messages;
-    if (m_listener < 0)
-        return messages;
-    for (;;) {
-        const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
-            break;
-        }
-        ReadFrom(connection, messages);
-        close(connection);
-    }
-    return messages;
+    return m_door ? m_door->Poll() : std::vector<Message>();
 }
 
-bool SingleInstance::HandOver(const std::string& commandLine)
+bool SingleInstance::HandOver(const std::string& commandLine, Holder* holder)
 {
     sockaddr_un address;
-    if (m_first || m_socketPath.empty() || !Address(m_socketPath, address))
+    if (m_first || m_lock < 0 || !Address(m_socketPath, address) || !IsOurSocket(m_socketPath))
         return false;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    const timeval timeout{kExchangeMs / 1000, 0};
+    const timeval timeout{kReceiptMs / 1000, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    bool sent = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                SendMessage(fd, kActivate, std::string());
-    if (sent && !commandLine.empty())
-        sent = SendMessage(fd, kCommandLine, commandLine + '\0');
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    std::string knock = wire::Encode(kActivate, std::string());
+    if (!commandLine.empty())
+        knock += wire::Encode(kCommandLine, commandLine + '\0');
+    std::string display;
+    const bool taken = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                       getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == getuid() &&
+                       WriteAll(fd, knock) && shutdown(fd, SHUT_WR) == 0 && ReadReceipt(fd, display);
     close(fd);
-    return sent;
+    if (taken && holder)
+        *holder = Holder{peer.pid, display};
+    return taken;
+}
+
+WaitOutcome SingleInstance::WaitForHolder(const std::string& commandLine, const Waiting& waiting, Holder* holder)
+{
+    if (m_lock < 0)
+        return WaitOutcome::NoAnswer;
+    const auto deadline = std::chrono::steady_clock::now() + waiting.limit;
+    bool told = false;
+    for (;;) {
+        if (IsFirst() || TryLock())
+            return WaitOutcome::Claimed;
+        if (HandOver(commandLine, holder))
+            return WaitOutcome::HandedOver;
+        if (waiting.stop && waiting.stop())
+            return WaitOutcome::Stopped;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return WaitOutcome::NoAnswer;
+        if (!told && waiting.started)
+            waiting.started(GetHolderId());
+        told = true;
+        std::this_thread::sleep_for(kKnockInterval);
+    }
 }
 
 } // namespace platform::instance

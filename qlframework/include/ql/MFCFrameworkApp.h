@@ -22,6 +22,7 @@
 
 #include <platform/instance/SingleInstance.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -88,13 +89,17 @@ protected:
     virtual RCPtr<LApplicationBaseImpl> CreateApplication(const RCPtr<LControlFactory>& factory,
                                                           const ConstRCPtr<LStringTable>& frameworkTable,
                                                           const WString& commandLine) = 0;
+    // How long a second start waits for the running one to take its command
+    // line (it may still be looking for the device, with no window yet).
+    virtual std::chrono::milliseconds GetHandOverWait() const { return std::chrono::seconds(10); }
 
 private:
     // The end of Run, also after a failure: the application's shutdown, the
     // application object let go, the splash gone.
     void Shutdown();
-    // Brings the running instance forward and hands the command line over:
-    // true when one took it.
+    // With the lock held by a running instance: hands the command line over
+    // to it, waiting for its door; true when this start is to end, false when
+    // the running one has ended meanwhile and this one holds the lock now.
     bool HandOverToRunningInstance();
 
     bool m_beforeInit = true;
