@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -115,6 +120,84 @@ TEST(IniSharing, TwoProcessesWritingOneFileLoseNothing)
         }
     }
     EXPECT_EQ(lost, 0) << "of " << kWriters * kKeys << " keys";
+}
+
+// Anyone who may read the file may lock it: a change waits a bounded time,
+// then is neither written nor kept, and the program goes on.
+TEST(IniSharing, ALockHeldByAnotherIsWaitedForABoundedTime)
+{
+    using std::chrono::milliseconds;
+    using Clock = std::chrono::steady_clock;
+    // Far longer than any step below may take, even on a loaded machine.
+    constexpr milliseconds kLongWait{60000};
+    qltest::TempFolder folder;
+    const std::string path = folder / "settings.ini";
+    IniStore store;
+    const uint32_t handle = Open(store, path);
+    ASSERT_EQ(store.SetIniValueStr(handle, "kept", "1"), 0);
+
+    // A reader's shared lock, as `flock -s` takes it.
+    const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::flock(reader, LOCK_SH), 0);
+
+    store.SetLockWait({milliseconds(50), nullptr});
+    EXPECT_EQ(store.SetIniValueStr(handle, "lost", "2"), INIFILE_E_BUSY);
+    EXPECT_NE(store.GetLastError().find("locked"), std::string::npos) << store.GetLastError();
+    EXPECT_EQ(OnDisk(path, "lost"), "<none>");
+    EXPECT_EQ(OnDisk(path, "kept"), "1");
+    char buffer[16];
+    int32_t needed = 0;
+    EXPECT_EQ(store.GetIniValueStr(handle, "lost", "none", buffer, sizeof buffer, &needed), 1);
+
+    // Once a wait ran out, later changes do not wait again while the lock
+    // stays held elsewhere.
+    store.SetLockWait({kLongWait, nullptr});
+    const auto before = Clock::now();
+    EXPECT_EQ(store.SetIniValueInt(handle, "again", 3), INIFILE_E_BUSY);
+    EXPECT_LT(Clock::now() - before, kLongWait / 2);
+
+    // Freed, the lock is taken again at once, and waits are as long as set.
+    ::close(reader);
+    EXPECT_EQ(store.SetIniValueInt(handle, "again", 3), 0);
+    EXPECT_EQ(OnDisk(path, "again"), "3");
+}
+
+// A request to end the program ends any wait for a lock.
+TEST(IniSharing, AWaitForALockEndsWhenTheProgramIsAskedToEnd)
+{
+    using std::chrono::milliseconds;
+    using Clock = std::chrono::steady_clock;
+    constexpr milliseconds kLongWait{60000};
+    static std::atomic<int32_t> asked{0};
+    static std::atomic<int32_t> tries{0};
+    asked = 0;
+    tries = 0;
+    qltest::TempFolder folder;
+    const std::string path = folder / "settings.ini";
+    IniStore store;
+    const uint32_t handle = Open(store, path);
+    ASSERT_EQ(store.SetIniValueStr(handle, "kept", "1"), 0);
+    const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    store.SetLockWait({kLongWait, [] {
+                           ++tries;
+                           return asked.load();
+                       }});
+    const auto before = Clock::now();
+    int32_t result = 0;
+    std::thread writer([&] { result = store.SetIniValueInt(handle, "lost", 2); });
+    // Ask once the writer is waiting.
+    while (tries.load() == 0 && Clock::now() - before < kLongWait / 4)
+        std::this_thread::yield();
+    asked = 1;
+    writer.join();
+    EXPECT_EQ(result, INIFILE_E_BUSY);
+    EXPECT_LT(Clock::now() - before, kLongWait / 2);
+    EXPECT_EQ(OnDisk(path, "lost"), "<none>");
+    ::close(holder);
 }
 
 } // namespace
