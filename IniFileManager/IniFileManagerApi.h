@@ -24,6 +24,8 @@
 // A change to a file another process kept locked past the wait (see
 // SetLockWait): nothing is written, the settings in memory stay as they were.
 #define INIFILE_E_BUSY static_cast<int32_t>(0x800700AAu)
+// The same, when the wait was ended by its stop function (see SetLockWait).
+#define INIFILE_E_ABORT static_cast<int32_t>(0x80004004u)
 #define INIFILE_BUFFER_TOO_SMALL (-2)
 
 // The largest settings file read or written. Every key and value stored is

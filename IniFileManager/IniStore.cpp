@@ -179,7 +179,7 @@ int32_t IniStore::Commit(OpenFile& file, Change change)
         // again, later changes try once without waiting.
         file.lockedOut = true;
         m_lastError = file.path + ": another process keeps the file locked; the change is not written";
-        return INIFILE_E_BUSY;
+        return error == ECANCELED ? INIFILE_E_ABORT : INIFILE_E_BUSY;
     }
     file.lockedOut = false;
     if (lock.Stamp() != file.stamp) {

@@ -9,7 +9,8 @@
 // itself to what is there. A new file is private in the user's own folders
 // and readable by everyone elsewhere; a write keeps the file's mode, and a
 // file the process may not write is not replaced. A change waits a bounded
-// time for a lock another process holds, then is dropped (INIFILE_E_BUSY).
+// time for a lock another process holds, then is dropped (INIFILE_E_BUSY;
+// INIFILE_E_ABORT when told to stop waiting).
 //
 // Thread-safe: one lock around everything.
 #include "AtomicFile.h"

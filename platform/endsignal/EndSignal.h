@@ -18,4 +18,8 @@ using Handler = std::function<void(int signal)>;
 // Starts watching; false when it cannot (the signals then act as before).
 bool Watch(Handler handler);
 
+// Whether a request has arrived since Watch: from any thread, for a wait
+// that has no other way to learn it should end.
+bool Requested();
+
 } // namespace platform::endsignal

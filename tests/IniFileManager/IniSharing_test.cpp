@@ -194,7 +194,7 @@ TEST(IniSharing, AWaitForALockEndsWhenTheProgramIsAskedToEnd)
         std::this_thread::yield();
     asked = 1;
     writer.join();
-    EXPECT_EQ(result, INIFILE_E_BUSY);
+    EXPECT_EQ(result, INIFILE_E_ABORT);
     EXPECT_LT(Clock::now() - before, kLongWait / 2);
     EXPECT_EQ(OnDisk(path, "lost"), "<none>");
     ::close(holder);

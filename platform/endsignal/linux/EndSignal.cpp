@@ -23,7 +23,14 @@ sigset_t EndSignals()
     return set;
 }
 
+std::atomic<bool> g_requested{false};
+
 } // namespace
+
+bool Requested()
+{
+    return g_requested.load();
+}
 
 bool Watch(Handler handler)
 {
@@ -43,6 +50,7 @@ bool Watch(Handler handler)
                 if (handled)
                     std::_Exit(128 + signal);  // asked twice: no more waiting
                 handled = true;
+                g_requested.store(true);
                 handler(signal);
             }
         }).detach();
