@@ -122,26 +122,45 @@ TEST(IniSharing, TwoProcessesWritingOneFileLoseNothing)
     EXPECT_EQ(lost, 0) << "of " << kWriters * kKeys << " keys";
 }
 
-// Anyone who may read the file may lock it: a change waits a bounded time,
-// then is neither written nor kept, and the program goes on.
-TEST(IniSharing, ALockHeldByAnotherIsWaitedForABoundedTime)
+// A settings file that another holder keeps locked.
+class IniLockTest : public ::testing::Test
 {
-    using std::chrono::milliseconds;
+protected:
     using Clock = std::chrono::steady_clock;
     // Far longer than any step below may take, even on a loaded machine.
-    constexpr milliseconds kLongWait{60000};
+    static constexpr std::chrono::milliseconds kLongWait{60000};
+
+    void SetUp() override
+    {
+        handle = Open(store, path);
+        ASSERT_EQ(store.SetIniValueStr(handle, "kept", "1"), 0);
+    }
+    void TearDown() override
+    {
+        if (holder >= 0)
+            ::close(holder);
+    }
+    // Locks the file as another process would (LOCK_SH as `flock -s` does).
+    void Hold(int how)
+    {
+        holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, how), 0);
+    }
+
     qltest::TempFolder folder;
     const std::string path = folder / "settings.ini";
     IniStore store;
-    const uint32_t handle = Open(store, path);
-    ASSERT_EQ(store.SetIniValueStr(handle, "kept", "1"), 0);
+    uint32_t handle = 0;
+    int holder = -1;
+};
 
-    // A reader's shared lock, as `flock -s` takes it.
-    const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    ASSERT_EQ(::flock(reader, LOCK_SH), 0);
-
-    store.SetLockWait({milliseconds(50), nullptr});
+// Anyone who may read the file may lock it: a change waits a bounded time,
+// then is neither written nor kept, and the program goes on.
+TEST_F(IniLockTest, ALockHeldByAnotherIsWaitedForABoundedTime)
+{
+    Hold(LOCK_SH);
+    store.SetLockWait({std::chrono::milliseconds(50), nullptr});
     EXPECT_EQ(store.SetIniValueStr(handle, "lost", "2"), INIFILE_E_BUSY);
     EXPECT_NE(store.GetLastError().find("locked"), std::string::npos) << store.GetLastError();
     EXPECT_EQ(OnDisk(path, "lost"), "<none>");
@@ -157,31 +176,21 @@ TEST(IniSharing, ALockHeldByAnotherIsWaitedForABoundedTime)
     EXPECT_EQ(store.SetIniValueInt(handle, "again", 3), INIFILE_E_BUSY);
     EXPECT_LT(Clock::now() - before, kLongWait / 2);
 
-    // Freed, the lock is taken again at once, and waits are as long as set.
-    ::close(reader);
+    // Freed, the lock is taken again at once.
+    ::close(holder);
+    holder = -1;
     EXPECT_EQ(store.SetIniValueInt(handle, "again", 3), 0);
     EXPECT_EQ(OnDisk(path, "again"), "3");
 }
 
 // A request to end the program ends any wait for a lock.
-TEST(IniSharing, AWaitForALockEndsWhenTheProgramIsAskedToEnd)
+TEST_F(IniLockTest, AWaitForALockEndsWhenTheProgramIsAskedToEnd)
 {
-    using std::chrono::milliseconds;
-    using Clock = std::chrono::steady_clock;
-    constexpr milliseconds kLongWait{60000};
     static std::atomic<int32_t> asked{0};
     static std::atomic<int32_t> tries{0};
     asked = 0;
     tries = 0;
-    qltest::TempFolder folder;
-    const std::string path = folder / "settings.ini";
-    IniStore store;
-    const uint32_t handle = Open(store, path);
-    ASSERT_EQ(store.SetIniValueStr(handle, "kept", "1"), 0);
-    const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-
+    Hold(LOCK_EX);
     store.SetLockWait({kLongWait, [] {
                            ++tries;
                            return asked.load();
@@ -197,7 +206,6 @@ TEST(IniSharing, AWaitForALockEndsWhenTheProgramIsAskedToEnd)
     EXPECT_EQ(result, INIFILE_E_ABORT);
     EXPECT_LT(Clock::now() - before, kLongWait / 2);
     EXPECT_EQ(OnDisk(path, "lost"), "<none>");
-    ::close(holder);
 }
 
 } // namespace
