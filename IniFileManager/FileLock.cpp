@@ -5,6 +5,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace inifile {
 
 FileLock::~FileLock()
@@ -13,8 +16,30 @@ FileLock::~FileLock()
         ::close(m_fd);  // releases the lock
 }
 
-int FileLock::Acquire(const std::string& path)
+int FileLock::Lock(int fd, const LockWait& wait, std::chrono::steady_clock::time_point deadline)
 {
+    // Short steps first: a writer holds the lock for a moment only.
+    std::chrono::milliseconds step{1};
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return errno;
+        if (wait.stopWaiting && wait.stopWaiting() != 0)
+            return ECANCELED;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return ETIMEDOUT;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(step, deadline - now));
+        step = std::min(step * 2, std::chrono::milliseconds(20));
+    }
+}
+
+int FileLock::Acquire(const std::string& path, const LockWait& wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait.limit;
     for (;;) {
         // For writing, so that a file the process may not write is refused
         // here; without blocking, so that a named pipe does not hold it.
@@ -32,12 +57,9 @@ int FileLock::Acquire(const std::string& path)
             ::close(fd);
             return kNotRegularFile;
         }
-        while (::flock(fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                const int error = errno;
-                ::close(fd);
-                return error;
-            }
+        if (const int error = Lock(fd, wait, deadline); error != 0) {
+            ::close(fd);
+            return error;
         }
         // Is the name still what was locked, now that the lock is ours?
         struct stat named {};

@@ -142,7 +142,7 @@ bool IsValidUtf8(std::string_view bytes)
     return true;
 }
 
-IniDocument::IniDocument() : m_sections(1) {}
+IniDocument::IniDocument() : m_sections(1), m_sectionIndex{{std::string(), 0}}, m_keyIndex(1) {}
 
 bool IniDocument::Parse(std::string_view text, std::string& error)
 {
@@ -161,6 +161,8 @@ bool IniDocument::Parse(std::string_view text, std::string& error)
         text.remove_prefix(kByteOrderMark.size());
 
     std::vector<Section> sections(1);
+    NameIndex sectionIndex{{std::string(), 0}};
+    std::vector<NameIndex> keyIndex(1);
     size_t current = 0;
     size_t lineNumber = 0;
     size_t start = 0;
@@ -193,10 +195,10 @@ bool IniDocument::Parse(std::string_view text, std::string& error)
             const std::string_view name = trimmed.substr(1, trimmed.size() - 2);
             if (!IsValidSectionName(name))
                 return fail("\"" + std::string(name) + "\" is not a section name");
-            const bool seen = std::any_of(sections.begin(), sections.end(), [&](const Section& s) { return s.name == name; });
-            if (seen)
+            if (!sectionIndex.emplace(name, sections.size()).second)
                 return fail("section \"" + std::string(name) + "\" appears twice");
             sections.push_back({std::string(name), {}});
+            keyIndex.emplace_back();
             current = sections.size() - 1;
             continue;
         }
@@ -207,7 +209,7 @@ bool IniDocument::Parse(std::string_view text, std::string& error)
         if (!IsValidKey(key))
             return fail("\"" + std::string(key) + "\" is not a key name");
         auto& entries = sections[current].entries;
-        if (std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.key == key; }))
+        if (!keyIndex[current].emplace(key, entries.size()).second)
             return fail("key \"" + std::string(key) + "\" appears twice in its section");
         std::string_view raw = Trim(trimmed.substr(equals + 1));
         if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"')
@@ -218,6 +220,8 @@ bool IniDocument::Parse(std::string_view text, std::string& error)
         entries.push_back({std::string(key), std::move(value)});
     }
     m_sections = std::move(sections);
+    m_sectionIndex = std::move(sectionIndex);
+    m_keyIndex = std::move(keyIndex);
     return true;
 }
 
@@ -252,57 +256,68 @@ std::optional<KeyPath> IniDocument::SplitKey(std::string_view path)
 
 const Section* IniDocument::FindSection(std::string_view name) const
 {
-    for (const Section& section : m_sections)
-        if (section.name == name)
-            return &section;
-    return nullptr;
+    const auto found = m_sectionIndex.find(name);
+    return found == m_sectionIndex.end() ? nullptr : &m_sections[found->second];
+}
+
+std::optional<IniDocument::Place> IniDocument::Locate(std::string_view section, std::string_view key) const
+{
+    const auto inSection = m_sectionIndex.find(section);
+    if (inSection == m_sectionIndex.end())
+        return std::nullopt;
+    const NameIndex& keys = m_keyIndex[inSection->second];
+    const auto found = keys.find(key);
+    if (found == keys.end())
+        return std::nullopt;
+    return Place{inSection->second, found->second};
 }
 
 const std::string* IniDocument::Find(std::string_view section, std::string_view key) const
 {
-    const Section* found = FindSection(section);
-    if (!found)
-        return nullptr;
-    for (const Entry& entry : found->entries)
-        if (!entry.IsComment() && entry.key == key)
-            return &entry.value;
-    return nullptr;
+    const auto place = Locate(section, key);
+    return place ? &m_sections[place->section].entries[place->entry].value : nullptr;
 }
 
-Section& IniDocument::SectionFor(std::string_view name)
+size_t IniDocument::SectionFor(std::string_view name)
 {
-    for (Section& section : m_sections)
-        if (section.name == name)
-            return section;
-    m_sections.push_back({std::string(name), {}});
-    return m_sections.back();
+    const auto [place, added] = m_sectionIndex.emplace(name, m_sections.size());
+    if (added) {
+        m_sections.push_back({std::string(name), {}});
+        m_keyIndex.emplace_back();
+    }
+    return place->second;
+}
+
+void IniDocument::IndexKeys(size_t section)
+{
+    NameIndex& keys = m_keyIndex[section];
+    keys.clear();
+    const std::vector<Entry>& entries = m_sections[section].entries;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].IsComment())
+            keys.emplace(entries[i].key, i);
 }
 
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value)
 {
-    Section& target = SectionFor(section);
-    for (Entry& entry : target.entries) {
-        if (!entry.IsComment() && entry.key == key) {
-            entry.value = value;
-            return;
-        }
+    if (const auto place = Locate(section, key)) {
+        m_sections[place->section].entries[place->entry].value = value;
+        return;
     }
-    target.entries.push_back({std::string(key), std::string(value)});
+    const size_t target = SectionFor(section);
+    m_keyIndex[target].emplace(key, m_sections[target].entries.size());
+    m_sections[target].entries.push_back({std::string(key), std::string(value)});
 }
 
 bool IniDocument::Remove(std::string_view section, std::string_view key)
 {
-    for (Section& s : m_sections) {
-        if (s.name != section)
-            continue;
-        const auto found = std::find_if(s.entries.begin(), s.entries.end(),
-                                        [&](const Entry& e) { return !e.IsComment() && e.key == key; });
-        if (found == s.entries.end())
-            return false;
-        s.entries.erase(found);
-        return true;
-    }
-    return false;
+    const auto place = Locate(section, key);
+    if (!place)
+        return false;
+    std::vector<Entry>& entries = m_sections[place->section].entries;
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(place->entry));
+    IndexKeys(place->section);
+    return true;
 }
 
 int32_t IniDocument::GetArrayCount(std::string_view section, std::string_view name) const
@@ -320,18 +335,19 @@ std::string IniDocument::ItemKey(std::string_view name, int32_t index)
 
 void IniDocument::TruncateArray(std::string_view section, std::string_view name, int32_t count)
 {
-    for (Section& s : m_sections) {
-        if (s.name != section)
-            continue;
-        std::erase_if(s.entries, [&](const Entry& e) {
-            if (e.IsComment() || e.key.size() <= name.size() + 2 || e.key.compare(0, name.size(), name) != 0 ||
-                e.key[name.size()] != '[')
-                return false;
-            // Keys were checked on the way in: digits up to the closing bracket.
-            const long index = std::strtol(e.key.c_str() + name.size() + 1, nullptr, 10);
-            return index >= count;
-        });
-    }
+    const auto place = m_sectionIndex.find(section);
+    if (place == m_sectionIndex.end())
+        return;
+    const size_t removed = std::erase_if(m_sections[place->second].entries, [&](const Entry& e) {
+        if (e.IsComment() || e.key.size() <= name.size() + 2 || e.key.compare(0, name.size(), name) != 0 ||
+            e.key[name.size()] != '[')
+            return false;
+        // Keys were checked on the way in: digits up to the closing bracket.
+        const long index = std::strtol(e.key.c_str() + name.size() + 1, nullptr, 10);
+        return index >= count;
+    });
+    if (removed > 0)
+        IndexKeys(place->second);
 }
 
 } // namespace inifile

@@ -17,9 +17,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace inifile {
@@ -76,10 +78,32 @@ public:
     const std::vector<Section>& Sections() const { return m_sections; }
 
 private:
-    Section& SectionFor(std::string_view name);
+    // Names hashed so that a lookup by string_view makes no string.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+    };
+    // A name and where it stands: section names to their place in
+    // m_sections, key names to their place in the section's entries.
+    using NameIndex = std::unordered_map<std::string, size_t, NameHash, std::equal_to<>>;
+
+    struct Place {
+        size_t section;
+        size_t entry;
+    };
+
+    // The section's place, added at the end when new.
+    size_t SectionFor(std::string_view name);
+    std::optional<Place> Locate(std::string_view section, std::string_view key) const;
+    // Indexes the section's keys again after entries were taken out.
+    void IndexKeys(size_t section);
 
     // The top section first, then the others in file order.
     std::vector<Section> m_sections;
+    // Lookups by name, so that reading a large file and finding its keys
+    // take time in proportion to its size.
+    NameIndex m_sectionIndex;
+    std::vector<NameIndex> m_keyIndex;  // one per section, as m_sections
 };
 
 // Whether the bytes are well-formed UTF-8.

@@ -21,6 +21,11 @@
 #define INIFILE_E_ACCESSDENIED static_cast<int32_t>(0x80070005u)
 #define INIFILE_E_FAIL static_cast<int32_t>(0x80004005u)
 #define INIFILE_E_OUTOFMEMORY static_cast<int32_t>(0x8007000Eu)
+// A change to a file another process kept locked past the wait (see
+// SetLockWait): nothing is written, the settings in memory stay as they were.
+#define INIFILE_E_BUSY static_cast<int32_t>(0x800700AAu)
+// The same, when the wait was ended by its stop function (see SetLockWait).
+#define INIFILE_E_ABORT static_cast<int32_t>(0x80004004u)
 #define INIFILE_BUFFER_TOO_SMALL (-2)
 
 // The largest settings file read or written. Every key and value stored is
@@ -48,5 +53,11 @@ using IniGetArrayItemAtFn = int32_t (*)(uint32_t handle, const char* key, int32_
                                         int32_t bufferSize, int32_t* needed);
 using IniSetArrayItemAtFn = int32_t (*)(uint32_t handle, const char* key, int32_t index, const char* value);
 using IniRemoveArrayItemAtFn = int32_t (*)(uint32_t handle, const char* key, int32_t index);
+// Optional: how long a change waits for a lock another process holds on its
+// file (2 s before any call), and a function asked between tries, on the
+// waiting thread, that ends the wait at once by answering nonzero (null:
+// none). Answers 0.
+using IniStopWaitingFn = int32_t (*)();
+using IniSetLockWaitFn = int32_t (*)(int32_t limitMs, IniStopWaitingFn stopWaiting);
 
 } // extern "C"

@@ -90,6 +90,12 @@ INIFILE_EXPORT int32_t SetArrayItemAt(uint32_t handle, const char* key, int32_t 
     return Store().SetArrayItemAt(handle, key, index, value);
 }
 
+INIFILE_EXPORT int32_t SetLockWait(int32_t limitMs, IniStopWaitingFn stopWaiting)
+{
+    Store().SetLockWait({std::chrono::milliseconds(limitMs < 0 ? 0 : limitMs), stopWaiting});
+    return 0;
+}
+
 #ifndef INIFILE_OMIT_REMOVE_ARRAY_ITEM
 INIFILE_EXPORT int32_t RemoveArrayItemAt(uint32_t handle, const char* key, int32_t index)
 {

@@ -169,8 +169,19 @@ template <class Change>
 int32_t IniStore::Commit(OpenFile& file, Change change)
 {
     FileLock lock;
-    if (const int error = lock.Acquire(file.path); error != 0)
-        return ResultOf(error);
+    LockWait wait = m_lockWait;
+    if (file.lockedOut)
+        wait.limit = std::chrono::milliseconds(0);
+    if (const int error = lock.Acquire(file.path, wait); error != 0) {
+        if (error != ETIMEDOUT && error != ECANCELED)
+            return ResultOf(error);
+        // Not worth a frozen window on every change: until the lock is won
+        // again, later changes try once without waiting.
+        file.lockedOut = true;
+        m_lastError = file.path + ": another process keeps the file locked; the change is not written";
+        return error == ECANCELED ? INIFILE_E_ABORT : INIFILE_E_BUSY;
+    }
+    file.lockedOut = false;
     if (lock.Stamp() != file.stamp) {
         // Written by someone else since this store last saw it.
         const int32_t read = Read(file);
@@ -191,6 +202,12 @@ int32_t IniStore::Commit(OpenFile& file, Change change)
     file.document = std::move(changed);
     file.stamp = written;
     return kOk;
+}
+
+void IniStore::SetLockWait(const LockWait& wait)
+{
+    std::lock_guard lock(m_lock);
+    m_lockWait = wait;
 }
 
 int32_t IniStore::OpenIniFile(const char* path, const char* version, const char* productName, uint32_t* outHandle)

@@ -8,10 +8,13 @@
 // it again when it changed since this store read or wrote it, and applies
 // itself to what is there. A new file is private in the user's own folders
 // and readable by everyone elsewhere; a write keeps the file's mode, and a
-// file the process may not write is not replaced.
+// file the process may not write is not replaced. A change waits a bounded
+// time for a lock another process holds, then is dropped (INIFILE_E_BUSY;
+// INIFILE_E_ABORT when told to stop waiting).
 //
 // Thread-safe: one lock around everything.
 #include "AtomicFile.h"
+#include "FileLock.h"
 #include "IniDocument.h"
 
 #include <cstdint>
@@ -25,6 +28,8 @@ namespace inifile {
 class IniStore
 {
 public:
+    // How long later changes wait for a file's lock.
+    void SetLockWait(const LockWait& wait);
     int32_t OpenIniFile(const char* path, const char* version, const char* productName, uint32_t* outHandle);
     int32_t WriteIniFile(uint32_t handle);
     int32_t CloseIniFile(uint32_t handle, int32_t writeFlag);
@@ -55,6 +60,7 @@ private:
         IniDocument document;
         FileStamp stamp;  // of the file the document was read from or written to
         int32_t opens = 0;
+        bool lockedOut = false;  // the last change found the lock held past its wait
     };
 
     OpenFile* Find(uint32_t handle) const;
@@ -67,6 +73,7 @@ private:
     int32_t Commit(OpenFile& file, Change change);
 
     mutable std::mutex m_lock;
+    LockWait m_lockWait;
     uint32_t m_lastHandle = 0;
     std::map<uint32_t, std::shared_ptr<OpenFile>> m_handles;
     std::string m_lastError;

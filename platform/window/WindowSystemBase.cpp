@@ -254,7 +254,7 @@ void WindowSystemBase::Unregister(TopWindowBase* window)
         m_active = nullptr;
 }
 
-bool WindowSystemBase::TakeQueued(std::deque<Entry>& queue, Message& message)
+bool WindowSystemBase::TakeQueued(std::deque<Entry>& queue, Message& message, KeyStates* keys)
 {
     while (!queue.empty()) {
         Entry entry = queue.front();
@@ -265,6 +265,8 @@ bool WindowSystemBase::TakeQueued(std::deque<Entry>& queue, Message& message)
                 continue;  // its window is gone
         }
         message = entry.message;
+        if (keys != nullptr)
+            *keys = entry.keys;
         return true;
     }
     return false;
@@ -332,8 +334,10 @@ bool WindowSystemBase::GetMessage(Message& message, uint32_t timeoutMs)
                 return true;
         }
         PumpBackend(0);
-        if (TakeQueued(m_input, message))
+        if (TakeQueued(m_input, message, &m_messageKeys)) {
+            m_keysOfMessage = true;
             return true;
+        }
         {
             std::lock_guard lock(m_postLock);
             if (TakeQueued(m_posted, message))
@@ -343,6 +347,7 @@ bool WindowSystemBase::GetMessage(Message& message, uint32_t timeoutMs)
             return true;
         const uint32_t now = clock::NowMs();
         const uint32_t waited = now - start;
+        m_keysOfMessage = false;  // every input handled: the keys as they are
         if (timeoutMs == 0 || waited >= timeoutMs || !WaitsInRealTime())
             return false;
         // Sleep until the deadline or the next timer, whichever is first.
@@ -391,7 +396,7 @@ void WindowSystemBase::PostMessage(ITopWindow* window, uint32_t message, uintptr
                 return;
             serial = it->second.serial;
         }
-        m_posted.push_back(Entry{Message{window, message, wParam, lParam, clock::NowMs(), 0, 0}, serial});
+        m_posted.push_back(Entry{Message{window, message, wParam, lParam, clock::NowMs(), 0, 0}, serial, {}});
     }
     Wake();
 }
@@ -404,8 +409,9 @@ void WindowSystemBase::PostQuitMessage(int32_t exitCode)
 void WindowSystemBase::GetKeyState(uint32_t virtualKey, bool& down, bool& toggled) const
 {
     const uint32_t key = virtualKey & 0xFF;
-    down = IsDown(key);
-    toggled = (m_keys[key] & 0x01) != 0;
+    const KeyStates& keys = m_keysOfMessage ? m_messageKeys : m_keys;
+    down = (keys[key] & 0x80) != 0;
+    toggled = (keys[key] & 0x01) != 0;
 }
 
 bool WindowSystemBase::GetCursorPos(int32_t& x, int32_t& y) const
@@ -457,7 +463,7 @@ void WindowSystemBase::SetCaptureWindow(TopWindowBase* window)
 void WindowSystemBase::QueueInput(TopWindowBase* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     m_input.push_back(Entry{Message{window, message, wParam, lParam, clock::NowMs(), m_screenPointerX, m_screenPointerY},
-                            window ? window->Serial() : 0});
+                            window ? window->Serial() : 0, m_keys});
 }
 
 void WindowSystemBase::OnPointerMotion(TopWindowBase* window, int32_t x, int32_t y)

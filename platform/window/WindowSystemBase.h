@@ -154,13 +154,16 @@ protected:
     int32_t m_screenPointerY = 0;
 
 private:
+    using KeyStates = std::array<uint8_t, 256>;  // 0x80 down, 0x01 toggled
     struct Entry
     {
         Message message;
         uint64_t serial;
+        KeyStates keys{};  // input: the keys as they were when it was queued
     };
     void QueueInput(TopWindowBase* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-    bool TakeQueued(std::deque<Entry>& queue, Message& message);
+    // `keys`, when given, gets the taken entry's key states.
+    bool TakeQueued(std::deque<Entry>& queue, Message& message, KeyStates* keys = nullptr);
     bool TakePaintOrTimer(Message& message);
     uint32_t MouseKeys() const;
     void UpdateGrab();
@@ -180,7 +183,13 @@ private:
     TopWindowBase* m_active = nullptr;
     TopWindowBase* m_capture = nullptr;
     bool m_grabbed = false;
-    std::array<uint8_t, 256> m_keys{};  // 0x80 down, 0x01 toggled
+    KeyStates m_keys{};  // as the latest input fed left them
+    // What GetKeyState answers while input messages are handled: the keys as
+    // they were when the message last taken was queued. A burst of input is
+    // fed whole before its first message is handled, and a modifier released
+    // late in the burst still counts for the keys pressed while it was held.
+    KeyStates m_messageKeys{};
+    bool m_keysOfMessage = false;  // false once the queue ran dry: m_keys
     int32_t m_cursorCount = 0;
 };
 

@@ -1,7 +1,9 @@
 #include "IniFileManagerProxy.h"
 
+#include <ql/DebugOutput.h>
 #include <ql/QLFile.h>
 
+#include "platform/endsignal/EndSignal.h"
 #include "platform/library/Library.h"
 
 #include <string>
@@ -25,6 +27,24 @@ QLRESULT Widen(const char* buffer, int32_t size, WString& text)
         return E_FAIL;
     text = converted;
     return S_OK;
+}
+
+int32_t EndRequested()
+{
+    return platform::endsignal::Requested() ? 1 : 0;
+}
+
+// Says so when a change was dropped because another process kept the file
+// locked: the program goes on with the settings it had.
+QLRESULT Logged(QLRESULT result, const WString& key)
+{
+    if (result == INIFILE_E_BUSY || result == INIFILE_E_ABORT)
+        QL::LDebugOutput::Get().Narrow()
+            << "Settings: " << (key.IsEmpty() ? "the file" : "\"" + Narrow(key) + "\"") << " not saved: "
+            << (result == INIFILE_E_BUSY ? "another process keeps the settings file locked"
+                                         : "the program ends while another process keeps the settings file locked")
+            << std::endl;
+    return result;
 }
 
 } // namespace
@@ -77,6 +97,11 @@ QLRESULT CIniFileManagerProxy::Initialize(const WString& folder)
     resolve(m_getArrayItemAt, "GetArrayItemAt");
     resolve(m_setArrayItemAt, "SetArrayItemAt");
     resolve(m_removeArrayItemAt, "RemoveArrayItemAt");
+    // Optional: without it a change waits for a held lock as the library
+    // does by default, and an end request waits with it.
+    if (const auto setLockWait =
+            reinterpret_cast<IniSetLockWaitFn>(platform::library::FindSymbol(m_module, "SetLockWait")))
+        setLockWait(kLockWaitMs, &EndRequested);
     return all ? S_OK : E_FAIL;
 }
 
@@ -139,7 +164,7 @@ QLRESULT CIniFileManagerProxy::OpenIniFile(const WString& path, const WString& v
 
 QLRESULT CIniFileManagerProxy::WriteIniFile(uint32_t handle)
 {
-    return m_writeIniFile ? m_writeIniFile(handle) : E_FAIL;
+    return Logged(m_writeIniFile ? m_writeIniFile(handle) : E_FAIL, WString());
 }
 
 bool CIniFileManagerProxy::DoesNodeExist(uint32_t handle, const WString& key)
@@ -149,7 +174,7 @@ bool CIniFileManagerProxy::DoesNodeExist(uint32_t handle, const WString& key)
 
 QLRESULT CIniFileManagerProxy::CloseIniFile(uint32_t handle, int32_t writeFlag)
 {
-    return m_closeIniFile ? m_closeIniFile(handle, writeFlag) : E_FAIL;
+    return Logged(m_closeIniFile ? m_closeIniFile(handle, writeFlag) : E_FAIL, WString());
 }
 
 QLRESULT CIniFileManagerProxy::GetIniValueInt(uint32_t handle, const WString& key, int32_t defaultValue,
@@ -168,7 +193,7 @@ QLRESULT CIniFileManagerProxy::GetIniValueInt(uint32_t handle, const WString& ke
 
 QLRESULT CIniFileManagerProxy::SetIniValueInt(uint32_t handle, const WString& key, int32_t value)
 {
-    return m_setIniValueInt ? m_setIniValueInt(handle, Narrow(key).c_str(), value) : E_FAIL;
+    return Logged(m_setIniValueInt ? m_setIniValueInt(handle, Narrow(key).c_str(), value) : E_FAIL, key);
 }
 
 QLRESULT CIniFileManagerProxy::GetIniValueStr(uint32_t handle, const WString& key, const WString& defaultValue,
@@ -187,7 +212,7 @@ QLRESULT CIniFileManagerProxy::GetIniValueStr(uint32_t handle, const WString& ke
 
 QLRESULT CIniFileManagerProxy::SetIniValueStr(uint32_t handle, const WString& key, const WString& value)
 {
-    return m_setIniValueStr ? m_setIniValueStr(handle, Narrow(key).c_str(), Narrow(value).c_str()) : E_FAIL;
+    return Logged(m_setIniValueStr ? m_setIniValueStr(handle, Narrow(key).c_str(), Narrow(value).c_str()) : E_FAIL, key);
 }
 
 QLRESULT CIniFileManagerProxy::GetKeyCount(uint32_t handle, const WString& section, int32_t& count)
@@ -229,7 +254,7 @@ QLRESULT CIniFileManagerProxy::GetArrayCount(uint32_t handle, const WString& key
 
 QLRESULT CIniFileManagerProxy::SetArrayCount(uint32_t handle, const WString& key, int32_t count)
 {
-    return m_setArrayCount ? m_setArrayCount(handle, Narrow(key).c_str(), count) : E_FAIL;
+    return Logged(m_setArrayCount ? m_setArrayCount(handle, Narrow(key).c_str(), count) : E_FAIL, key);
 }
 
 QLRESULT CIniFileManagerProxy::GetArrayItemAt(uint32_t handle, const WString& key, int32_t index, WString& text)
@@ -248,10 +273,10 @@ QLRESULT CIniFileManagerProxy::GetArrayItemAt(uint32_t handle, const WString& ke
 QLRESULT CIniFileManagerProxy::SetArrayItemAt(uint32_t handle, const WString& key, int32_t index,
                                               const WString& value)
 {
-    return m_setArrayItemAt ? m_setArrayItemAt(handle, Narrow(key).c_str(), index, Narrow(value).c_str()) : E_FAIL;
+    return Logged(m_setArrayItemAt ? m_setArrayItemAt(handle, Narrow(key).c_str(), index, Narrow(value).c_str()) : E_FAIL, key);
 }
 
 QLRESULT CIniFileManagerProxy::RemoveArrayItemAt(uint32_t handle, const WString& key, int32_t index)
 {
-    return m_removeArrayItemAt ? m_removeArrayItemAt(handle, Narrow(key).c_str(), index) : E_FAIL;
+    return Logged(m_removeArrayItemAt ? m_removeArrayItemAt(handle, Narrow(key).c_str(), index) : E_FAIL, key);
 }

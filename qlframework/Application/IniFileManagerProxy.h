@@ -17,6 +17,9 @@ public:
     static constexpr int32_t kMaxTextBytes = INIFILE_MAX_FILE_BYTES;
     // The first call's buffer.
     static constexpr int32_t kFirstBufferBytes = 1024;
+    // How long a change waits for a lock another process holds on its file
+    // before it is dropped; an end request ends the wait at once.
+    static constexpr int32_t kLockWaitMs = 2000;
 
     CIniFileManagerProxy() = default;
     ~CIniFileManagerProxy() override;

@@ -74,6 +74,17 @@ protected:
     RCPtr<qlharness::NotificationRecorder> recorder = qlharness::NotificationRecorder::Create();
 };
 
+// A window opened where the pointer rests has seen no move: its first press
+// and release over a button are a click all the same.
+TEST_F(ButtonTest, TheFirstClickUnderAStillPointerCounts)
+{
+    const QL::PointL c = Centre("push");
+    services.SetPointer(c.x, c.y);
+    input.Click(c.x, c.y);
+    EXPECT_EQ(Count("NID_LEFT_CLICK"), 1);
+    EXPECT_TRUE(Button("push")->HasFocus());
+}
+
 TEST_F(ButtonTest, CreateParametersSetTheFlagsOnlyWhenTheyReadTrue)
 {
     struct Case

@@ -18,6 +18,9 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
+
+#include <X11/Xlib.h>
 
 namespace controls_test {
 namespace {
@@ -70,8 +73,12 @@ protected:
         ASSERT_TRUE(button);
         clicks = qlharness::NotificationRecorder::Create();
         clicks->Listen(RCPtr<QL::LNotificationDistributor>(button), {QL::NID_LEFT_CLICK});
-        ASSERT_TRUE(real->TakeFocus()) << "the window never got the focus";
+        if (TakesFocusFirst()) {
+            ASSERT_TRUE(real->TakeFocus()) << "the window never got the focus";
+        }
     }
+
+    virtual bool TakesFocusFirst() const { return true; }
 
     void TearDown() override
     {
@@ -137,6 +144,56 @@ TEST_F(WindowedButtonTest, HoverPressClickFocusAndEnterShowOnTheScreen)
     EXPECT_TRUE(PumpUntil([this] { return clicks->Records().size() == 2; }));
     EXPECT_TRUE(ShowsLook(QL::LButton::kLookFocused)) << std::hex << Shown(70, 70);
     EXPECT_EQ(clicks->Records().size(), 2u);
+}
+
+// The window opens where the pointer already rests (as the second program's
+// window opens where the user just clicked in the first), and the user
+// clicks before the window has handled anything, its focus included: that
+// first click, with no move before it, is a click.
+class WindowUnderAStillPointerTest : public WindowedButtonTest
+{
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = RealWindow::Unusable(); !why.empty())
+            GTEST_SKIP() << why;
+        // The display resets, centring its pointer, once its last client has
+        // gone: this connection stays while the pointer waits for the window.
+        m_display = XOpenDisplay(nullptr);
+        ASSERT_NE(m_display, nullptr);
+        // The button's middle once the window is open at (60, 80).
+        XWarpPointer(m_display, None, DefaultRootWindow(m_display), 0, 0, 0, 0, 130, 150);
+        XSync(m_display, False);
+        WindowedButtonTest::SetUp();
+    }
+    bool TakesFocusFirst() const override { return false; }
+    void TearDown() override
+    {
+        WindowedButtonTest::TearDown();
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    // Where the display's pointer is, as "x y".
+    std::string Pointer()
+    {
+        ::Window root = 0, child = 0;
+        int x = 0, y = 0, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &x, &y, &wx, &wy, &mask);
+        return std::to_string(x) + " " + std::to_string(y);
+    }
+
+    Display* m_display = nullptr;
+};
+
+TEST_F(WindowUnderAStillPointerTest, TheFirstClickCountsWithoutAMoveBeforeIt)
+{
+    ASSERT_EQ(ScreenPoint(70, 70), "130 150") << "the window is not where the pointer waits";
+    ASSERT_EQ(Pointer(), "130 150");
+    ASSERT_EQ(Shell("xdotool click 1"), 0);
+    EXPECT_TRUE(PumpUntil([this] { return clicks->Records().size() == 1; }));
+    EXPECT_EQ(Pointer(), "130 150") << "the pointer moved";
 }
 
 TEST_F(WindowedButtonTest, PanelTallerThanItsViewShowsItsBarAndTheWheelScrollsIt)

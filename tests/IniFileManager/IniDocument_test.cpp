@@ -171,4 +171,26 @@ TEST(IniDocument, KeyPathsSplitAtTheLastSlash)
     }
 }
 
+// Taking keys out moves the ones after them: each is still found with its own
+// value, a key set again is changed in place, and a new one goes last.
+TEST(IniDocument, KeysAreFoundWhereTheyAreAfterRemovals)
+{
+    IniDocument document;
+    std::string error;
+    ASSERT_TRUE(document.Parse("[S]\n; note\na=1\nList[0]=x\nList[1]=y\nList[2]=z\nb=2\n[T]\nb=3\n", error)) << error;
+    EXPECT_TRUE(document.Remove("S", "a"));
+    EXPECT_FALSE(document.Remove("S", "a"));
+    document.TruncateArray("S", "List", 1);
+    EXPECT_EQ(document.GetArrayCount("S", "List"), 1);
+
+    document.Set("S", "b", "4");
+    document.Set("S", "c", "5");
+    document.Set("S", "List[1]", "w");
+    EXPECT_EQ(document.Serialize("P", "V"), "; P settings V\n\n[S]\n; note\nList[0]=x\nb=4\nc=5\nList[1]=w\n\n[T]\nb=3\n");
+    ASSERT_NE(document.Find("T", "b"), nullptr);
+    EXPECT_EQ(*document.Find("T", "b"), "3");
+    EXPECT_EQ(document.Find("S", "a"), nullptr);
+    EXPECT_EQ(document.Find("U", "a"), nullptr);
+}
+
 } // namespace

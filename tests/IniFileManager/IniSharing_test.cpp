@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -115,6 +120,92 @@ TEST(IniSharing, TwoProcessesWritingOneFileLoseNothing)
         }
     }
     EXPECT_EQ(lost, 0) << "of " << kWriters * kKeys << " keys";
+}
+
+// A settings file that another holder keeps locked.
+class IniLockTest : public ::testing::Test
+{
+protected:
+    using Clock = std::chrono::steady_clock;
+    // Far longer than any step below may take, even on a loaded machine.
+    static constexpr std::chrono::milliseconds kLongWait{60000};
+
+    void SetUp() override
+    {
+        handle = Open(store, path);
+        ASSERT_EQ(store.SetIniValueStr(handle, "kept", "1"), 0);
+    }
+    void TearDown() override
+    {
+        if (holder >= 0)
+            ::close(holder);
+    }
+    // Locks the file as another process would (LOCK_SH as `flock -s` does).
+    void Hold(int how)
+    {
+        holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, how), 0);
+    }
+
+    qltest::TempFolder folder;
+    const std::string path = folder / "settings.ini";
+    IniStore store;
+    uint32_t handle = 0;
+    int holder = -1;
+};
+
+// Anyone who may read the file may lock it: a change waits a bounded time,
+// then is neither written nor kept, and the program goes on.
+TEST_F(IniLockTest, ALockHeldByAnotherIsWaitedForABoundedTime)
+{
+    Hold(LOCK_SH);
+    store.SetLockWait({std::chrono::milliseconds(50), nullptr});
+    EXPECT_EQ(store.SetIniValueStr(handle, "lost", "2"), INIFILE_E_BUSY);
+    EXPECT_NE(store.GetLastError().find("locked"), std::string::npos) << store.GetLastError();
+    EXPECT_EQ(OnDisk(path, "lost"), "<none>");
+    EXPECT_EQ(OnDisk(path, "kept"), "1");
+    char buffer[16];
+    int32_t needed = 0;
+    EXPECT_EQ(store.GetIniValueStr(handle, "lost", "none", buffer, sizeof buffer, &needed), 1);
+
+    // Once a wait ran out, later changes do not wait again while the lock
+    // stays held elsewhere.
+    store.SetLockWait({kLongWait, nullptr});
+    const auto before = Clock::now();
+    EXPECT_EQ(store.SetIniValueInt(handle, "again", 3), INIFILE_E_BUSY);
+    EXPECT_LT(Clock::now() - before, kLongWait / 2);
+
+    // Freed, the lock is taken again at once.
+    ::close(holder);
+    holder = -1;
+    EXPECT_EQ(store.SetIniValueInt(handle, "again", 3), 0);
+    EXPECT_EQ(OnDisk(path, "again"), "3");
+}
+
+// A request to end the program ends any wait for a lock.
+TEST_F(IniLockTest, AWaitForALockEndsWhenTheProgramIsAskedToEnd)
+{
+    static std::atomic<int32_t> asked{0};
+    static std::atomic<int32_t> tries{0};
+    asked = 0;
+    tries = 0;
+    Hold(LOCK_EX);
+    store.SetLockWait({kLongWait, [] {
+                           ++tries;
+                           return asked.load();
+                       }});
+    const auto before = Clock::now();
+    int32_t result = 0;
+    std::thread writer([&] { result = store.SetIniValueInt(handle, "lost", 2); });
+    // Ask once the writer is waiting.
+    while (tries.load() == 0 && Clock::now() - before < kLongWait / 4)
+        std::this_thread::yield();
+    asked = 1;
+    writer.join();
+    EXPECT_EQ(result, INIFILE_E_ABORT);
+    EXPECT_LT(Clock::now() - before, kLongWait / 2);
+    EXPECT_EQ(OnDisk(path, "lost"), "<none>");
 }
 
 } // namespace

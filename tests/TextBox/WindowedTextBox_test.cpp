@@ -149,21 +149,12 @@ TEST_F(WindowedTextBoxTest, TypedTextIsCopiedToTheXClipboardAndReadByAnotherProg
     }
 
     // Home, then Shift+End over the whole text, shown in the selection look.
-    // Shift goes down on its own first: the window system's key state runs
-    // ahead of the key being handled, so a Shift already released by then
-    // would not count.
+    // Shift goes down and up in the same burst as End: it counts all the same.
     ASSERT_EQ(Shell("xdotool key Home"), 0);
     ASSERT_TRUE(PumpUntil([&] { return box->GetCaret() == 0; }));
-    ASSERT_EQ(Shell("xdotool keydown shift"), 0);
-    ASSERT_TRUE(PumpUntil([] {
-        bool down = false, toggled = false;
-        platform::window::GetWindowSystem().GetKeyState(0x10, down, toggled);
-        return down;
-    }));
-    ASSERT_EQ(Shell("xdotool key End"), 0);
+    ASSERT_EQ(Shell("xdotool key shift+End"), 0);
     ASSERT_TRUE(PumpUntil([&] { return box->GetSelectionLength() == box->GetText().GetLength(); }))
         << box->GetCaret() << " " << box->GetSelectionStart() << " " << box->GetSelectionLength();
-    Shell("xdotool keyup shift");
     const uint32_t selection = TextLookColor(QL::LTextBox::kLookSelectionHot) & 0xFFFFFF;
     const uint32_t selectionCold = TextLookColor(QL::LTextBox::kLookSelection) & 0xFFFFFF;
     EXPECT_TRUE(PumpUntil([&] {

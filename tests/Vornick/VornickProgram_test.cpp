@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
-#include <csignal>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -217,6 +223,98 @@ TEST(VornickProgram, AProgramDeepInFoldersFindsTheFileBesideIt)
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_TRUE(Contains(run.output, "firmware file found: \"" + (deep / "KQ27DSP_FULL.syx").string() + "\", version 1.1"))
         << run.output;
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where the program keeps its settings under the configuration folder and
+// the all-users folder given.
+const fs::path kSettingsFolder = fs::path("Valtro DJ") / "Valtro DJ T4500 Crest Firmware Updater";
+
+std::string SettingsEnvironment(const qltest::TempFolder& settings)
+{
+    return "XDG_CONFIG_HOME='" + settings.Path() + "/config' QL_COMMON_APPDATA='" + settings.Path() +
+           "/common' QL_SIMULATED_MIXER=normal";
+}
+
+// The user's settings go to the user's folder, never to the all-users one
+// (which other users may read and only an administrator may write).
+TEST(VornickProgram, TheUserSettingsLiveInTheUsersOwnFolder)
+{
+    const qltest::TempFolder runtime, settings;
+    qltest::RunningProgram program(SettingsEnvironment(settings), VORNICK_EXECUTABLE, "-DEBUG_CONSOLE",
+                                   runtime.Path());
+    ASSERT_TRUE(program.ReadUntil([&] { return program.HasSocket(); }, 60000)) << program.output;
+    program.Signal(SIGTERM);
+    EXPECT_EQ(1, program.Wait().exitCode) << program.output;
+
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(settings.Path()))
+        if (entry.path().extension() == ".ini")
+            found.push_back(fs::relative(entry.path(), settings.Path()).string());
+    const std::string user = (fs::path("config") / kSettingsFolder / "UserSettings.ini").string();
+    EXPECT_EQ(found, std::vector<std::string>{user});
+    std::ifstream file(fs::path(settings.Path()) / user);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(Contains(text, "CurrentSkinIndex=0")) << text;
+}
+
+// Whether the process runs the program and has the file open (before its
+// exec, the test's own forked copy holds the test's files).
+bool HasOpen(pid_t process, const fs::path& file)
+{
+    const std::string proc = "/proc/" + std::to_string(process);
+    std::error_code error;
+    if (fs::read_symlink(proc + "/exe", error) != fs::canonical(VORNICK_EXECUTABLE))
+        return false;
+    for (const auto& entry : fs::directory_iterator(proc + "/fd", error)) {
+        std::error_code gone;
+        if (fs::read_symlink(entry.path(), gone) == file)
+            return true;
+    }
+    return false;
+}
+
+// Anyone who may read the user's settings may lock them (`flock -s`): the
+// start goes on without saving, and an end request during the wait for the
+// lock ends it there.
+TEST(VornickProgram, ASettingsFileLockedByAnotherNeitherStopsTheStartNorHoldsAnEnd)
+{
+    const qltest::TempFolder runtime, settings;
+    const fs::path folder = fs::path(settings.Path()) / "config" / kSettingsFolder;
+    fs::create_directories(folder);
+    const fs::path file = folder / "UserSettings.ini";
+    std::ofstream(file) << "CurrentSkinIndex=0\n";
+    const int reader = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::flock(reader, LOCK_SH), 0);
+    const std::string waitedOut = "Settings: \"CurrentSkinIndex\" not saved: another process keeps the settings file locked";
+    const std::string ended = "Settings: \"CurrentSkinIndex\" not saved: the program ends while another process keeps";
+    {
+        qltest::RunningProgram program(SettingsEnvironment(settings), VORNICK_EXECUTABLE, "-DEBUG_CONSOLE",
+                                       runtime.Path());
+        ASSERT_TRUE(program.ReadUntil([&] { return program.HasSocket(); }, 60000)) << program.output;
+        EXPECT_TRUE(Contains(program.output, waitedOut)) << program.output;
+        EXPECT_TRUE(Contains(program.output, "MFCFrameworkApp: the main window is shown")) << program.output;
+        program.Signal(SIGTERM);
+        EXPECT_EQ(1, program.Wait().exitCode) << program.output;
+    }
+
+    qltest::RunningProgram program(SettingsEnvironment(settings), VORNICK_EXECUTABLE, "-DEBUG_CONSOLE",
+                                   runtime.Path());
+    // The file is open while it is read and while its lock is waited for.
+    ASSERT_TRUE(program.ReadUntil([&] { return HasOpen(program.GetProcessId(), file); }, 60000)) << program.output;
+    program.Signal(SIGTERM);
+    const Outcome run = program.Wait();
+    EXPECT_EQ(1, run.exitCode) << run.output;
+    EXPECT_TRUE(Contains(run.output, ended)) << run.output;
+    EXPECT_FALSE(Contains(run.output, waitedOut)) << run.output;
+    EXPECT_TRUE(Contains(run.output, "Vornick: asked to end (signal 15)")) << run.output;
+    ::close(reader);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // A stand-in for a started program: writes its arguments, its environment
 // and its open descriptors to the file that PROCESS_PROBE_OUTPUT names, one
-// item a line ("arg ", "env ", "fd "), then "end". The descriptors are listed
-// before the output file is opened, so it is not among them.
+// item a line ("arg ", "env ", "fd "), its blocked and ignored signals as the
+// kernel shows them ("SigBlk: <hex>", "SigIgn: <hex>"), then "end". The
+// descriptors are listed before the output file is opened, so it is not
+// among them.
 #include <dirent.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,10 @@ int main(int argc, char** argv)
         std::fprintf(output, "env %s\n", *variable);
     for (const std::string& descriptor : descriptors)
         std::fprintf(output, "fd %s\n", descriptor.c_str());
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigBlk:", 0) == 0 || line.rfind("SigIgn:", 0) == 0)
+            std::fprintf(output, "%s\n", line.c_str());
     std::fprintf(output, "end\n");
     return std::fclose(output) == 0 ? 0 : 4;
 }

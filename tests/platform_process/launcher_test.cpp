@@ -1,6 +1,8 @@
 // The system launcher, with a stand-in program that writes down what it got:
 // only its own path as argument, the caller's environment, and no descriptor
-// of the caller beyond the standard three, even ones left inheritable.
+// of the caller beyond the standard three, even ones left inheritable; and
+// the end signals as any program starts with them, whatever the caller does
+// with its own.
 #include <platform/process/ProcessLauncher.h>
 
 #include "TempFolder.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +33,9 @@ struct ProbeRecord
     std::vector<std::string> arguments;
     std::vector<std::string> environment;
     std::set<int> descriptors;
+    // Bit n-1 stands for signal n, as /proc/<pid>/status shows the sets.
+    unsigned long long blocked = ~0ull;
+    unsigned long long ignored = ~0ull;
     bool complete = false;
 };
 
@@ -44,6 +50,10 @@ ProbeRecord ReadRecord(const std::string& text)
             record.environment.push_back(line.substr(4));
         else if (line.rfind("fd ", 0) == 0)
             record.descriptors.insert(std::atoi(line.c_str() + 3));
+        else if (line.rfind("SigBlk:", 0) == 0)
+            record.blocked = std::strtoull(line.c_str() + 7, nullptr, 16);
+        else if (line.rfind("SigIgn:", 0) == 0)
+            record.ignored = std::strtoull(line.c_str() + 7, nullptr, 16);
         else if (line == "end")
             record.complete = true;
     }
@@ -128,6 +138,40 @@ TEST_F(SystemLauncherTest, AProgramThatCannotRunIsAFailure)
         EXPECT_FALSE(result.started) << c.path;
         EXPECT_EQ(result.error, c.error) << c.path;
     }
+}
+
+// The program that starts another may ignore or hold back signals (the
+// updaters hold the end signals back from every thread); the started program
+// is not to inherit that: it could then be neither interrupted nor ended.
+TEST_F(SystemLauncherTest, TheProgramStartsWithTheSignalsNeitherBlockedNorIgnored)
+{
+    const std::string path = InstallProbe("probe");
+    const std::string output = folder / "record.txt";
+    ASSERT_EQ(setenv("PROCESS_PROBE_OUTPUT", output.c_str(), 1), 0);
+    const int reset[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before[std::size(reset)] {};
+    for (size_t i = 0; i < std::size(reset); ++i)
+        ASSERT_EQ(sigaction(reset[i], &ignore, &before[i]), 0);
+    sigset_t held, previous;
+    sigemptyset(&held);
+    for (const int signal : {SIGUSR1, SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&held, signal);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &held, &previous), 0);
+
+    const int status = LaunchAndWait(path);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    for (size_t i = 0; i < std::size(reset); ++i)
+        sigaction(reset[i], &before[i], nullptr);
+    unsetenv("PROCESS_PROBE_OUTPUT");
+    ASSERT_EQ(status, 0);
+
+    const ProbeRecord record = ReadRecord(folder.ReadFile("record.txt"));
+    ASSERT_TRUE(record.complete);
+    EXPECT_EQ(record.blocked, 0u) << std::hex << record.blocked;
+    for (const int signal : reset)
+        EXPECT_EQ(record.ignored & (1ull << (signal - 1)), 0u) << "signal " << signal << " ignored";
 }
 
 } // namespace

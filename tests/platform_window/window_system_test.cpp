@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -313,6 +314,52 @@ TEST_F(WindowSystemTest, SdlEventsTranslateToTheSameMessages)
     EXPECT_EQ(window->GetClientWidth(), 120);
     EXPECT_EQ(got[5].message, m::WM_MOVE);
     EXPECT_EQ(window->GetClientScreenRect().x, 50);
+}
+
+// A burst of keys reaches the window whole before its first message is
+// handled: each key is handled with the modifiers held when it was pressed,
+// not with those left when the burst ended.
+TEST_F(WindowSystemTest, EachKeyIsHandledWithTheModifiersOfItsOwnEvent)
+{
+    auto* base = static_cast<TopWindowBase*>(window.get());
+    system.Focus(window.get(), true);
+    Drain();
+    const struct {
+        Uint32 type;
+        SDL_Scancode key;
+    } burst[] = {
+        {SDL_KEYDOWN, SDL_SCANCODE_LSHIFT}, {SDL_KEYDOWN, SDL_SCANCODE_TAB}, {SDL_KEYUP, SDL_SCANCODE_TAB},
+        {SDL_KEYUP, SDL_SCANCODE_LSHIFT},   {SDL_KEYDOWN, SDL_SCANCODE_A},   {SDL_KEYDOWN, SDL_SCANCODE_LCTRL},
+        {SDL_KEYUP, SDL_SCANCODE_LCTRL},
+    };
+    for (const auto& key : burst) {
+        SDL_Event e{};
+        e.type = key.type;
+        e.key.keysym.scancode = key.key;
+        FeedSdlEvent(system, base, e);
+    }
+    // Each message, and whether Shift and Ctrl were down while it was handled.
+    std::vector<std::tuple<uint32_t, uintptr_t, bool, bool>> handled;
+    Message message;
+    while (system.GetMessage(message, 0)) {
+        bool shift = false, ctrl = false, toggled = false;
+        system.GetKeyState(vk::SHIFT, shift, toggled);
+        system.GetKeyState(vk::CONTROL, ctrl, toggled);
+        if (message.message != m::WM_PAINT)
+            handled.emplace_back(message.message, message.wParam, shift, ctrl);
+    }
+    const std::vector<std::tuple<uint32_t, uintptr_t, bool, bool>> expected = {
+        {m::WM_KEYDOWN, vk::SHIFT, true, false},   {m::WM_KEYDOWN, vk::TAB, true, false},
+        {m::WM_CHAR, 9, true, false},              {m::WM_KEYUP, vk::TAB, true, false},
+        {m::WM_KEYUP, vk::SHIFT, false, false},    {m::WM_KEYDOWN, 'A', false, false},
+        {m::WM_KEYDOWN, vk::CONTROL, false, true}, {m::WM_KEYUP, vk::CONTROL, false, false},
+    };
+    EXPECT_EQ(handled, expected);
+    // With nothing left to handle, the keys are as they are now.
+    system.KeyDown(window.get(), vk::LSHIFT);
+    bool down = false, toggled = false;
+    system.GetKeyState(vk::SHIFT, down, toggled);
+    EXPECT_TRUE(down);
 }
 
 TEST(SdlKeys, ScancodesMapToVirtualKeys)

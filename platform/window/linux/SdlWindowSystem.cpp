@@ -138,6 +138,10 @@ public:
             return nullptr;
         if (m_wakeEvent == 0)
             m_wakeEvent = SDL_RegisterEvents(1);
+        // A press that gives a window the focus is a press too, as on other
+        // desktops: SDL otherwise drops one read together with the focus, so
+        // a window that opens under the pointer would lose the first click.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         Uint32 flags = options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
         if (options.resizable)
             flags |= SDL_WINDOW_RESIZABLE;
