@@ -18,8 +18,10 @@ FileLock::~FileLock()
 
 int FileLock::Lock(int fd, const LockWait& wait, std::chrono::steady_clock::time_point deadline)
 {
-    // Short steps first: a writer holds the lock for a moment only.
-    std::chrono::milliseconds step{1};
+    // Short steps throughout: a writer holds the lock for a moment only, and
+    // one that writes again and again leaves it free only between its writes,
+    // which a slow poll would keep missing until the limit.
+    std::chrono::microseconds step{250};
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return 0;
@@ -33,7 +35,7 @@ int FileLock::Lock(int fd, const LockWait& wait, std::chrono::steady_clock::time
         if (now >= deadline)
             return ETIMEDOUT;
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(step, deadline - now));
-        step = std::min(step * 2, std::chrono::milliseconds(20));
+        step = std::min<std::chrono::microseconds>(step * 2, std::chrono::milliseconds(2));
     }
 }
 

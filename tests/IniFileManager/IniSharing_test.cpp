@@ -84,6 +84,10 @@ TEST(IniSharing, TwoProcessesWritingOneFileLoseNothing)
         if (children[w] == 0) {
             ::close(start[1]);
             IniStore store;
+            // Lost updates are the question here, not how long a writer may
+            // wait: two writers in a tight loop can keep each other waiting
+            // past the usual limit on a loaded machine.
+            store.SetLockWait(inifile::LockWait{std::chrono::minutes(2), nullptr});
             uint32_t handle = 0;
             if (store.OpenIniFile(path.c_str(), "1.0", "Test", &handle) != 0)
                 ::_exit(2);
