@@ -2,17 +2,31 @@
 #include "SdlInput.h"
 #include "SdlNativeId.h"
 #include "SdlPresent.h"
+#include "SdlVideo.h"
 
 #include <platform/window/Screen.h>
 
+#include <X11/Xutil.h>
 
 #include <algorithm>
 
 namespace platform::window {
 
-bool EnsureSdlVideo(std::string* error);  // SdlWindow.cpp
-
 namespace {
+
+// The X11 class (WM_CLASS) that desktops group and find the window by. SDL
+// gives every window of the process one class, read once when its video
+// starts; this one is the window's own.
+void SetWindowClass(SDL_Window* window, const std::string& name)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (name.empty() || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return;
+    std::string text = name;
+    XClassHint hint{text.data(), text.data()};
+    XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
+}
 
 class SdlWindowSystem;
 
@@ -138,7 +152,8 @@ public:
             return nullptr;
         if (m_wakeEvent == 0)
             m_wakeEvent = SDL_RegisterEvents(1);
-        Uint32 flags = options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+        // Made hidden: the class is read when the window is mapped.
+        Uint32 flags = SDL_WINDOW_HIDDEN;
         if (options.resizable)
             flags |= SDL_WINDOW_RESIZABLE;
         SDL_Window* window =
@@ -147,6 +162,9 @@ public:
                              options.height, flags);
         if (window == nullptr)
             return fail(std::string("cannot create the window: ") + SDL_GetError());
+        SetWindowClass(window, options.windowClass);
+        if (options.visible)
+            SDL_ShowWindow(window);
         return std::make_unique<SdlTopWindow>(*this, options, window);
     }
 
