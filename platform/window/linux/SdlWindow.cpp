@@ -2,6 +2,7 @@
 // surface; what it shows is also kept in a frame image, so that presenting a
 // rectangle composes it exactly as the headless window does and then copies
 // just that rectangle to the screen.
+#include <platform/window/DisplayLoss.h>
 #include <platform/window/FrameImage.h>
 #include <platform/window/Screen.h>
 #include <platform/window/Window.h>
@@ -27,7 +28,9 @@ public:
 
     ~SdlWindow() override
     {
-        SDL_DestroyWindow(m_window);
+        // A lost display is not asked anything more (see SdlWindowSystem.cpp).
+        if (!IsDisplayLost())
+            SDL_DestroyWindow(m_window);
     }
 
     int GetClientWidth() const override { return m_image.Width(); }
@@ -36,7 +39,7 @@ public:
 
     bool Present(const canvas::Surface& frame, std::span<const PresentRect> rects) override
     {
-        if (SDL_GetWindowSurface(m_window) == nullptr || !m_image.IsUsable())
+        if (IsDisplayLost() || SDL_GetWindowSurface(m_window) == nullptr || !m_image.IsUsable())
             return false;
         std::vector<PresentRect> done = m_image.Compose(frame, rects);
         // The server lost what the window showed (first mapping, uncovering):

@@ -4,6 +4,7 @@
 #include "SdlPresent.h"
 #include "SdlVideo.h"
 
+#include <platform/window/DisplayLoss.h>
 #include <platform/window/Screen.h>
 
 #include <X11/Xutil.h>
@@ -13,6 +14,15 @@
 namespace platform::window {
 
 namespace {
+
+// Once the display is lost, nothing is asked of SDL's video any more: its
+// X11 layer does not expect a dead connection (it takes the empty answers
+// for real ones and crashes on them). The windows live on as memory until
+// the program ends.
+bool Dead()
+{
+    return IsDisplayLost();
+}
 
 // The X11 class (WM_CLASS) that desktops group and find the window by. SDL
 // gives every window of the process one class, read once when its video
@@ -48,7 +58,8 @@ public:
     ~SdlTopWindow() override
     {
         SDL_SetWindowData(m_window, "ql.window", nullptr);
-        SDL_DestroyWindow(m_window);
+        if (!Dead())
+            SDL_DestroyWindow(m_window);
     }
 
     SDL_Window* Sdl() const { return m_window; }
@@ -56,6 +67,8 @@ public:
 
     bool Present(const canvas::Surface& frame, std::span<const PresentRect> rects) override
     {
+        if (Dead())
+            return false;
         if (m_image->Width() != m_client.width || m_image->Height() != m_client.height)
             m_image = std::make_unique<FrameImage>(m_client.width, m_client.height);
         if (!m_image->IsUsable())
@@ -67,17 +80,21 @@ public:
 
     bool Raise() override
     {
+        if (Dead())
+            return false;
         SDL_RaiseWindow(m_window);
         return true;
     }
     bool SetTopMost(bool topMost) override
     {
+        if (Dead())
+            return false;
         SDL_SetWindowAlwaysOnTop(m_window, topMost ? SDL_TRUE : SDL_FALSE);
         return true;
     }
     bool SetIcon(const uint32_t* argb, int32_t width, int32_t height) override
     {
-        if (argb == nullptr || width < 1 || height < 1)
+        if (argb == nullptr || width < 1 || height < 1 || Dead())
             return false;
         SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32, width * 4,
                                                                SDL_PIXELFORMAT_ARGB8888);
@@ -89,14 +106,22 @@ public:
     }
 
 protected:
-    void ApplyTitle() override { SDL_SetWindowTitle(m_window, m_title.c_str()); }
+    void ApplyTitle() override
+    {
+        if (!Dead())
+            SDL_SetWindowTitle(m_window, m_title.c_str());
+    }
     void ApplyClientRect() override
     {
+        if (Dead())
+            return;
         SDL_SetWindowPosition(m_window, m_client.x, m_client.y);
         SDL_SetWindowSize(m_window, m_client.width, m_client.height);
     }
     void ApplyLimits() override
     {
+        if (Dead())
+            return;
         SDL_SetWindowMinimumSize(m_window, std::max(m_minWidth, 1), std::max(m_minHeight, 1));
         SDL_SetWindowMaximumSize(m_window, m_maxWidth > 0 ? m_maxWidth : canvas::kMaxSurfaceSide,
                                  m_maxHeight > 0 ? m_maxHeight : canvas::kMaxSurfaceSide);
@@ -105,6 +130,8 @@ protected:
     }
     void ApplyShow(int32_t command) override
     {
+        if (Dead())
+            return;
         switch (command) {
         case msg::SW_HIDE: SDL_HideWindow(m_window); break;
         case msg::SW_SHOWMINIMIZED: SDL_MinimizeWindow(m_window); break;
@@ -115,12 +142,14 @@ protected:
     }
     bool ApplyFocus() override
     {
+        if (Dead())
+            return false;
         SDL_RaiseWindow(m_window);
         return SDL_SetWindowInputFocus(m_window) == 0;
     }
     void ApplyCursor() override
     {
-        if (m_pointerInside || HasFocus())
+        if (!Dead() && (m_pointerInside || HasFocus()))
         {
             auto* shape = static_cast<SDL_Cursor*>(m_cursor ? m_cursor->native : nullptr);
             SDL_SetCursor(shape ? shape : SDL_GetDefaultCursor());
@@ -148,6 +177,8 @@ public:
         if (options.width < 1 || options.height < 1 || options.width > canvas::kMaxSurfaceSide ||
             options.height > canvas::kMaxSurfaceSide)
             return fail("window size out of range");
+        if (Dead())
+            return fail("the display is lost");
         if (!EnsureSdlVideo(error))
             return nullptr;
         if (m_wakeEvent == 0)
@@ -170,7 +201,7 @@ public:
 
     bool SetCursorPos(int32_t x, int32_t y) override
     {
-        if (!EnsureSdlVideo(nullptr))
+        if (Dead() || !EnsureSdlVideo(nullptr))
             return false;
         m_screenPointerX = x;
         m_screenPointerY = y;
@@ -179,7 +210,7 @@ public:
 
     bool GetCursorPos(int32_t& x, int32_t& y) const override
     {
-        if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || Dead())
             return WindowSystemBase::GetCursorPos(x, y);
         SDL_GetGlobalMouseState(&x, &y);
         return true;
@@ -188,7 +219,7 @@ public:
     Rect GetWorkArea() const override
     {
         SDL_Rect r{0, 0, 0, 0};
-        if (!EnsureSdlVideo(nullptr) || SDL_GetDisplayUsableBounds(0, &r) != 0)
+        if (Dead() || !EnsureSdlVideo(nullptr) || SDL_GetDisplayUsableBounds(0, &r) != 0)
             return Rect{0, 0, 1024, 768};
         return Rect{r.x, r.y, r.w, r.h};
     }
@@ -198,7 +229,7 @@ public:
         const int index = CursorIndex(name);
         Cursor& cursor = m_cursors[index];
         cursor.index = index;
-        if (cursor.native == nullptr && EnsureSdlVideo(nullptr)) {
+        if (cursor.native == nullptr && !Dead() && EnsureSdlVideo(nullptr)) {
             // The display has no up-arrow or help shape: those show the arrow.
             static constexpr SDL_SystemCursor kShapes[kCursorCount] = {
                 SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,    SDL_SYSTEM_CURSOR_WAIT,
@@ -214,7 +245,7 @@ public:
     int32_t ShowCursor(bool show) override
     {
         const int32_t count = WindowSystemBase::ShowCursor(show);
-        if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && !Dead())
             SDL_ShowCursor(count >= 0 ? SDL_ENABLE : SDL_DISABLE);
         return count;
     }
@@ -224,6 +255,8 @@ protected:
     {
         if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
             return false;
+        if (Dead())
+            return WaitForWake(timeoutMs);
         bool fed = false;
         SDL_Event event;
         if (timeoutMs > 0) {
@@ -245,9 +278,29 @@ protected:
         SDL_PushEvent(&event);
     }
 
-    void GrabPointer(TopWindowBase*, bool grab) override { SDL_CaptureMouse(grab ? SDL_TRUE : SDL_FALSE); }
+    void GrabPointer(TopWindowBase*, bool grab) override
+    {
+        if (!Dead())
+            SDL_CaptureMouse(grab ? SDL_TRUE : SDL_FALSE);
+    }
 
 private:
+    // Without a display only the loop's own wake-ups come (SDL's queue is
+    // read without asking the display).
+    bool WaitForWake(uint32_t timeoutMs)
+    {
+        const Uint32 start = SDL_GetTicks();
+        for (;;) {
+            SDL_Event event;
+            if (m_wakeEvent != 0 && m_wakeEvent != static_cast<Uint32>(-1) &&
+                SDL_PeepEvents(&event, 1, SDL_GETEVENT, m_wakeEvent, m_wakeEvent) > 0)
+                return true;
+            if (SDL_GetTicks() - start >= std::min<uint32_t>(timeoutMs, 1000))
+                return false;
+            SDL_Delay(5);
+        }
+    }
+
     bool Feed(const SDL_Event& event)
     {
         if (event.type == m_wakeEvent)
