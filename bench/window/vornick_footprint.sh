@@ -58,8 +58,8 @@ ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$vornick_pid/stat"
 status=0
 report() {  # name, value, target, unit
   local verdict=ok
-  (($2 > $3)) && verdict=OVER && status=1
-  printf '%-34s %8s %-3s (target at most %s) %s\n' "$1" "$2" "$4" "$3" "$verdict"
+  awk -v v="$2" -v t="$3" 'BEGIN { exit !(v > t) }' && verdict=OVER && status=1
+  printf '%-30s %8s %-3s (target at most %s) %s\n' "$1" "$2" "$4" "$3" "$verdict"
 }
 
 # Idle: the window waits for the user; a few seconds to settle.
@@ -84,8 +84,7 @@ before=$(ticks) start_ns=$(date +%s%N)
 sleep 10
 grep -q "update finished" "$work/log" && { echo "the transfer ended inside the measurement: make the stream longer"; exit 2; }
 after=$(ticks) end_ns=$(date +%s%N)
-# Hundredths of a percent, shown as a percentage with two decimals.
-share=$(( (after - before) * 1000000000 * 10000 / hz / (end_ns - start_ns) ))
-report "update: share of one core (x100)" "$share" "$((max_cpu_percent * 100))" "%"
+share=$(awk -v t=$((after - before)) -v hz="$hz" -v ns=$((end_ns - start_ns)) 'BEGIN { printf "%.2f", 100 * t / hz / (ns / 1e9) }')
+report "update: share of one core" "$share" "$max_cpu_percent" "%"
 stop
 exit $status
