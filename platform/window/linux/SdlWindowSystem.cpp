@@ -264,7 +264,8 @@ protected:
                 return false;
             fed = Feed(event);
         }
-        while (SDL_PollEvent(&event) != 0)
+        // The display may go away inside any of these calls.
+        while (!Dead() && SDL_PollEvent(&event) != 0)
             fed = Feed(event) || fed;
         return fed;
     }
