@@ -13,6 +13,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -90,6 +91,8 @@ private:
 
 // SDL names its connection only through a window: a hidden one, made and
 // destroyed at once, hands it over.
+std::atomic<Display*> g_sdlDisplay{nullptr};
+
 void KeepSdlConnectionOnLoss()
 {
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
@@ -97,12 +100,19 @@ void KeepSdlConnectionOnLoss()
         return;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(probe, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+    if (SDL_GetWindowWMInfo(probe, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
         KeepOnLoss(info.info.x11.display);
+        g_sdlDisplay.store(info.info.x11.display);
+    }
     SDL_DestroyWindow(probe);
 }
 
 } // namespace
+
+Display* SdlDisplay()
+{
+    return g_sdlDisplay.load();
+}
 
 bool EnsureSdlVideo(std::string* error)
 {

@@ -7,7 +7,12 @@
 #include <platform/window/DisplayLoss.h>
 #include <platform/window/Screen.h>
 
+#include <platform/window/linux/X11Connection.h>
+
 #include <X11/Xutil.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -166,6 +171,11 @@ class SdlWindowSystem final : public WindowSystemBase
 {
 public:
     SdlWindowSystem() = default;
+    ~SdlWindowSystem() override
+    {
+        if (m_wakeFd >= 0)
+            ::close(m_wakeFd);
+    }
 
     std::unique_ptr<ITopWindow> CreateTopWindow(const WindowOptions& options, std::string* error) override
     {
@@ -255,16 +265,27 @@ protected:
     {
         if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
             return false;
-        if (Dead())
+        Display* display = SdlDisplay();
+        if (Dead() || IsConnectionClosed(display))
             return WaitForWake(timeoutMs);
         bool fed = false;
         SDL_Event event;
         if (timeoutMs > 0) {
-            if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint32_t>(timeoutMs, 1000))) == 0)
-                return false;
-            fed = Feed(event);
+            if (display != nullptr) {
+                // The wait is ours, not SDL's: a server that goes away
+                // during it is then found here, before SDL reads from the
+                // connection (SDL takes a dead connection's empty answers
+                // for real ones and crashes on them).
+                WaitForInput(display, std::min<uint32_t>(timeoutMs, 1000));
+                if (IsConnectionClosed(display))
+                    return WaitForWake(0);
+            } else {
+                if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint32_t>(timeoutMs, 1000))) == 0)
+                    return false;
+                fed = Feed(event);
+            }
         }
-        // The display may go away inside any of these calls.
+        // The display may still go away inside these calls.
         while (!Dead() && SDL_PollEvent(&event) != 0)
             fed = Feed(event) || fed;
         return fed;
@@ -272,6 +293,10 @@ protected:
 
     void Wake() override
     {
+        if (m_wakeFd >= 0) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+        }
         if (m_wakeEvent == 0 || m_wakeEvent == static_cast<Uint32>(-1))
             return;
         SDL_Event event{};
@@ -286,6 +311,19 @@ protected:
     }
 
 private:
+    // Until the server sends something, SDL's queue has an event or the
+    // loop is woken (at most `timeoutMs`).
+    void WaitForInput(Display* display, uint32_t timeoutMs)
+    {
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || XEventsQueued(display, QueuedAlready) > 0)
+            return;
+        pollfd ready[2] = {{ConnectionNumber(display), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        ::poll(ready, m_wakeFd >= 0 ? 2 : 1, static_cast<int>(timeoutMs));
+        uint64_t count = 0;
+        if (m_wakeFd >= 0 && (ready[1].revents & POLLIN) != 0)
+            [[maybe_unused]] const ssize_t got = ::read(m_wakeFd, &count, sizeof count);
+    }
+
     // Without a display only the loop's own wake-ups come (SDL's queue is
     // read without asking the display).
     bool WaitForWake(uint32_t timeoutMs)
@@ -330,6 +368,8 @@ private:
     }
 
     Uint32 m_wakeEvent = 0;
+    // Wakes the loop's own wait (see WaitForInput); any thread writes it.
+    int m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     Cursor m_cursors[kCursorCount];
 };
 

@@ -9,4 +9,13 @@ namespace platform::window {
 
 void KeepOnLoss(Display* display);
 
+// Whether the server has closed the connection, found without reading from
+// it; while the loss is watched, such a find is reported as Xlib reports a
+// broken connection. A caller that hands the connection to code which does
+// not expect a dead one (SDL) asks first, so that the break is found here.
+bool IsConnectionClosed(Display* display);
+
+// SDL's connection, once its video runs on X11 (else null).
+Display* SdlDisplay();
+
 } // namespace platform::window

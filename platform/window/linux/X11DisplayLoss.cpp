@@ -6,7 +6,11 @@
 #include <platform/window/DisplayLoss.h>
 #include <platform/window/linux/X11Connection.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 namespace platform::window {
@@ -50,6 +54,26 @@ bool WatchDisplayLoss(DisplayLostHandler handler)
 bool IsDisplayLost()
 {
     return g_lost.load();
+}
+
+bool IsConnectionClosed(Display* display)
+{
+    if (display == nullptr)
+        return false;
+    if (g_lost.load())
+        return true;
+    pollfd ready{ConnectionNumber(display), POLLIN, 0};
+    if (::poll(&ready, 1, 0) <= 0)
+        return false;
+    bool closed = (ready.revents & (POLLHUP | POLLERR)) != 0;
+    if (!closed) {
+        char byte = 0;
+        const ssize_t got = ::recv(ready.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        closed = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
+    if (closed && g_watching.load())
+        OnConnectionBroken(display);
+    return closed;
 }
 
 void KeepOnLoss(Display* display)
