@@ -72,7 +72,9 @@ public:
 
     bool Present(const canvas::Surface& frame, std::span<const PresentRect> rects) override
     {
-        if (Dead())
+        // A server that went away is found here rather than inside the
+        // presentation's own round trip.
+        if (Dead() || IsConnectionClosed(SdlDisplay()))
             return false;
         if (m_image->Width() != m_client.width || m_image->Height() != m_client.height)
             m_image = std::make_unique<FrameImage>(m_client.width, m_client.height);
