@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -50,9 +51,10 @@ void ExpectNoCrashReport(const std::string& output)
 // dummy) are never taken on their own; a user who names one gets it.
 TEST(ProgramDisplay, WithoutADisplayTheStartFails)
 {
-    qltest::PrivateDisplay gone;
-    ASSERT_TRUE(gone.IsUp());
-    gone.Kill();
+    // A display nobody serves: servers that choose their own number take
+    // the lowest free ones.
+    const std::string gone = ":64999";
+    ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X64999"));
     struct Case {
         const Program& program;
         std::string display;  // empty: none
@@ -62,8 +64,8 @@ TEST(ProgramDisplay, WithoutADisplayTheStartFails)
     const Case cases[] = {
         {kVornick, "", "", false},
         {kZellary, "", "", false},
-        {kVornick, gone.Name(), "", false},
-        {kZellary, gone.Name(), "", false},
+        {kVornick, gone, "", false},
+        {kZellary, gone, "", false},
         // Up to date: Zellary would hand over to the MIDI updater at once.
         {kZellary, "", "QL_SIMULATED_USB_MIXER=release=0100", false},
         {kVornick, "", "SDL_VIDEODRIVER=dummy", true},

@@ -59,16 +59,19 @@ void PrivateDisplay::Kill()
 {
     if (m_server <= 0)
         return;
-    ::kill(m_server, SIGKILL);
+    // A terminated server drops every connection at once and clears its
+    // lock and socket itself (so that no other server's are touched).
+    ::kill(m_server, SIGTERM);
     int status = 0;
-    ::waitpid(m_server, &status, 0);
-    m_server = -1;
-    // A killed server leaves its lock and socket behind.
-    if (!m_name.empty()) {
-        const std::string number = m_name.substr(1);
-        ::unlink(("/tmp/.X" + number + "-lock").c_str());
-        ::unlink(("/tmp/.X11-unix/X" + number).c_str());
+    for (int waited = 0; ::waitpid(m_server, &status, WNOHANG) == 0; waited += 50) {
+        if (waited >= 10000) {
+            ::kill(m_server, SIGKILL);
+            ::waitpid(m_server, &status, 0);
+            break;
+        }
+        ::usleep(50000);
     }
+    m_server = -1;
 }
 
 std::string PrivateDisplay::Run(const std::string& command) const

@@ -21,7 +21,7 @@ public:
     bool IsUp() const { return !m_name.empty() && m_server > 0; }
     // ":N", for DISPLAY.
     const std::string& Name() const { return m_name; }
-    // Kills the server at once (no goodbye to its clients) and waits for it.
+    // Ends the server (its clients' connections break) and waits for it.
     void Kill();
     // Runs "DISPLAY=<name> <command>" through the shell; its output.
     std::string Run(const std::string& command) const;
