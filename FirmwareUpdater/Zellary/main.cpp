@@ -3,13 +3,17 @@
 // with the USB engine on the command line and opens the window, unless the
 // silent options end the program first. Once the mixer's USB side is up to
 // date, the window starts the MIDI updater and the program ends. A signal to
-// end it aborts a running download and ends it in order.
+// end it, or the loss of the display, aborts a running download and ends it
+// in order.
 #include "Zellary/ZellaryApplication.h"
 #include "Vornick/CommandLine.h"
 
 #include <ql/MFCFrameworkApp.h>
 
 #include <platform/endsignal/EndSignal.h>
+#include <platform/window/DisplayLoss.h>
+
+#include <csignal>
 
 #include <ZellaryResources.h>
 
@@ -19,5 +23,6 @@ int main(int argc, char** argv)
 {
     platform::resources::RegisterProgramModule(&ZellaryResources);
     platform::endsignal::Watch([](int signal) { LApplication::RequestEnd(signal); });
+    platform::window::WatchDisplayLoss([] { LApplication::RequestEnd(SIGHUP); });
     return theApp.WinMain(BuildCommandLine(argc, argv));
 }

@@ -65,6 +65,9 @@ struct WindowOptions
     int32_t height = 200;
     bool resizable = false;
     bool visible = false;  // shown at once
+    // The class desktops know the window by (X11: WM_CLASS); empty: the
+    // program file's name.
+    std::string windowClass;
 };
 
 class ITopWindow : public IWindow

@@ -105,6 +105,8 @@ QLRESULT LApplicationBaseImpl::CreateMainWindow(int32_t rendererType)
     options.width = std::max(1, Truncated(layout.XSize.SizeAbs));
     options.height = std::max(1, Truncated(layout.YSize.SizeAbs));
     options.resizable = IsResizable(layout);
+    // The main window's class is the application's name (the profile's).
+    options.windowClass = ToUTF8String(GetProfileName());
     std::string error;
     OSWindow* window = OSWindow::Create(*this, options, &error);
     if (window == nullptr) {

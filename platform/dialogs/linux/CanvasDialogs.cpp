@@ -2,6 +2,7 @@
 
 #include <platform/dialogs/linux/XmessageDialogs.h>
 #include <platform/window/Window.h>
+#include <platform/window/linux/SdlVideo.h>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 
 namespace platform::dialogs {
 
@@ -147,15 +147,9 @@ private:
         std::shared_ptr<const canvas::Font> font = canvas::Font::Create("sans-serif", 0, kFontPixels);
         if (!font)
             return false;
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_videoReady) {
-                SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-                if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-                    return false;
-                m_videoReady = true;  // kept, as the window service keeps it
-            }
-        }
+        // The window service's start of SDL: a real display, or no box.
+        if (!window::EnsureSdlVideo(nullptr))
+            return false;
         const BoxLayout layout = LayoutBox(*font, text, flags);
         std::unique_ptr<canvas::Surface> surface = canvas::Surface::Create(layout.width, layout.height);
         if (!surface)
@@ -348,8 +342,6 @@ private:
     std::unique_ptr<IDialogs> m_fallback;
     int m_x;
     int m_y;
-    std::mutex m_mutex;
-    bool m_videoReady = false;
 };
 
 } // namespace

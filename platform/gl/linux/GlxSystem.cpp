@@ -1,6 +1,7 @@
 #include <platform/gl/linux/GlxSystem.h>
 
 #include <platform/window/Window.h>
+#include <platform/window/linux/X11Connection.h>
 
 #include <GL/glx.h>
 #include <GL/glxext.h>
@@ -252,6 +253,7 @@ IGLSystem* GlxSystem()
 {
     static Glx* system = [] () -> Glx* {
         ::Display* display = XOpenDisplay(nullptr);
+        platform::window::KeepOnLoss(display);
         return display ? new Glx(display) : nullptr;  // kept for the life of the process
     }();
     return system;

@@ -1,15 +1,21 @@
-// A top-level window through SDL2 (X11). The client area is SDL's window
+// A top-level window through SDL2 (X11), and the start of SDL's video. The client area is SDL's window
 // surface; what it shows is also kept in a frame image, so that presenting a
 // rectangle composes it exactly as the headless window does and then copies
 // just that rectangle to the screen.
+#include <platform/window/DisplayLoss.h>
 #include <platform/window/FrameImage.h>
 #include <platform/window/Screen.h>
 #include <platform/window/Window.h>
 #include <platform/window/linux/SdlNativeId.h>
 #include <platform/window/linux/SdlPresent.h>
+#include <platform/window/linux/SdlVideo.h>
+#include <platform/window/linux/X11Connection.h>
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace platform::window {
@@ -23,7 +29,9 @@ public:
 
     ~SdlWindow() override
     {
-        SDL_DestroyWindow(m_window);
+        // A lost display is not asked anything more (see SdlWindowSystem.cpp).
+        if (!IsDisplayLost())
+            SDL_DestroyWindow(m_window);
     }
 
     int GetClientWidth() const override { return m_image.Width(); }
@@ -32,7 +40,7 @@ public:
 
     bool Present(const canvas::Surface& frame, std::span<const PresentRect> rects) override
     {
-        if (SDL_GetWindowSurface(m_window) == nullptr || !m_image.IsUsable())
+        if (IsDisplayLost() || SDL_GetWindowSurface(m_window) == nullptr || !m_image.IsUsable())
             return false;
         std::vector<PresentRect> done = m_image.Compose(frame, rects);
         // The server lost what the window showed (first mapping, uncovering):
@@ -81,20 +89,55 @@ private:
     int m_dpi;
 };
 
+// SDL names its connection only through a window: a hidden one, made and
+// destroyed at once, hands it over.
+std::atomic<Display*> g_sdlDisplay{nullptr};
+
+void KeepSdlConnectionOnLoss()
+{
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    if (probe == nullptr)
+        return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(probe, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        KeepOnLoss(info.info.x11.display);
+        g_sdlDisplay.store(info.info.x11.display);
+    }
+    SDL_DestroyWindow(probe);
+}
+
 } // namespace
+
+Display* SdlDisplay()
+{
+    return g_sdlDisplay.load();
+}
 
 bool EnsureSdlVideo(std::string* error)
 {
     // Video stays initialised for the life of the process once it worked:
     // shutting it down unloads the X libraries under the feet of anything that
     // still holds display resources, and a program with windows keeps it anyway.
+    static std::mutex mutex;
     static bool videoReady = false;
+    std::lock_guard lock(mutex);
     if (!videoReady) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // Never the off-screen or dummy fallbacks (a hint gives way to the
+        // user's SDL_VIDEODRIVER).
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             if (error != nullptr)
                 *error = std::string("no display: ") + SDL_GetError();
             return false;
+        }
+        if (const char* driver = SDL_GetCurrentVideoDriver(); driver != nullptr && std::strcmp(driver, "x11") == 0) {
+            // SDL would otherwise show a window surface through an OpenGL
+            // texture, loading a GL driver (with its threads and tens of
+            // megabytes) to show frames drawn in software.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            KeepSdlConnectionOnLoss();
         }
         videoReady = true;
     }

@@ -1,5 +1,7 @@
 // The display's logical resolution: desktops publish it as the X resource
 // "Xft.dpi"; a bare X server has none, which means the standard 96.
+#include <platform/window/linux/X11Connection.h>
+
 #include <X11/Xlib.h>
 
 #include <cmath>
@@ -46,6 +48,7 @@ int DisplayLogicalDpi()
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return kStandardDpi;
+    KeepOnLoss(display);
     const int dpi = ParseXftDpi(XResourceManagerString(display));
     XCloseDisplay(display);
     return dpi;

@@ -1,6 +1,7 @@
 // Splash windows straight on Xlib: each on a display connection of its own,
 // so that the splash thread never shares one with the user-interface thread.
 #include <platform/window/SplashWindow.h>
+#include <platform/window/linux/X11Connection.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -63,8 +64,10 @@ private:
 Display* OpenDisplay()
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
-        if (Display* display = XOpenDisplay(nullptr))
+        if (Display* display = XOpenDisplay(nullptr)) {
+            KeepOnLoss(display);
             return display;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return nullptr;
