@@ -5,7 +5,7 @@
 // date, the window starts the MIDI updater and the program ends. A signal to
 // end it aborts a running download and ends it in order.
 #include "Zellary/ZellaryApplication.h"
-#include "Vornick/CommandLine.h"
+#include "UI/CommandLine.h"
 
 #include <ql/MFCFrameworkApp.h>
 

@@ -1,7 +1,7 @@
 // Zellary's headless run in this process against the simulated mixer: after
 // a finished download it waits, as the window does, up to 20 looks 500 ms
 // apart for the mixer to come back, on the virtual clock.
-#include "Zellary/HeadlessZellary.h"
+#include "Zellary/ZellaryUpdateRun.h"
 
 #include "SimulatedUsbMixer.h"
 #include "TempFolder.h"
@@ -36,9 +36,9 @@ TEST(HeadlessZellary, WaitsTenSecondsForTheMixerToRestart)
         const std::string image = folder.Write("image.bin", std::vector<uint8_t>(100, 0x5A));
         platform::debug::CaptureSink capture;
 
-        LHeadlessZellary updater;
+        LZellaryUpdateRun updater;
         EXPECT_EQ(updater.Run(QL::WString(("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + image).c_str())),
-                  LHeadlessUpdater::kExitNormal);
+                  LUpdateRun::kExitNormal);
         std::string log;
         for (const auto& piece : capture.Take())
             log += piece.text;

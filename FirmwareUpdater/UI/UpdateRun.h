@@ -5,7 +5,7 @@
 // the engine's reports reach the log on this thread, while an update started
 // at once still runs.
 #include "Engine/UpdateProcessor.h"
-#include "Vornick/UpdateLog.h"
+#include "UI/UpdateLog.h"
 
 #include <ql/QLResult.h>
 #include <ql/RCPtr.h>
@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-class LHeadlessUpdater
+class LUpdateRun
 {
 public:
     // The process's exit codes: a start-up failure, and every other end
@@ -29,10 +29,10 @@ public:
     using ProcessorFactory = QL::RCPtr<LUpdateProcessor> (*)();
 
     // The program's name starts its log lines.
-    explicit LHeadlessUpdater(std::string programName = "Vornick", ProcessorFactory factory = nullptr);
-    virtual ~LHeadlessUpdater();
-    LHeadlessUpdater(const LHeadlessUpdater&) = delete;
-    LHeadlessUpdater& operator=(const LHeadlessUpdater&) = delete;
+    explicit LUpdateRun(std::string programName = "Vornick", ProcessorFactory factory = nullptr);
+    virtual ~LUpdateRun();
+    LUpdateRun(const LUpdateRun&) = delete;
+    LUpdateRun& operator=(const LUpdateRun&) = delete;
 
     // Runs the processor on the command line and follows an update it
     // started; the exit code.

@@ -1,4 +1,4 @@
-#include "Zellary/HeadlessZellary.h"
+#include "Zellary/ZellaryUpdateRun.h"
 
 #include "Zellary/ZellaryProcessor.h"
 
@@ -6,11 +6,11 @@
 
 #include <platform/clock/Clock.h>
 
-LHeadlessZellary::LHeadlessZellary() : LHeadlessUpdater("Zellary", &LZellaryProcessor::Create)
+LZellaryUpdateRun::LZellaryUpdateRun() : LUpdateRun("Zellary", &LZellaryProcessor::Create)
 {
 }
 
-void LHeadlessZellary::AfterRun()
+void LZellaryUpdateRun::AfterRun()
 {
     const QL::RCPtr<LUpdateProcessor> processor = GetProcessor();
     const QL::RCPtr<LUpdateEngineInterface> engine = processor ? processor->GetEngine() : nullptr;

@@ -1,4 +1,4 @@
-#include "Vornick/UpdateLog.h"
+#include "UI/UpdateLog.h"
 
 #include "Engine/UpdateNotificationData.h"
 
