@@ -77,6 +77,23 @@ TEST(ZellaryProgram, AMixerLeftByAnInterruptedRunIsUpdatedAtTheFirstTry)
     }
 }
 
+// An image the download cannot take is found before the mixer is asked to
+// switch: it stays in its runtime identity and the run says why.
+TEST(ZellaryProgram, AnImageThatCannotBeUsedLeavesTheMixerInItsRuntimeIdentity)
+{
+    qltest::TempFolder folder;
+    const std::string empty = folder.Write("empty.bin", {});
+    const Outcome run = RunZellary("QL_SIMULATED_USB_MIXER=release=0099,gap=100",
+                                   "-SILENT -DEBUG_CONSOLE -ABSOLUTE_FIRMWARE_FILE_PATH=" + empty);
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_TRUE(Contains(run.output, "the firmware image " + empty + " cannot be used")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "the device cannot be updated (was device found, not in update mode): the "
+                                     "firmware file cannot be read\n"))
+        << run.output;
+    EXPECT_FALSE(Contains(run.output, "asking the driver")) << run.output;
+    EXPECT_FALSE(Contains(run.output, "the device is in update mode")) << run.output;
+}
+
 TEST(ZellaryProgram, AFailedDownloadIsReportedAsSuch)
 {
     const Outcome run = RunZellary("QL_SIMULATED_USB_MIXER=update,manifest-error", "-SILENT -DEBUG_CONSOLE");

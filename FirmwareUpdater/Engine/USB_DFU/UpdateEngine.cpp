@@ -257,6 +257,18 @@ QLRESULT LUpdateEngine::EnterUpdateMode()
     DeviceDefinitionEx device;
     if (!GetFoundDevice(index, device))
         return E_FAIL;
+    // An image the download could not take is found before the mixer is
+    // asked to change: it stays as it is, in its runtime identity.
+    WString path;
+    GetFirmwareFilePath(path);
+    RCPtr<LFirmwareImage> image;
+    if (QL::Failed(Data::LoadFirmwareImage(path, image))) {
+        LogUnusableImage(path);
+        device.failureReason = FileAccessFailure;
+        m_foundDevices.Store(index, device);
+        SetDeviceState(CannotBeUpdated);
+        return E_FAIL;
+    }
     SetDeviceState(TransitioningToUpdateMode);
     {
         QL::MutexLock lock(m_lock);
@@ -318,6 +330,13 @@ int32_t LUpdateEngine::GetUpdateModeEntryKind()
 LUpdateEngineInterface::FirmwareVersion LUpdateEngine::GetFixedFirmwareVersion() const
 {
     return FirmwareVersion(1, 0, 0, 0, u"1.0.0");
+}
+
+void LUpdateEngine::LogUnusableImage(const WString& path)
+{
+    Log() << "LUpdateEngine: the firmware image " << QL::ToUTF8String(path)
+          << " cannot be used (unreadable, empty, or more than " << LFirmwareImage::kMaxBlockCount << " blocks of "
+          << Data::kBlockSize << " bytes)" << std::endl;
 }
 
 QLRESULT LUpdateEngine::FailUpdate(int32_t index, FailureReason reason)
@@ -408,8 +427,10 @@ QLRESULT LUpdateEngine::PerformUpdate()
     Data& data = *m_platformData;
     WString path;
     GetFirmwareFilePath(path);
+    // Read whole before the first block: exactly these bytes are sent, however
+    // the file changes meanwhile.
     if (QL::Failed(data.OpenFirmwareImage(path))) {
-        Log() << "LUpdateEngine: the firmware image " << QL::ToUTF8String(path) << " cannot be used" << std::endl;
+        LogUnusableImage(path);
         Data::SuppressAutomaticFirmwareUpdates(false);
         return FailUpdate(index, FileAccessFailure);
     }
