@@ -318,6 +318,22 @@ TEST_F(MainControlTest, ADeviceAlreadyInUpdateModeIsNotSwitchedAgain)
     EXPECT_EQ(EngineNow()->performCalls.load(), 1);
 }
 
+// An update the engine refuses was never started by the window: it offers
+// the update again rather than waiting for one that never runs.
+TEST_F(MainControlTest, AnUpdateTheEngineRefusesIsNotTakenAsStarted)
+{
+    Open(ProgramTexts::Vornick, [](ScriptedEngine& e) {
+        e.inUpdateMode = true;
+        e.refuseStart = true;
+    });
+    Click("buttonUpdateFirmware");
+    Drain();
+    EXPECT_FALSE(main->IsUpdateStarted());
+    EXPECT_EQ(EngineNow()->performCalls.load(), 0);
+    EXPECT_TRUE(Shown("buttonUpdateFirmware"));
+    EXPECT_TRUE(main->IsExitAllowed());
+}
+
 TEST_F(MainControlTest, WithoutAKnownFileNothingStarts)
 {
     Open(ProgramTexts::Vornick);
