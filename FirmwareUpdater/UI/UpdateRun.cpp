@@ -148,11 +148,12 @@ void LUpdateRun::Begin(const QL::WString& commandLine)
     m_log = LUpdateLog::Create(m_processor, m_programName);
 }
 
-void LUpdateRun::End(int exitCode)
+void LUpdateRun::End(int exitCode, bool followed)
 {
     EndRunningUpdate();
     if (exitCode == kExitNormal) {
-        AfterRun();
+        if (followed)
+            AfterRun();
         DrainNotifications();
         m_log->LogSummary();
     }
@@ -184,7 +185,7 @@ int LUpdateRun::Run(const QL::WString& commandLine)
         ReportStartupFailure(error.what());
         exitCode = kExitStartupFailed;
     }
-    End(exitCode);
+    End(exitCode, true);
     // The processor (with its engine, whose job thread has ended) stays for
     // whoever ran the updater to inspect, and goes with it.
     // As the application does on its way out.
@@ -200,22 +201,24 @@ QLRESULT LUpdateRun::Start(const QL::WString& commandLine)
         result = m_processor->Initialize(commandLine);
     } catch (const std::exception& error) {
         QL::LDebugOutput::Get().Narrow() << m_programName << ": start-up failed: " << error.what() << std::endl;
-        End(kExitStartupFailed);
+        End(kExitStartupFailed, false);
         throw;
     }
     DrainNotifications();
     if (IsQuietExit(result)) {
         CheckUpdatedDevice();
         QL::LDebugOutput::Get().Narrow() << m_programName << ": ending quietly, as the command line asks" << std::endl;
-        End(kExitNormal);
+        End(kExitNormal, true);
     }
     return result;
 }
 
 void LUpdateRun::Finish()
 {
+    // The window has followed the update and waited for the device: the
+    // program ends at once.
     if (m_log)
-        End(kExitNormal);
+        End(kExitNormal, false);
 }
 
 bool LUpdateRun::CheckEndRequest()

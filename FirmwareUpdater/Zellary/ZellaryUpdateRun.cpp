@@ -19,6 +19,12 @@ void LZellaryUpdateRun::AfterRun()
         return;
     QL::LDebugOutput::Get().Narrow() << "Zellary: waiting for the device to restart" << std::endl;
     for (int check = 0; check < kReturnChecks; ++check) {
+        // A request to end is not kept waiting for the device.
+        if (IsEndRequested()) {
+            QL::LDebugOutput::Get().Narrow() << "Zellary: the program ends: no longer waiting for the device"
+                                             << std::endl;
+            return;
+        }
         platform::clock::SleepMs(kReturnCheckMs);
         if (QL::Failed(engine->RefreshSelectedDeviceState()))
             break;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 namespace {
@@ -51,6 +52,48 @@ TEST(HeadlessZellary, WaitsTenSecondsForTheMixerToRestart)
                                      : "update sent; the device has not restarted yet";
         EXPECT_NE(log.find(outcome), std::string::npos) << log;
     }
+}
+
+// A request to end while the run waits for the mixer ends the wait at the
+// next look: the program never lingers for the mixer it no longer follows.
+TEST(HeadlessZellary, ARequestToEndStopsTheWaitForTheMixer)
+{
+    platform::clock::VirtualClock inner;
+    // The request comes with the first look's wait.
+    class RequestingClock final : public platform::clock::IClock
+    {
+    public:
+        explicit RequestingClock(platform::clock::VirtualClock& clock) : m_inner(clock) {}
+        uint32_t NowMs() override { return m_inner.NowMs(); }
+        void SleepMs(uint32_t ms) override
+        {
+            if (ms == LZellaryUpdateRun::kReturnCheckMs && looks++ == 0)
+                LUpdateRun::RequestEnd(SIGTERM);
+            m_inner.SleepMs(ms);
+        }
+        int looks = 0;
+
+    private:
+        platform::clock::VirtualClock& m_inner;
+    } clock(inner);
+    platform::clock::ScopedClock scopedClock(clock);
+    platform::usb::SimUsbConfig config;
+    config.mixers[0].startInUpdateMode = true;
+    config.mixers[0].afterReset = platform::usb::SimMixerConfig::AfterReset::Never;
+    zellary_test::SimulatedUsbMixer mixer(config);
+    qltest::TempFolder folder;
+    const std::string image = folder.Write("image.bin", std::vector<uint8_t>(100, 0x5A));
+    platform::debug::CaptureSink capture;
+
+    LZellaryUpdateRun updater;
+    EXPECT_EQ(updater.Run(QL::WString(("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + image).c_str())),
+              LUpdateRun::kExitNormal);
+    std::string log;
+    for (const auto& piece : capture.Take())
+        log += piece.text;
+    EXPECT_EQ(clock.looks, 1) << log;
+    EXPECT_NE(log.find("Zellary: the program ends: no longer waiting for the device\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Zellary: the device did not come back"), std::string::npos) << log;
 }
 
 } // namespace
