@@ -289,15 +289,23 @@ TEST_F(HeadlessLog, AfterAFinishedUpdateTheDeviceIsAskedOnce)
 {
     struct Case {
         bool restarts;
+        std::array<uint8_t, 4> version;  // the one it restarts with
         Engine::DeviceState finalState;
         const char* outcome;
     };
-    for (const Case c : {Case{true, Engine::NotInUpdateMode, "update finished: the device restarted with the new version"},
-                         Case{false, Engine::InUpdateMode, "update sent; the device has not restarted yet"}}) {
+    for (const Case c :
+         {Case{true, {1, 1, 5, 4}, Engine::NotInUpdateMode, "update finished: the device restarted with the new version"},
+          // Back, but not with the file's version: the file was not taken.
+          Case{true, {1, 2, 0, 0}, Engine::NotInUpdateMode,
+               "update sent, but the device reports version 1.2, not the file's 1.1: it does not appear to have taken "
+               "the update"},
+          Case{false, {}, Engine::InUpdateMode, "update sent; the device has not restarted yet"}}) {
         SimMixerConfig mixer = UpdateModeMixer();
         const std::vector<uint8_t> file = SysExStream(700);
-        if (c.restarts)
+        if (c.restarts) {
             mixer.rebootAfterBytes = file.size();
+            mixer.rebootVersion = c.version;
+        }
         Install({mixer});
         const std::string path = folder.Write("fw.syx", file);
         LUpdateRun updater;

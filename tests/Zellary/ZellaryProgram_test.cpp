@@ -147,6 +147,8 @@ TEST(ZellaryProgram, ARequestToEndStopsTheDownloadAndEndsInOrder)
         {SIGINT, "update,transfer-ms=2", "Zellary: progress ", true},
         {SIGTERM, "update,transfer-ms=2", "Zellary: progress ", true},
         {SIGHUP, "update,transfer-ms=2", "Zellary: progress ", true},
+        // Switched into update mode by this run, it keeps the version it told.
+        {SIGTERM, "release=0099,gap=100,transfer-ms=2", "Zellary: progress ", true},
         {SIGINT, "release=0099,gap=300", "started, command line", false},
         {SIGTERM, "release=0099,gap=300", "started, command line", false},
         {SIGHUP, "release=0099,gap=300", "started, command line", false},
@@ -166,8 +168,14 @@ TEST(ZellaryProgram, ARequestToEndStopsTheDownloadAndEndsInOrder)
         EXPECT_EQ(!c.duringDownload, Contains(run.output, "the program is asked to end: the update is not started"))
             << run.output;
         EXPECT_EQ(c.duringDownload, Contains(run.output, "LUpdateEngine: downloading ")) << run.output;
-        // The summary of a run that ended in order.
+        // The summary of a run that ended in order, with the version the
+        // lines above it told.
         EXPECT_TRUE(Contains(run.output, "Zellary: device: ")) << run.output;
+        if (Contains(c.mixer, "release=0099") && c.duringDownload) {
+            EXPECT_TRUE(Contains(run.output, "Zellary: device: device found in update mode, firmware version 0.9.9; ") &&
+                        Contains(run.output, "update wanted: yes (the file is newer than the device)"))
+                << run.output;
+        }
     }
 }
 
