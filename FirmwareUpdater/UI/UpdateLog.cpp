@@ -17,7 +17,8 @@ using Engine = LUpdateEngineInterface;
 namespace {
 
 const char16_t* const kLoggedIds[] = {QL::NID_DEVICE_STATE_CHANGE, QL::NID_FIRMWARE_FILE_STATE_CHANGE,
-                                      QL::NID_FIRMWARE_UPDATE_PROGRESS, QL::NID_FIRMWARE_UPDATE_COMPLETED};
+                                      QL::NID_FIRMWARE_UPDATE_PROGRESS, QL::NID_FIRMWARE_UPDATE_COMPLETED,
+                                      QL::NID_ENGINE_REPORT};
 
 const char kRestartingText[] = "the device is restarting after the update";
 
@@ -240,6 +241,9 @@ void LUpdateLog::Receive(const QL::RCPtr<QL::LNotificationDistributor>& /*sender
     } else if (Is(notification, QL::NID_FIRMWARE_UPDATE_PROGRESS)) {
         if (const auto progress = QL::DynamicCast<QL::LFirmwareUpdateProgressNotificationData>(data))
             OnProgress(progress->GetProgress());
+    } else if (Is(notification, QL::NID_ENGINE_REPORT)) {
+        if (const auto report = QL::DynamicCast<QL::LEngineReportNotificationData>(data))
+            QL::LDebugOutput::Get().Narrow() << report->GetLine() << std::endl;
     } else if (Is(notification, QL::NID_FIRMWARE_UPDATE_COMPLETED)) {
         if (const auto completed = QL::DynamicCast<QL::LFirmwareUpdateCompletedNotificationData>(data))
             OnCompleted(completed->GetSuccess());

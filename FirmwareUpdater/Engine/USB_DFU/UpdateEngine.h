@@ -97,7 +97,7 @@ private:
     // update mode already, 0 when the driver took it, E_FAIL otherwise.
     QLRESULT RequestUpdateMode(const DeviceDefinitionEx& device);
     // The log line of an image the download cannot take.
-    static void LogUnusableImage(const QL::WString& path);
+    void LogUnusableImage(const QL::WString& path);
     // Ends a failed download: update state 2, the reason, device state 4.
     QLRESULT FailUpdate(int32_t index, FailureReason reason);
     // The block loop; false on an error (a failed request, a device that
