@@ -183,6 +183,16 @@ protected:
     std::function<void()> onSleep;
 };
 
+// A transfer that fails because the device cannot be accessed.
+QLRESULT FailOnDeviceAccess(ScriptedEngine& engine)
+{
+    engine.SetUpdateState(Engine::InProgress);
+    engine.reason = Engine::DeviceAccessFailure;
+    engine.SetDeviceState(Engine::CannotBeUpdated);
+    engine.SetUpdateState(Engine::Failed);
+    return E_FAIL;
+}
+
 // --- Binding ---------------------------------------------------------------------------
 
 struct MissingChild
@@ -338,15 +348,7 @@ TEST_F(MainControlTest, TheLogTellsWhatTheWindowShows)
             ++n;
         return n;
     };
-    Open(ProgramTexts::Vornick, [](ScriptedEngine& e) {
-        e.onPerform = [](ScriptedEngine& engine) {
-            engine.SetUpdateState(Engine::InProgress);
-            engine.reason = Engine::DeviceAccessFailure;
-            engine.SetDeviceState(Engine::CannotBeUpdated);
-            engine.SetUpdateState(Engine::Failed);
-            return E_FAIL;
-        };
-    });
+    Open(ProgramTexts::Vornick, [](ScriptedEngine& e) { e.onPerform = &FailOnDeviceAccess; });
     // Ready: the invitation shows; the error label and the file label are hidden.
     std::string text = log();
     EXPECT_EQ(count(text, "LMainControl: labelUpdateProcessInformation reads \"Click the \"UPDATE FIRMWARE\" button"), 1u)
@@ -488,15 +490,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DeviceComebackTest,
 
 TEST_F(MainControlTest, AFailedUpdateShowsItsReasonWithExitAndRestart)
 {
-    Open(ProgramTexts::Vornick, [](ScriptedEngine& e) {
-        e.onPerform = [](ScriptedEngine& engine) {
-            engine.SetUpdateState(Engine::InProgress);
-            engine.reason = Engine::DeviceAccessFailure;
-            engine.SetDeviceState(Engine::CannotBeUpdated);
-            engine.SetUpdateState(Engine::Failed);
-            return E_FAIL;
-        };
-    });
+    Open(ProgramTexts::Vornick, [](ScriptedEngine& e) { e.onPerform = &FailOnDeviceAccess; });
     UpdateAndWait();
     EXPECT_FALSE(main->IsUpdateStarted());
     EXPECT_EQ(Text("labelDeviceCannotUpdateError"),

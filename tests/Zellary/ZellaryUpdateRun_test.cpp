@@ -22,6 +22,24 @@ struct RestartCase
     bool back;
 };
 
+// A silent run against a mixer in update mode that restarts as configured
+// (on the clock in place); the debug log of the run.
+std::string RunSilently(platform::usb::SimUsbConfig config)
+{
+    config.mixers[0].startInUpdateMode = true;
+    zellary_test::SimulatedUsbMixer mixer(config);
+    qltest::TempFolder folder;
+    const std::string image = folder.Write("image.bin", std::vector<uint8_t>(100, 0x5A));
+    platform::debug::CaptureSink capture;
+    LZellaryUpdateRun updater;
+    EXPECT_EQ(updater.Run(QL::WString(("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + image).c_str())),
+              LUpdateRun::kExitNormal);
+    std::string log;
+    for (const auto& piece : capture.Take())
+        log += piece.text;
+    return log;
+}
+
 TEST(HeadlessZellary, WaitsTenSecondsForTheMixerToRestart)
 {
     // Back at the last look, or just too late for it.
@@ -30,19 +48,8 @@ TEST(HeadlessZellary, WaitsTenSecondsForTheMixerToRestart)
         platform::clock::VirtualClock clock;
         platform::clock::ScopedClock scopedClock(clock);
         platform::usb::SimUsbConfig config;
-        config.mixers[0].startInUpdateMode = true;
         config.mixers[0].rebootGapMs = c.rebootGapMs;
-        zellary_test::SimulatedUsbMixer mixer(config);
-        qltest::TempFolder folder;
-        const std::string image = folder.Write("image.bin", std::vector<uint8_t>(100, 0x5A));
-        platform::debug::CaptureSink capture;
-
-        LZellaryUpdateRun updater;
-        EXPECT_EQ(updater.Run(QL::WString(("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + image).c_str())),
-                  LUpdateRun::kExitNormal);
-        std::string log;
-        for (const auto& piece : capture.Take())
-            log += piece.text;
+        const std::string log = RunSilently(config);
         ASSERT_NE(log.find("Zellary: waiting for the device to restart\n"), std::string::npos) << log;
         // The looks stop as soon as the mixer is back, after at most 20.
         const uint32_t looks = c.back ? (c.rebootGapMs + 499) / 500 : 20;
@@ -78,19 +85,8 @@ TEST(HeadlessZellary, ARequestToEndStopsTheWaitForTheMixer)
     } clock(inner);
     platform::clock::ScopedClock scopedClock(clock);
     platform::usb::SimUsbConfig config;
-    config.mixers[0].startInUpdateMode = true;
     config.mixers[0].afterReset = platform::usb::SimMixerConfig::AfterReset::Never;
-    zellary_test::SimulatedUsbMixer mixer(config);
-    qltest::TempFolder folder;
-    const std::string image = folder.Write("image.bin", std::vector<uint8_t>(100, 0x5A));
-    platform::debug::CaptureSink capture;
-
-    LZellaryUpdateRun updater;
-    EXPECT_EQ(updater.Run(QL::WString(("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + image).c_str())),
-              LUpdateRun::kExitNormal);
-    std::string log;
-    for (const auto& piece : capture.Take())
-        log += piece.text;
+    const std::string log = RunSilently(config);
     EXPECT_EQ(clock.looks, 1) << log;
     EXPECT_NE(log.find("Zellary: the program ends: no longer waiting for the device\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Zellary: the device did not come back"), std::string::npos) << log;
