@@ -1,6 +1,7 @@
-// Zellary's headless run in this process against the simulated mixer: after
-// a finished download it waits, as the window does, up to 20 looks 500 ms
-// apart for the mixer to come back, on the virtual clock.
+// Zellary's run without its window, in this process, against the simulated
+// mixer: after a finished download it waits, as the window does, up to 20
+// looks 500 ms apart for the mixer to come back (on the virtual clock), and a
+// request to end stops that wait.
 #include "Zellary/ZellaryUpdateRun.h"
 
 #include "SimulatedUsbMixer.h"
@@ -40,7 +41,7 @@ std::string RunSilently(platform::usb::SimUsbConfig config)
     return log;
 }
 
-TEST(HeadlessZellary, WaitsTenSecondsForTheMixerToRestart)
+TEST(ZellaryUpdateRun, WaitsTenSecondsForTheMixerToRestart)
 {
     // Back at the last look, or just too late for it.
     for (const RestartCase c : {RestartCase{500, true}, RestartCase{10000, true}, RestartCase{10001, false}}) {
@@ -63,7 +64,7 @@ TEST(HeadlessZellary, WaitsTenSecondsForTheMixerToRestart)
 
 // A request to end while the run waits for the mixer ends the wait at the
 // next look: the program never lingers for the mixer it no longer follows.
-TEST(HeadlessZellary, ARequestToEndStopsTheWaitForTheMixer)
+TEST(ZellaryUpdateRun, ARequestToEndStopsTheWaitForTheMixer)
 {
     platform::clock::VirtualClock inner;
     // The request comes with the first look's wait.
