@@ -1,8 +1,8 @@
 // The updater's command line is outside input: the program's arguments become
 // one wide text, and the update processor reads its options from it.
-// fuzz-link: vornick_app updater_midi_engine
+// fuzz-link: updater_run updater_midi_engine
 #include "Engine/UpdateProcessor.h"
-#include "Vornick/CommandLine.h"
+#include "UI/CommandLine.h"
 
 #include <ql/UTF.h>
 

@@ -42,11 +42,20 @@ fi
 export "$variable=${!variable:-$default}"
 echo "run: $variable=${!variable} $program ${mode[*]} -DEBUG_CONSOLE $*"
 
-status=0
-"$program" "${mode[@]}" -DEBUG_CONSOLE "$@" || status=$?
-# The updaters end with 1 after every run that started (quiet ends included)
-# and with -1 (255) when their start-up failed.
-echo "run: $name ended with exit code $status"
+# Through a pipe, so that the script ends only once every program writing to
+# the console has ended: the MIDI updater that Zellary starts writes its log
+# there too, and outlives Zellary.
+set +e
+{
+  "$program" "${mode[@]}" -DEBUG_CONSOLE "$@"
+  status=$?
+  # The updaters end with 1 after every run that started (quiet ends
+  # included) and with -1 (255) when their start-up failed.
+  echo "run: $name ended with exit code $status"
+  exit "$status"
+} 2>&1 | cat
+status=${PIPESTATUS[0]}
+set -e
 if [[ $status -eq 1 ]]; then
   exit 0
 fi

@@ -384,6 +384,15 @@ void LUpdateEngineInterface::Post(const char16_t* id, const RCPtr<QL::LRefCounte
         center->PostNotification(notification);  // a closed center simply drops it
 }
 
+void LUpdateEngineInterface::Report(const std::string& line)
+{
+    if (m_postingEnabled.load() && QL::LNotificationCenterManager::GetApplicationCenter()) {
+        Post(QL::NID_ENGINE_REPORT, QL::LEngineReportNotificationData::Create(line), true);
+        return;
+    }
+    QL::LDebugOutput::Get().Narrow() << line << std::endl;
+}
+
 void LUpdateEngineInterface::PostUpdateProgress(int32_t phase, double progress, bool estimateAutomatically,
                                                 int32_t secondsRemaining, bool lastFlag)
 {

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <functional>
 
 class LUpdateEngineInterface : public QL::LThreadWorker
@@ -177,6 +178,11 @@ public:
     virtual void PostFirmwareFileStateChange(int32_t newState, int32_t oldState);
     virtual void PostFoundDeviceListChange();
     virtual void PostUpdateCompleted(bool success);
+
+    // A line of the engine's own debug log about an update's road, kept in
+    // order with its notifications: while they are posted it is posted with
+    // them (the run's log writes it as it drains them), else written at once.
+    void Report(const std::string& line);
 
     // Store the state and post the change; an equal state does nothing.
     virtual void SetDeviceState(DeviceState state);

@@ -7,6 +7,8 @@
 #include <ql/StringT.h>
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace QL {
 
@@ -117,6 +119,28 @@ private:
     const int32_t m_secondsRemaining;
     const bool m_estimateAutomatically;
     const bool m_lastFlag;
+};
+
+// "NID_ENGINE_REPORT": a line of the engine's own debug log, posted so that
+// it reaches the log in order with the engine's other notifications.
+inline constexpr char16_t NID_ENGINE_REPORT[] = u"NID_ENGINE_REPORT";
+
+class LEngineReportNotificationData : public virtual LRefCountedObject
+{
+public:
+    static RCPtr<LEngineReportNotificationData> Create(std::string line)
+    {
+        return RCPtr<LEngineReportNotificationData>(new LEngineReportNotificationData(std::move(line)));
+    }
+
+    const std::string& GetLine() const noexcept { return m_line; }
+
+protected:
+    explicit LEngineReportNotificationData(std::string line) : m_line(std::move(line)) {}
+    ~LEngineReportNotificationData() override = default;
+
+private:
+    const std::string m_line;
 };
 
 } // namespace QL

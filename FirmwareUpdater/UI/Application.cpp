@@ -37,7 +37,7 @@ void* LApplication::LoadCursor(const QL::WString& name)
 
 void LApplication::RequestEnd(int signal)
 {
-    LHeadlessUpdater::RequestEnd(signal);
+    LUpdateRun::RequestEnd(signal);
 }
 
 uint32_t LApplication::GetSettingsFile(int32_t kind)

@@ -8,7 +8,7 @@
 // Each program supplies its own name and run (ProgramParts.cpp of each).
 #include "Engine/UpdateProcessor.h"
 #include "UI/UpdateProcessorSource.h"
-#include "Vornick/HeadlessUpdater.h"
+#include "UI/UpdateRun.h"
 
 #include <ql/ApplicationBase.h>
 
@@ -55,9 +55,9 @@ protected:
 
 private:
     // The program's run of the update processor (each program has its own).
-    static std::unique_ptr<LHeadlessUpdater> CreateRun();
+    static std::unique_ptr<LUpdateRun> CreateRun();
 
-    std::unique_ptr<LHeadlessUpdater> m_run;
+    std::unique_ptr<LUpdateRun> m_run;
     uint32_t m_settings[2] = {0, 0};
     bool m_settingsTried[2] = {false, false};
     bool m_exitPosted = false;

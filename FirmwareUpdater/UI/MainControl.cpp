@@ -218,6 +218,11 @@ void LMainControl::RefreshDisplay()
 
 void LMainControl::RefreshDisplay(int32_t updateState, int32_t deviceState, int32_t fileState)
 {
+    ShowStates(updateState, deviceState, fileState, true);
+}
+
+void LMainControl::ShowStates(int32_t updateState, int32_t deviceState, int32_t fileState, bool logTexts)
+{
     Input in;
     in.updateState = updateState;
     in.deviceState = deviceState;
@@ -246,17 +251,34 @@ void LMainControl::RefreshDisplay(int32_t updateState, int32_t deviceState, int3
         return table && table->GetString(WString(key), text);
     };
     const Display display = Derive(in, lookup);
-    for (int32_t label = 0; label < kLabelCount; ++label) {
-        // Each new text is logged once, so a run's log tells what the user read.
-        if (display.texts[label] != in.currentTexts[label] && GetChild(static_cast<Child>(label)))
-            LDebugOutput::Get().Narrow() << "LMainControl: " << ToUTF8String(WString(ChildName(static_cast<Child>(label))))
-                                         << " reads \"" << ToUTF8String(display.texts[label]) << "\"" << std::endl;
+    for (int32_t label = 0; label < kLabelCount; ++label)
         SetChildText(static_cast<Child>(label), display.texts[label]);
-    }
     for (int32_t child = 0; child < ChildCount; ++child)
         if (display.visible[child].has_value())
             if (const RCPtr<LControl> control = GetChild(static_cast<Child>(child)))
                 control->SetVisible(*display.visible[child]);
+    if (logTexts)
+        LogShownTexts();
+}
+
+void LMainControl::LogShownTexts()
+{
+    // A text is logged when the user can read it: once when it appears, and
+    // again when it changes or appears anew. A hidden label's text is not.
+    for (int32_t label = 0; label < kLabelCount; ++label) {
+        const RCPtr<LControl> control = GetChild(static_cast<Child>(label));
+        std::optional<WString>& logged = m_shownTexts[static_cast<size_t>(label)];
+        if (!control || !control->IsVisible(false)) {
+            logged.reset();
+            continue;
+        }
+        const WString text = control->GetText();
+        if (logged == text)
+            continue;
+        logged = text;
+        LDebugOutput::Get().Narrow() << "LMainControl: " << ToUTF8String(WString(ChildName(static_cast<Child>(label))))
+                                     << " reads \"" << ToUTF8String(text) << "\"" << std::endl;
+    }
 }
 
 void LMainControl::RedrawNow()
@@ -305,7 +327,10 @@ int32_t LMainControl::OnDeviceStateChangeNotification(const RCPtr<LNotificationD
                                         "will be updated."
                                      << std::endl;
     }
-    RefreshDisplay(updateState, state, fileState);
+    // A change the engine has moved on from since (a notification drained
+    // late) is shown only until the next one in the queue: the user never
+    // reads it, so the log does not either.
+    ShowStates(updateState, state, fileState, state == engine->GetDeviceState());
     return 1;
 }
 

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace QL {
 
@@ -133,6 +134,11 @@ private:
     void SetChildText(StatusDisplay::Child label, const WString& text);
     void RedrawNow();
     void Sleep(uint32_t milliseconds);
+    // RefreshDisplay, and with `logTexts` the texts logged as the user
+    // reads them.
+    void ShowStates(int32_t updateState, int32_t deviceState, int32_t fileState, bool logTexts);
+    // Logs each label's text as the user reads it (shown, new or changed).
+    void LogShownTexts();
     // After a completed update without a rescan button: polls until the
     // device is back in its normal mode (or the polls run out), then stops
     // following the update.
@@ -140,6 +146,8 @@ private:
 
     RCPtr<Handler> m_handler;
     std::array<RCPtr<LControl>, StatusDisplay::ChildCount> m_children;
+    // The text last logged of each shown label (none while it is hidden).
+    std::array<std::optional<WString>, StatusDisplay::kLabelCount> m_shownTexts;
     RCPtr<LUpdateProcessor> m_processor;
     RCPtr<LFileDialog> m_fileDialog;
     RCPtr<LMainMenu> m_mainMenu;

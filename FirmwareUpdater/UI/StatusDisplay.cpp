@@ -87,7 +87,9 @@ void IdleVisibility(const Input& in, Display& out)
     const bool updateButton = fileKnown && w && (d == 5 || d == 7);
     out.visible[LabelDeviceInformation] = (d <= 3 && fileKnown) || (d == 5 && fileKnown && w) ||
                                           (d >= 6 && d <= 8 && (!fileKnown || w));
-    out.visible[LabelFirmwareFileInformation] = (d < 4 || d == 5) && !fileKnown;
+    // Whatever the device does, a file that cannot be used is said: without
+    // it a mixer waiting in update mode would leave only the title and EXIT.
+    out.visible[LabelFirmwareFileInformation] = !fileKnown;
     out.visible[LabelUpdateProcessInformation] = updateButton || d == 6;
     out.visible[LabelFileFirmwareVersion] = fileKnown;
     out.visible[LabelDeviceCannotUpdateError] = d == 4 || (d >= 5 && fileKnown && !w);
@@ -105,7 +107,7 @@ void UpdateVisibility(const Input& in, Display& out)
     const int32_t u = in.updateState;
     const int32_t d = in.deviceState;
     out.visible[LabelDeviceInformation] = false;
-    out.visible[LabelFirmwareFileInformation] = u == 2;
+    out.visible[LabelFirmwareFileInformation] = u == 2 || in.fileState != 3;
     out.visible[LabelUpdateProcessInformation] = u != 2;
     out.visible[LabelFileFirmwareVersion] = true;
     out.visible[LabelDeviceCannotUpdateError] = u == 2;

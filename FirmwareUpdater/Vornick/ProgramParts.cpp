@@ -8,7 +8,7 @@ const QL::WString& LApplication::GetApplicationName()
     return name;
 }
 
-std::unique_ptr<LHeadlessUpdater> LApplication::CreateRun()
+std::unique_ptr<LUpdateRun> LApplication::CreateRun()
 {
-    return std::make_unique<LHeadlessUpdater>("Vornick");
+    return std::make_unique<LUpdateRun>("Vornick");
 }

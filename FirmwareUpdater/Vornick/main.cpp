@@ -4,7 +4,7 @@
 // program first. A signal to end it, or the loss of the display, aborts a
 // running update and ends it in order.
 #include "UI/Application.h"
-#include "Vornick/CommandLine.h"
+#include "UI/CommandLine.h"
 
 #include <ql/MFCFrameworkApp.h>
 

@@ -1,6 +1,6 @@
 // The USB updater's own versions of the application's shared functions.
 #include "UI/Application.h"
-#include "Zellary/HeadlessZellary.h"
+#include "Zellary/ZellaryUpdateRun.h"
 
 const QL::WString& LApplication::GetApplicationName()
 {
@@ -9,7 +9,7 @@ const QL::WString& LApplication::GetApplicationName()
     return name;
 }
 
-std::unique_ptr<LHeadlessUpdater> LApplication::CreateRun()
+std::unique_ptr<LUpdateRun> LApplication::CreateRun()
 {
-    return std::make_unique<LHeadlessZellary>();
+    return std::make_unique<LZellaryUpdateRun>();
 }

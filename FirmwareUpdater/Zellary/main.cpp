@@ -6,7 +6,7 @@
 // end it, or the loss of the display, aborts a running download and ends it
 // in order.
 #include "Zellary/ZellaryApplication.h"
-#include "Vornick/CommandLine.h"
+#include "UI/CommandLine.h"
 
 #include <ql/MFCFrameworkApp.h>
 

@@ -13,6 +13,7 @@
 #include "UI/UpdateProcessorSource.h"
 
 #include <ql/Button.h>
+#include <ql/DebugOutput.h>
 #include <ql/Exception.h>
 #include <ql/FrameworkApp.h>
 #include <ql/Holder.h>
@@ -26,6 +27,7 @@
 #include <ql/ProgressBar.h>
 #include <ql/RootWindow.h>
 
+#include <platform/debug/sim/CaptureSink.h>
 #include <platform/filechooser/sim/RecordingFileChooser.h>
 #include <platform/resources/Resources.h>
 
@@ -181,6 +183,16 @@ protected:
     std::function<void()> onSleep;
 };
 
+// A transfer that fails because the device cannot be accessed.
+QLRESULT FailOnDeviceAccess(ScriptedEngine& engine)
+{
+    engine.SetUpdateState(Engine::InProgress);
+    engine.reason = Engine::DeviceAccessFailure;
+    engine.SetDeviceState(Engine::CannotBeUpdated);
+    engine.SetUpdateState(Engine::Failed);
+    return E_FAIL;
+}
+
 // --- Binding ---------------------------------------------------------------------------
 
 struct MissingChild
@@ -318,6 +330,62 @@ TEST_F(MainControlTest, ADeviceAlreadyInUpdateModeIsNotSwitchedAgain)
     EXPECT_EQ(EngineNow()->performCalls.load(), 1);
 }
 
+// The log tells what the window shows: a label's text when it appears or
+// changes while shown, never the text of a hidden label.
+TEST_F(MainControlTest, TheLogTellsWhatTheWindowShows)
+{
+    platform::debug::CaptureSink capture;
+    const auto log = [&capture] {
+        QL::LDebugOutput::Get().Flush();
+        std::string text;
+        for (const auto& piece : capture.Take())
+            text += piece.text;
+        return text;
+    };
+    const auto count = [](const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    Open(ProgramTexts::Vornick, [](ScriptedEngine& e) { e.onPerform = &FailOnDeviceAccess; });
+    // Ready: the invitation shows; the error label and the file label are hidden.
+    std::string text = log();
+    EXPECT_EQ(count(text, "LMainControl: labelUpdateProcessInformation reads \"Click the \"UPDATE FIRMWARE\" button"), 1u)
+        << text;
+    for (const char* hidden : {"labelDeviceCannotUpdateError reads", "labelFirmwareFileInformation reads"})
+        EXPECT_EQ(count(text, hidden), 0u) << hidden << "\n" << text;
+    // A refresh that changes nothing logs nothing.
+    main->RefreshDisplay();
+    EXPECT_EQ(count(log(), " reads "), 0u);
+    // The failure's reason appears once, when it is shown.
+    UpdateAndWait();
+    text = log();
+    EXPECT_EQ(count(text, "labelDeviceCannotUpdateError reads \"The update has failed because the device can not be "
+                          "accessed"),
+              1u)
+        << text;
+    // Changes the engine had moved on from when the window heard of them
+    // never reached the screen: their texts are not logged.
+    EXPECT_EQ(count(text, "because of an unknown error"), 0u) << text;
+}
+
+// An update the engine refuses was never started by the window: it offers
+// the update again rather than waiting for one that never runs.
+TEST_F(MainControlTest, AnUpdateTheEngineRefusesIsNotTakenAsStarted)
+{
+    Open(ProgramTexts::Vornick, [](ScriptedEngine& e) {
+        e.inUpdateMode = true;
+        e.refuseStart = true;
+    });
+    Click("buttonUpdateFirmware");
+    Drain();
+    EXPECT_FALSE(main->IsUpdateStarted());
+    EXPECT_EQ(EngineNow()->performCalls.load(), 0);
+    EXPECT_TRUE(Shown("buttonUpdateFirmware"));
+    EXPECT_TRUE(main->IsExitAllowed());
+}
+
 TEST_F(MainControlTest, WithoutAKnownFileNothingStarts)
 {
     Open(ProgramTexts::Vornick);
@@ -422,15 +490,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DeviceComebackTest,
 
 TEST_F(MainControlTest, AFailedUpdateShowsItsReasonWithExitAndRestart)
 {
-    Open(ProgramTexts::Vornick, [](ScriptedEngine& e) {
-        e.onPerform = [](ScriptedEngine& engine) {
-            engine.SetUpdateState(Engine::InProgress);
-            engine.reason = Engine::DeviceAccessFailure;
-            engine.SetDeviceState(Engine::CannotBeUpdated);
-            engine.SetUpdateState(Engine::Failed);
-            return E_FAIL;
-        };
-    });
+    Open(ProgramTexts::Vornick, [](ScriptedEngine& e) { e.onPerform = &FailOnDeviceAccess; });
     UpdateAndWait();
     EXPECT_FALSE(main->IsUpdateStarted());
     EXPECT_EQ(Text("labelDeviceCannotUpdateError"),

@@ -36,6 +36,10 @@ public:
     // The transfer on the job thread (default: done at once, success).
     std::function<QLRESULT(ScriptedEngine&)> onPerform;
 
+    // StartUpdate refuses the update (as an engine does whose last update
+    // has not ended yet).
+    std::atomic<bool> refuseStart{false};
+
     std::atomic<int> refreshCalls{0};
     std::atomic<int> enterCalls{0};
     std::atomic<int> selectCalls{0};
@@ -53,6 +57,7 @@ public:
     QLRESULT GetDeviceErrorReason(int32_t, FailureReason& out) override;
     QLRESULT GetDeviceFirmwareVersion(int32_t index, FirmwareVersion& version) override;
     QLRESULT PerformUpdate() override;
+    QLRESULT StartUpdate() override { return refuseStart ? E_FAIL : LUpdateEngineInterface::StartUpdate(); }
 
     // The state from the scripted device, as a probe finds it.
     void SetStateFromDevice();

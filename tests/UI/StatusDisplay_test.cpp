@@ -105,6 +105,21 @@ const Row kVornickRows[] = {
     {"no file defined", 0, 1, 0, false, false, 0, false,
      {{LabelFirmwareFileInformation, "LABEL_NO_FILE_DEFINED"}},
      {"labelFirmwareFileInformation", "buttonSelectFirmwareFile"}},
+    // Whatever the device does, the window says why no update can start.
+    {"file missing, device in update mode", 0, 7, 1, false, false, 0, false,
+     {{LabelFirmwareFileInformation, "LABEL_FIRMARE_FILE_INVALID"}},
+     {"labelDeviceInformation", "labelFirmwareFileInformation", "buttonSelectFirmwareFile"}},
+    {"no file defined, device in update mode", 0, 7, 0, false, false, 0, false,
+     {{LabelFirmwareFileInformation, "LABEL_NO_FILE_DEFINED"}},
+     {"labelDeviceInformation", "labelFirmwareFileInformation", "buttonSelectFirmwareFile"}},
+    {"file missing, device changing into update mode", 0, 6, 1, false, false, 0, false,
+     {{LabelFirmwareFileInformation, "LABEL_FIRMARE_FILE_INVALID"}},
+     {"labelDeviceInformation", "labelFirmwareFileInformation", "labelUpdateProcessInformation",
+      "buttonManualDeviceReadyForUpdateButton", "buttonSelectFirmwareFile"}},
+    {"file missing, device cannot be updated", 0, 4, 1, true, true, 2, false,
+     {{LabelFirmwareFileInformation, "LABEL_FIRMARE_FILE_INVALID"}},
+     {"labelFirmwareFileInformation", "labelDeviceCannotUpdateError", "buttonReinitialize",
+      "buttonSelectFirmwareFile"}},
     {"cannot update, system failure", 0, 4, 3, true, true, 2, false,
      {{LabelDeviceCannotUpdateError, "LABEL_CANNOT_UPDATE_SYSTEM_FAILURE"}},
      {"labelFileFirmwareVersion", "labelDeviceCannotUpdateError", "buttonReinitialize"}},
@@ -170,7 +185,8 @@ TEST(StatusRules, ZellaryDriverTooOldAtStart)
     // The processor stopped early: no file yet, the driver check failed.
     CheckRow({"driver too old", 0, 4, 0, false, false, 1, false,
               {{LabelDeviceCannotUpdateError, "LABEL_DRIVER_IS_TOO_OLD"}},
-              {"labelDeviceCannotUpdateError", "buttonReinitialize", "buttonSelectFirmwareFile"}},
+              {"labelFirmwareFileInformation", "labelDeviceCannotUpdateError", "buttonReinitialize",
+               "buttonSelectFirmwareFile"}},
              texts);
     const Display display = Derive(MakeInput({"", 0, 4, 0, false, false, 1, false, {}, {}}), texts.Lookup());
     EXPECT_NE(U8(display.texts[LabelDeviceCannotUpdateError]).find("driver with version number 1.0.3"),

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -143,6 +144,7 @@ TEST_F(DownloadTest, BringingTheDeviceToIdleFirst)
         uint8_t startState;
         std::vector<std::string> opening;
         bool ready;
+        bool noIdle = false;
     };
     const Case cases[] = {
         {2, {kStatus, "21 01 0 10"}, true},
@@ -154,22 +156,27 @@ TEST_F(DownloadTest, BringingTheDeviceToIdleFirst)
         // Waiting for the reset after its manifestation, it refuses the
         // abort: the download never starts.
         {8, {kStatus, "21 06 0 0"}, false},
+        // The request is taken, but the device is still not idle: the state
+        // asked for afterwards decides, and the download never starts.
+        {5, {kStatus, "21 06 0 0", kStatus}, false, true},
+        {10, {kStatus, "21 04 0 0", kStatus}, false, true},
     };
     for (const Case& c : cases) {
         SimUsbConfig config;
         config.mixers[0].dfuStartState = c.startState;
+        config.mixers[0].noIdle = c.noIdle;
         Ready(config, 10);
         const QLRESULT result = m_engine->PerformUpdate();
         const std::vector<std::string> requests = Requests();
         ASSERT_GE(requests.size(), c.opening.size());
         EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + static_cast<long>(c.opening.size())),
                   c.opening)
-            << int(c.startState);
+            << int(c.startState) << (c.noIdle ? " no-idle" : "");
         if (c.ready) {
             EXPECT_EQ(result, S_OK);
         } else {
             EXPECT_EQ(result, E_FAIL);
-            EXPECT_EQ(requests.size(), c.opening.size());
+            EXPECT_EQ(requests.size(), c.opening.size()) << int(c.startState) << (c.noIdle ? " no-idle" : "");
             ExpectFailed(Engine::DeviceAccessFailure);
             EXPECT_EQ(SuppressWrites().size(), 1u);  // only switched back on
         }
@@ -361,6 +368,48 @@ TEST_F(DownloadTest, RefusedWithoutAnUpdateUnderWayOrAFile)
     EXPECT_EQ(m_engine->GetUpdateState(false), Engine::Idle);
     EXPECT_EQ(m_engine->GetDeviceState(), Engine::Updating);
     EXPECT_TRUE(SuppressWrites().empty());
+}
+
+// The image is read whole before the first block: a file replaced or cut
+// short while block 1 is being sent changes nothing that reaches the device.
+TEST_F(DownloadTest, AFileChangedDuringTheDownloadSendsTheImageAsItWasRead)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> replacement;
+    };
+    const Case cases[] = {{"overwritten", std::vector<uint8_t>(300, 0xEE)}, {"cut short", std::vector<uint8_t>(10, 1)}};
+    for (const Case& c : cases) {
+        SimUsbConfig config;
+        config.mixers[0].transferMs = 1;
+        Ready(config, 300);
+        class RewritingClock final : public platform::clock::IClock
+        {
+        public:
+            RewritingClock(platform::clock::VirtualClock& inner, std::function<void()> rewrite)
+                : m_inner(inner), m_rewrite(std::move(rewrite))
+            {
+            }
+            uint32_t NowMs() override { return m_inner.NowMs(); }
+            void SleepMs(uint32_t ms) override
+            {
+                if (++m_sleeps == 4)
+                    m_rewrite();
+                m_inner.SleepMs(ms);
+            }
+
+        private:
+            platform::clock::VirtualClock& m_inner;
+            std::function<void()> m_rewrite;
+            int m_sleeps = 0;
+        } rewriting(m_clock, [&] { m_folder.Write("image.bin", c.replacement); });
+        platform::clock::ScopedClock scoped(rewriting);
+
+        EXPECT_EQ(m_engine->PerformUpdate(), S_OK) << c.name;
+        EXPECT_EQ(m_bus->GetReceivedImage(0), m_image) << c.name;
+        EXPECT_EQ(m_engine->GetUpdateState(false), Engine::Finished) << c.name;
+    }
 }
 
 TEST_F(DownloadTest, AnImageThatCannotBeUsedIsAFileAccessFailure)

@@ -1,5 +1,5 @@
-// The raw image: block counts and sizes, the order of its errors, and the
-// images too long to be numbered in 16 bits.
+// The raw image: block counts and sizes, the order of its errors, the bytes
+// held once it is sized, and the images too long to be numbered in 16 bits.
 #include "Engine/USB_DFU/FirmwareImage.h"
 #include "FifoGuard.h"
 
@@ -87,11 +87,19 @@ TEST(FirmwareImage, ErrorsInTheirOrder)
     EXPECT_EQ(image->GetBlock(0, 63, buffer, count), LFirmwareImage::kBadRequest);
     EXPECT_EQ(image->GetBlock(0, 64, nullptr, count), LFirmwareImage::kBadRequest);
 
-    // The file shrinks under the image: the buffer is cleared.
+    // Sized, the image holds its bytes: the file shrinking under it changes
+    // no block.
     std::filesystem::resize_file(path, 100);
-    std::fill(buffer, buffer + 64, 0xAA);
-    EXPECT_EQ(image->GetBlock(1, 64, buffer, count), LFirmwareImage::kShortRead);
-    EXPECT_TRUE(std::all_of(buffer, buffer + 64, [](uint8_t b) { return b == 0; }));
+    ASSERT_EQ(image->GetBlock(1, 64, buffer, count), S_OK);
+    EXPECT_EQ(count, 64);
+    const std::vector<uint8_t> bytes = Pattern(130);
+    EXPECT_TRUE(std::equal(buffer, buffer + 64, bytes.begin() + 64));
+    // Cut short between opening and sizing: it cannot be sized.
+    const auto cut = LFirmwareImage::Create();
+    ASSERT_EQ(cut->Open(Wide(folder.Write("cut.bin", Pattern(130)))), S_OK);
+    std::filesystem::resize_file(folder / "cut.bin", 100);
+    EXPECT_EQ(cut->SetBlockSize(64), LFirmwareImage::kShortRead);
+    EXPECT_EQ(cut->GetBlock(0, 64, buffer, count), LFirmwareImage::kNotSized);
 
     EXPECT_EQ(LFirmwareImage::Create()->Open(Wide(folder / "missing.bin")), E_FAIL);
     const auto empty = LFirmwareImage::Create();

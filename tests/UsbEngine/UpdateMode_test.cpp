@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using usbtest::Utf8;
@@ -74,14 +76,24 @@ private:
 class UpdateModeTest : public usbtest::UsbEngineTest
 {
 protected:
-    // Starts with this configuration, initialises the engine and scans.
+    // Starts with this configuration, initialises the engine and scans, with
+    // an image file the download can take.
     void Ready(const SimUsbConfig& config = SimUsbConfig())
     {
         Start(config);
         ASSERT_EQ(m_engine->Initialize(QL::WString()), S_OK);
         DefineAndScan();
         ASSERT_EQ(m_engine->GetDeviceState(), Engine::NotInUpdateMode);
+        ASSERT_EQ(m_engine->SetFirmwareFilePath(QL::WString(ImagePath().c_str())), S_OK);
         m_clock.Set(0);
+    }
+
+    std::string ImagePath()
+    {
+        const std::string path = m_folder / "image.bin";
+        if (!std::filesystem::exists(path))
+            m_folder.Write("image.bin", std::vector<uint8_t>(130, 0x5A));
+        return path;
     }
 
     void ExpectGaveUp(uint32_t elapsedMs, size_t requests)
@@ -97,6 +109,8 @@ protected:
         ASSERT_FALSE(SuppressWrites().empty());
         EXPECT_EQ(SuppressWrites().back(), kOff);
     }
+
+    qltest::TempFolder m_folder;
 };
 
 TEST_F(UpdateModeTest, InitializeChecksTheDriver)
@@ -281,6 +295,39 @@ TEST_F(UpdateModeTest, RefusedInEveryOtherState)
         EXPECT_TRUE(SuppressWrites().empty()) << state;
         EXPECT_EQ(m_clock.NowMs(), 0u) << state;
     }
+}
+
+// The image is checked before the mixer is asked to change: one the
+// download could not take leaves the mixer in its runtime identity and the
+// driver's switch untouched.
+TEST_F(UpdateModeTest, AnImageThatCannotBeUsedLeavesTheMixerAsItIs)
+{
+    struct Case
+    {
+        const char* name;
+        uint64_t size;  // 0: the file is removed
+    };
+    const Case cases[] = {{"empty", 1}, {"65,536 blocks", 65536ull * 64}, {"100 MB", 100ull << 20}, {"gone", 0}};
+    for (const Case& c : cases) {
+        Ready();
+        if (c.size == 0)
+            std::filesystem::remove(ImagePath());
+        else
+            std::filesystem::resize_file(ImagePath(), c.size == 1 ? 0 : c.size);
+        EXPECT_EQ(m_engine->EnterUpdateMode(), E_FAIL) << c.name;
+        EXPECT_EQ(m_engine->GetDeviceState(), Engine::CannotBeUpdated) << c.name;
+        Engine::FailureReason reason = Engine::NoReason;
+        EXPECT_EQ(m_engine->GetSelectedDeviceErrorReason(reason), S_OK);
+        EXPECT_EQ(reason, Engine::FileAccessFailure) << c.name;
+        EXPECT_TRUE(m_bus->GetUpdateModeRequests().empty()) << c.name;
+        EXPECT_TRUE(SuppressWrites().empty()) << c.name;
+        EXPECT_EQ(m_bus->GetMode(0), SimUsbBus::Mode::Runtime) << c.name;
+        std::filesystem::remove(ImagePath());
+    }
+    // The largest image the download takes is good.
+    Ready();
+    std::filesystem::resize_file(ImagePath(), 65535ull * 64);
+    EXPECT_EQ(m_engine->EnterUpdateMode(), S_OK);
 }
 
 TEST_F(UpdateModeTest, ARefusedRegistryWriteIsLoggedAndTheSwitchGoesOn)

@@ -5,7 +5,7 @@
 
 #include "Engine/ProgramFolder.h"
 #include "Engine/UpdateProcessor.h"
-#include "Vornick/CommandLine.h"
+#include "UI/CommandLine.h"
 
 #include <filesystem>
 #include <optional>

@@ -34,7 +34,6 @@ TEST(ZellaryProcessor, DeviceDefinitionFromTheCommandLine)
         {u"-device_pid=100 -DEVICE_VID=200 -DEVICE_BOOTLOADER_PID=300", 200, 100, 300},
         {u"-DEVICE_VID=200", maker, 0x8007, 0x9007},          // the vendor alone is ignored
         {u"-DEVICE_BOOTLOADER_PID=36872", maker, 0x8007, 0x9008},
-        {u"-DEVICE_PID=0x8008", maker, 0, 0x9007},            // decimal only
     };
     for (const Case& c : cases) {
         const auto definition = LZellaryProcessor::DefinitionFor(QL::WString(c.commandLine));
@@ -48,9 +47,9 @@ TEST(ZellaryProcessor, DeviceDefinitionFromTheCommandLine)
     EXPECT_EQ(maker, platform::usb::kSimVendorId);
 }
 
-// A value no USB id can take is refused with a log line naming it; the
-// option then counts as not given.
-TEST(ZellaryProcessor, IdsOutsideTheUsbRangeAreRefused)
+// A value no USB id can take, or one that is not a whole decimal number, is
+// refused with a log line naming it; the option then counts as not given.
+TEST(ZellaryProcessor, IdsThatAreNotDecimalUsbIdsAreRefused)
 {
     struct Case
     {
@@ -66,6 +65,16 @@ TEST(ZellaryProcessor, IdsOutsideTheUsbRangeAreRefused)
         {u"-DEVICE_PID=65536 -DEVICE_VID=200", maker, 0x8007, 0x9007, "-DEVICE_PID=65536 refused"},
         {u"-DEVICE_PID=100 -DEVICE_VID=-1", maker, 100, 0x9007, "-DEVICE_VID=-1 refused"},
         {u"-DEVICE_BOOTLOADER_PID=70000", maker, 0x8007, 0x9007, "-DEVICE_BOOTLOADER_PID=70000 refused"},
+        {u"-DEVICE_PID=99999999999999999999", maker, 0x8007, 0x9007, "-DEVICE_PID=99999999999999999999 refused"},
+        // Only a whole decimal number is an id: anything else would read as
+        // 0 (or as its leading digits) and never find the mixer.
+        {u"-DEVICE_PID=abc", maker, 0x8007, 0x9007, "-DEVICE_PID=abc refused"},
+        {u"-DEVICE_PID=0x1234", maker, 0x8007, 0x9007, "-DEVICE_PID=0x1234 refused"},
+        {u"-DEVICE_PID=12ab -DEVICE_BOOTLOADER_PID=300", maker, 0x8007, 300, "-DEVICE_PID=12ab refused"},
+        {u"-DEVICE_PID=100 -DEVICE_VID=+5", maker, 100, 0x9007, "-DEVICE_VID=+5 refused"},
+        {u"-DEVICE_PID=100 -DEVICE_VID=", maker, 100, 0x9007, "-DEVICE_VID= refused"},
+        {u"-DEVICE_BOOTLOADER_PID=1.5", maker, 0x8007, 0x9007, "-DEVICE_BOOTLOADER_PID=1.5 refused"},
+        {u"-DEVICE_PID=00100", maker, 100, 0x9007, nullptr},
     };
     for (const Case& c : cases) {
         platform::debug::CaptureSink capture;

@@ -30,22 +30,35 @@ TEST(ZellaryProgram, ASilentRunDownloadsTheSampleImageToAnOlderMixer)
     const Outcome run =
         RunZellary("QL_SIMULATED_USB_MIXER=release=0099,gap=100,reboot-gap=100", "-SILENT -DEBUG_CONSOLE");
     EXPECT_EQ(1, run.exitCode);
+    // In the order things happened: the engine's own lines among the states
+    // and the progress it reported.
+    size_t last = 0;
     for (const std::string& line :
          {std::string("found the device at port 1-2, firmware version 0.9.9"),
           // The state line tells the version the mixer had when it was found,
           // although the log reads it only after the download.
           std::string("Zellary: device found, not in update mode, firmware version 0.9.9\n"),
-          std::string("the device is in update mode"),
-          "downloading " + std::to_string(size) + " bytes in " + std::to_string((size + 63) / 64) + " blocks",
+          std::string("Zellary: waiting for the device to enter update mode"),
+          std::string("LUpdateEngine: asking the driver to restart the device into update mode"),
+          std::string("LUpdateEngine: the device is in update mode"),
+          std::string("Zellary: device found in update mode (was waiting"),
+          "LUpdateEngine: downloading " + std::to_string(size) + " bytes in " + std::to_string((size + 63) / 64) +
+              " blocks",
+          std::string("Zellary: progress 0.0 %"),
           std::string("progress 100.0 %"),
+          std::string("LUpdateEngine: the image was downloaded; the device restarts"),
           // Gone for a moment after the download: restarting, not failing.
           std::string("Zellary: the device is restarting after the update (was updating)\n"
                       "Zellary: update completed successfully: update finished\n"),
           std::string("Zellary: device found, not in update mode (was the device is restarting after the update), "
                       "firmware version 1.0.0\n"),
           std::string("device: device found, not in update mode, firmware version 1.0.0; "),
-          std::string("update wanted: no; update finished: the device restarted with the new version")})
-        EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
+          std::string("update wanted: no; update finished: the device restarted with the new version")}) {
+        const size_t at = run.output.find(line, last);
+        EXPECT_NE(at, std::string::npos) << line << " missing or too early\n" << run.output;
+        if (at != std::string::npos)
+            last = at;
+    }
     EXPECT_FALSE(Contains(run.output, "cannot")) << run.output;
     // Without the window there is no hand-over to the MIDI updater.
     EXPECT_FALSE(Contains(run.output, "STM32")) << run.output;
@@ -75,6 +88,23 @@ TEST(ZellaryProgram, AMixerLeftByAnInterruptedRunIsUpdatedAtTheFirstTry)
         EXPECT_TRUE(Contains(run.output, "update completed successfully: update finished")) << state << run.output;
         EXPECT_FALSE(Contains(run.output, "cannot be made ready")) << state << run.output;
     }
+}
+
+// An image the download cannot take is found before the mixer is asked to
+// switch: it stays in its runtime identity and the run says why.
+TEST(ZellaryProgram, AnImageThatCannotBeUsedLeavesTheMixerInItsRuntimeIdentity)
+{
+    qltest::TempFolder folder;
+    const std::string empty = folder.Write("empty.bin", {});
+    const Outcome run = RunZellary("QL_SIMULATED_USB_MIXER=release=0099,gap=100",
+                                   "-SILENT -DEBUG_CONSOLE -ABSOLUTE_FIRMWARE_FILE_PATH=" + empty);
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_TRUE(Contains(run.output, "the firmware image " + empty + " cannot be used")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "the device cannot be updated (was device found, not in update mode): the "
+                                     "firmware file cannot be read\n"))
+        << run.output;
+    EXPECT_FALSE(Contains(run.output, "asking the driver")) << run.output;
+    EXPECT_FALSE(Contains(run.output, "the device is in update mode")) << run.output;
 }
 
 TEST(ZellaryProgram, AFailedDownloadIsReportedAsSuch)
@@ -130,6 +160,8 @@ TEST(ZellaryProgram, ARequestToEndStopsTheDownloadAndEndsInOrder)
         {SIGINT, "update,transfer-ms=2", "Zellary: progress ", true},
         {SIGTERM, "update,transfer-ms=2", "Zellary: progress ", true},
         {SIGHUP, "update,transfer-ms=2", "Zellary: progress ", true},
+        // Switched into update mode by this run, it keeps the version it told.
+        {SIGTERM, "release=0099,gap=100,transfer-ms=2", "Zellary: progress ", true},
         {SIGINT, "release=0099,gap=300", "started, command line", false},
         {SIGTERM, "release=0099,gap=300", "started, command line", false},
         {SIGHUP, "release=0099,gap=300", "started, command line", false},
@@ -149,8 +181,14 @@ TEST(ZellaryProgram, ARequestToEndStopsTheDownloadAndEndsInOrder)
         EXPECT_EQ(!c.duringDownload, Contains(run.output, "the program is asked to end: the update is not started"))
             << run.output;
         EXPECT_EQ(c.duringDownload, Contains(run.output, "LUpdateEngine: downloading ")) << run.output;
-        // The summary of a run that ended in order.
+        // The summary of a run that ended in order, with the version the
+        // lines above it told.
         EXPECT_TRUE(Contains(run.output, "Zellary: device: ")) << run.output;
+        if (Contains(c.mixer, "release=0099") && c.duringDownload) {
+            EXPECT_TRUE(Contains(run.output, "Zellary: device: device found in update mode, firmware version 0.9.9; ") &&
+                        Contains(run.output, "update wanted: yes (the file is newer than the device)"))
+                << run.output;
+        }
     }
 }
 

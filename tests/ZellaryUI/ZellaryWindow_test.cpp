@@ -8,6 +8,7 @@
 // screenshots folder.
 #include "ProgramRun.h"
 #include "WindowDriver.h"
+#include "XWindowClose.h"
 
 #include <ql/MFCFrameworkApp.h>
 
@@ -194,7 +195,11 @@ TEST_F(ZellaryWindow, AMixerThatNeverComesBackLeavesTheFailureShown)
     ShotWhen("zellary-never-back",
              [](const XwdImage& image) { return IsSecondaryFace(image.At(kRestartX, kButtonY)); });
     EXPECT_FALSE(fs::exists(Record())) << "nothing is handed over";
-    program->Signal(SIGTERM);
+    // The window has waited for the mixer already: closing it ends the
+    // program at once, its summary (the last line) well before the ten
+    // seconds a second wait would take.
+    ASSERT_TRUE(qltest::CloseWindowOf(program->GetProcessId()));
+    EXPECT_TRUE(WaitForOutput("Zellary: device: ", 5s)) << program->output;
     const qltest::ProgramOutcome outcome = program->Wait();
     EXPECT_EQ(outcome.exitCode, QL::LMFCFrameworkAppBase::kExitNormal) << outcome.output;
 }

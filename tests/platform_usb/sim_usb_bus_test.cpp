@@ -265,14 +265,14 @@ TEST_F(SimDfuTest, ReadsTheUpdateModeSettings)
     std::string error;
     ASSERT_TRUE(ParseSimUsbConfig("dfu-state=10,busy=2,poll=150,busy-forever,stall-block=4,error-block=5,short-block=6,"
                                   "disconnect-block=7,manifest-error,comes-back=old,new-release=0200,reboot-gap=90,"
-                                  "transfer-ms=1,partial-block=8",
+                                  "transfer-ms=1,partial-block=8,no-idle",
                                   config, error))
         << error;
     const SimMixerConfig& m = config.mixers[0];
     EXPECT_EQ(m.dfuStartState, 10);
     EXPECT_EQ(m.busyReplies, 2u);
     EXPECT_EQ(m.pollTimeoutMs, 150u);
-    EXPECT_TRUE(m.busyForever && m.manifestError);
+    EXPECT_TRUE(m.busyForever && m.manifestError && m.noIdle);
     EXPECT_EQ(m.stallBlock, 4);
     EXPECT_EQ(m.errorBlock, 5);
     EXPECT_EQ(m.shortReplyBlock, 6);
@@ -282,7 +282,7 @@ TEST_F(SimDfuTest, ReadsTheUpdateModeSettings)
     EXPECT_EQ(m.newRelease, 0x0200);
     EXPECT_EQ(m.rebootGapMs, 90u);
     EXPECT_EQ(m.transferMs, 1u);
-    for (const char* bad : {"dfu-state=11", "poll=16777216", "comes-back=later", "new-release=12"})
+    for (const char* bad : {"dfu-state=11", "poll=16777216", "comes-back=later", "new-release=12", "no-idle=1"})
         EXPECT_FALSE(ParseSimUsbConfig(bad, config, error)) << bad;
 }
 

@@ -200,10 +200,15 @@ QLRESULT Data::FindDfuDevice(DeviceDefinitionEx& record)
 
 QLRESULT Data::OpenFirmwareImage(const WString& path)
 {
-    firmwareImage = LFirmwareImage::Create();
-    if (QL::Failed(firmwareImage->Open(path)))
+    return LoadFirmwareImage(path, firmwareImage);
+}
+
+QLRESULT Data::LoadFirmwareImage(const WString& path, QL::RCPtr<LFirmwareImage>& image)
+{
+    image = LFirmwareImage::Create();
+    if (QL::Failed(image->Open(path)))
         return E_FAIL;
-    const QLRESULT sized = firmwareImage->SetBlockSize(kBlockSize);
+    const QLRESULT sized = image->SetBlockSize(kBlockSize);
     return sized == S_OK ? S_OK : E_FAIL;
 }
 

@@ -55,6 +55,9 @@ public:
 
     // A new image in place of the one held, opened with 64-byte blocks.
     QLRESULT OpenFirmwareImage(const QL::WString& path);
+    // A new image of the file, opened with 64-byte blocks (its bytes read):
+    // 0, or E_FAIL when the download could not take it.
+    static QLRESULT LoadFirmwareImage(const QL::WString& path, QL::RCPtr<LFirmwareImage>& image);
 
     static constexpr uint16_t kBlockSize = 64;
 

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <sstream>
+#include <string>
 
 using QL::RCPtr;
 using QL::WString;
@@ -61,6 +63,15 @@ uint32_t PartValue(const WString& part)
 QL::LockedDebugStream<std::ostream> Log()
 {
     return QL::LDebugOutput::Get().Narrow();
+}
+
+// The parts of a line, written one after the other.
+template <class... Parts>
+std::string Line(const Parts&... parts)
+{
+    std::ostringstream text;
+    (text << ... << parts);
+    return text.str();
 }
 
 } // namespace
@@ -257,12 +268,24 @@ QLRESULT LUpdateEngine::EnterUpdateMode()
     DeviceDefinitionEx device;
     if (!GetFoundDevice(index, device))
         return E_FAIL;
+    // An image the download could not take is found before the mixer is
+    // asked to change: it stays as it is, in its runtime identity.
+    WString path;
+    GetFirmwareFilePath(path);
+    RCPtr<LFirmwareImage> image;
+    if (QL::Failed(Data::LoadFirmwareImage(path, image))) {
+        LogUnusableImage(path);
+        device.failureReason = FileAccessFailure;
+        m_foundDevices.Store(index, device);
+        SetDeviceState(CannotBeUpdated);
+        return E_FAIL;
+    }
     SetDeviceState(TransitioningToUpdateMode);
     {
         QL::MutexLock lock(m_lock);
         m_platformData->currentDevice = index;
     }
-    Log() << "LUpdateEngine: asking the driver to restart the device into update mode" << std::endl;
+    Report("LUpdateEngine: asking the driver to restart the device into update mode");
 
     bool entered = false;
     bool gaveUp = false;
@@ -289,7 +312,7 @@ QLRESULT LUpdateEngine::EnterUpdateMode()
     if (entered) {
         device.inUpdateMode = true;
         m_foundDevices.Store(index, device);
-        Log() << "LUpdateEngine: the device is in update mode" << std::endl;
+        Report("LUpdateEngine: the device is in update mode");
         SetDeviceState(InUpdateMode);
         return S_OK;
     }
@@ -298,7 +321,7 @@ QLRESULT LUpdateEngine::EnterUpdateMode()
     Data::SuppressAutomaticFirmwareUpdates(false);
     device.failureReason = DeviceAccessFailure;
     m_foundDevices.Store(index, device);
-    Log() << "LUpdateEngine: the device did not enter update mode" << std::endl;
+    Report("LUpdateEngine: the device did not enter update mode");
     SetDeviceState(CannotBeUpdated);
     return E_FAIL;
 }
@@ -320,6 +343,13 @@ LUpdateEngineInterface::FirmwareVersion LUpdateEngine::GetFixedFirmwareVersion()
     return FirmwareVersion(1, 0, 0, 0, u"1.0.0");
 }
 
+void LUpdateEngine::LogUnusableImage(const WString& path)
+{
+    Report(Line("LUpdateEngine: the firmware image ", QL::ToUTF8String(path),
+                " cannot be used (unreadable, empty, or more than ", LFirmwareImage::kMaxBlockCount, " blocks of ",
+                Data::kBlockSize, " bytes)"));
+}
+
 QLRESULT LUpdateEngine::FailUpdate(int32_t index, FailureReason reason)
 {
     SetUpdateState(Failed);
@@ -337,7 +367,7 @@ bool LUpdateEngine::DownloadBlocks(LFirmwareImage& image, WinUsbDevice& device)
         uint16_t bytes = 0;
         if (image.GetBlock(static_cast<uint16_t>(block), sizeof buffer, buffer, bytes) != S_OK ||
             bytes > sizeof buffer) {
-            Log() << "LUpdateEngine: block " << block << " cannot be read from the image" << std::endl;
+            Report(Line("LUpdateEngine: block ", block, " cannot be read from the image"));
             return false;
         }
         uint8_t status = 0;
@@ -345,8 +375,7 @@ bool LUpdateEngine::DownloadBlocks(LFirmwareImage& image, WinUsbDevice& device)
         uint32_t waitMs = 0;
         if (device.DfuDownload(buffer, bytes, static_cast<uint16_t>(block)) != 0 ||
             device.DfuGetStatus(status, waitMs, state) != 0) {
-            Log() << "LUpdateEngine: block " << block << " was not taken (error " << device.GetLastError() << ")"
-                  << std::endl;
+            Report(Line("LUpdateEngine: block ", block, " was not taken (error ", device.GetLastError(), ")"));
             return false;
         }
         if (state == 4) {
@@ -362,8 +391,8 @@ bool LUpdateEngine::DownloadBlocks(LFirmwareImage& image, WinUsbDevice& device)
             requestFailed = device.DfuGetStatus(status, waitMs, state) != 0;
         }
         if (state != 5 || requestFailed) {
-            Log() << "LUpdateEngine: the device did not get ready after block " << block << " (state "
-                  << static_cast<int>(state) << ", status " << static_cast<int>(status) << ")" << std::endl;
+            Report(Line("LUpdateEngine: the device did not get ready after block ", block, " (state ",
+                        static_cast<int>(state), ", status ", static_cast<int>(status), ")"));
             return false;
         }
     }
@@ -376,15 +405,14 @@ bool LUpdateEngine::FinishDownload(WinUsbDevice& device)
     uint8_t state = 0;
     uint32_t waitMs = 0;
     if (device.DfuDownload(nullptr, 0, 0) != 0 || device.DfuGetStatus(status, waitMs, state) != 0) {
-        Log() << "LUpdateEngine: the end of the download was not taken (error " << device.GetLastError() << ")"
-              << std::endl;
+        Report(Line("LUpdateEngine: the end of the download was not taken (error ", device.GetLastError(), ")"));
         return false;
     }
     // A device that reports an error while it manifests has not taken the
     // image, however well the requests went.
     if (status != 0 || (state != 2 && state != 6 && state != 7 && state != 8)) {
-        Log() << "LUpdateEngine: the device refused the image (status " << static_cast<int>(status) << ", state "
-              << static_cast<int>(state) << ")" << std::endl;
+        Report(Line("LUpdateEngine: the device refused the image (status ", static_cast<int>(status), ", state ",
+                    static_cast<int>(state), ")"));
         return false;
     }
     return true;
@@ -408,8 +436,10 @@ QLRESULT LUpdateEngine::PerformUpdate()
     Data& data = *m_platformData;
     WString path;
     GetFirmwareFilePath(path);
+    // Read whole before the first block: exactly these bytes are sent, however
+    // the file changes meanwhile.
     if (QL::Failed(data.OpenFirmwareImage(path))) {
-        Log() << "LUpdateEngine: the firmware image " << QL::ToUTF8String(path) << " cannot be used" << std::endl;
+        LogUnusableImage(path);
         Data::SuppressAutomaticFirmwareUpdates(false);
         return FailUpdate(index, FileAccessFailure);
     }
@@ -429,14 +459,13 @@ QLRESULT LUpdateEngine::PerformUpdate()
         idle = sent == 0 && usb.DfuGetStatus(status, waitMs, state) == 0 && state == kDfuIdle;
     }
     if (!idle) {
-        Log() << "LUpdateEngine: the device cannot be made ready for the download (state " << static_cast<int>(state)
-              << ", error " << usb.GetLastError() << ")" << std::endl;
+        Report(Line("LUpdateEngine: the device cannot be made ready for the download (state ", static_cast<int>(state),
+                    ", error ", usb.GetLastError(), ")"));
         // The request into update mode switched the driver's updates off.
         Data::SuppressAutomaticFirmwareUpdates(false);
         return FailUpdate(index, DeviceAccessFailure);
     }
-    Log() << "LUpdateEngine: downloading " << image->GetDataLength() << " bytes in " << image->GetBlockCount()
-          << " blocks" << std::endl;
+    Report(Line("LUpdateEngine: downloading ", image->GetDataLength(), " bytes in ", image->GetBlockCount(), " blocks"));
 
     Data::SuppressAutomaticFirmwareUpdates(true);
     bool failed = !DownloadBlocks(*image, usb);
@@ -456,10 +485,10 @@ QLRESULT LUpdateEngine::PerformUpdate()
         usb.DfuAbort();
         SetUpdateState(Aborted);
         SetDeviceState(InUpdateMode);
-        Log() << "LUpdateEngine: the download was cancelled" << std::endl;
+        Report("LUpdateEngine: the download was cancelled");
         return E_ABORT;
     }
-    Log() << "LUpdateEngine: the image was downloaded; the device restarts" << std::endl;
+    Report("LUpdateEngine: the image was downloaded; the device restarts");
     RefreshSelectedDeviceState();
     SetUpdateState(Finished);
     return S_OK;

@@ -63,8 +63,10 @@ public:
     QLRESULT Initialize(const QL::WString& commandLine) override;
     QLRESULT GetFoundDevices(QL::IArray<DeviceDefinition>& out) override;
     QLRESULT RefreshSelectedDeviceState() override;
-    // 1 in device state 7, E_FAIL unless 5; else restarts the mixer into
-    // update mode and waits for it: 0 (state 7) or E_FAIL (state 4, reason 4).
+    // 1 in device state 7, E_FAIL unless 5; E_FAIL (state 4, reason 3) when
+    // the image file cannot be downloaded, the mixer left as it is; else
+    // restarts the mixer into update mode and waits for it: 0 (state 7) or
+    // E_FAIL (state 4, reason 4).
     QLRESULT EnterUpdateMode() override;
     QLRESULT AbortUpdate() override;
     QLRESULT EnumerateDevices() override;
@@ -94,6 +96,8 @@ private:
     // Sends the update-mode request for the current device: 1 when it is in
     // update mode already, 0 when the driver took it, E_FAIL otherwise.
     QLRESULT RequestUpdateMode(const DeviceDefinitionEx& device);
+    // The log line of an image the download cannot take.
+    void LogUnusableImage(const QL::WString& path);
     // Ends a failed download: update state 2, the reason, device state 4.
     QLRESULT FailUpdate(int32_t index, FailureReason reason);
     // The block loop; false on an error (a failed request, a device that

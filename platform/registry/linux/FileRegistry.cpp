@@ -232,7 +232,12 @@ std::string FileRegistry::ValueFileName(const std::string& name)
 
 std::string FileRegistry::TemporaryPrefix(const std::string& name)
 {
-    return "." + ValueFileName(name) + "-";
+    // Appended piece by piece: "." + a temporary string draws a false
+    // -Wrestrict warning from GCC 12 in optimised builds.
+    std::string prefix(1, '.');
+    prefix += ValueFileName(name);
+    prefix += '-';
+    return prefix;
 }
 
 Status FileRegistry::OpenKey(const KeyName& key)

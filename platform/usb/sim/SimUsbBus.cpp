@@ -230,6 +230,8 @@ int SimUsbBus::DfuRequest(Mixer& mixer, const SetupPacket& setup, uint8_t* data)
     if (setup.requestType == 0x21 && setup.request == 0x04) {  // CLRSTATUS
         if (mixer.dfuState != kDfuError)
             return stall();
+        if (config.noIdle)
+            return 0;
         mixer.dfuState = kDfuIdle;
         mixer.dfuStatus = kStatusOk;
         return 0;
@@ -239,7 +241,8 @@ int SimUsbBus::DfuRequest(Mixer& mixer, const SetupPacket& setup, uint8_t* data)
         if (state != kDfuIdle && state != kDfuDownloadSync && state != kDfuDownloadIdle && state != kDfuManifestSync &&
             state != 9)
             return stall();
-        mixer.dfuState = kDfuIdle;
+        if (!config.noIdle)
+            mixer.dfuState = kDfuIdle;
         return 0;
     }
     if (setup.requestType == 0x21 && setup.request == 0xF3) {  // leave update mode

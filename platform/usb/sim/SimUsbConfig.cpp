@@ -83,6 +83,8 @@ bool ParseSimUsbConfig(const std::string& text, SimUsbConfig& config, std::strin
             mixer.updateLocation = value;
         } else if (key == "dfu-state" && ParseNumber(value, 10, 10, number)) {
             mixer.dfuStartState = static_cast<uint8_t>(number);
+        } else if (key == "no-idle" && !hasValue) {
+            mixer.noIdle = true;
         } else if (key == "busy" && ParseNumber(value, 10, 1000000, number)) {
             mixer.busyReplies = static_cast<uint32_t>(number);
         } else if (key == "poll" && ParseNumber(value, 10, 0xFFFFFF, number)) {

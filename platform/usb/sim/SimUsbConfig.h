@@ -20,6 +20,8 @@
 // and for its update mode (a DFU 1.1 device):
 //   dfu-state=S           the DFU state it starts in (default 2, dfuIDLE), as
 //                         an interrupted download would leave it (5, say)
+//   no-idle               takes ABORT and CLRSTATUS but stays in the state it
+//                         is in (never back in dfuIDLE)
 //   busy=N                N busy replies (dfuDNBUSY) after each block (default 0)
 //   poll=MS               the poll time-out a busy reply asks for (default 0)
 //   busy-forever          stays busy after every block
@@ -72,6 +74,7 @@ struct SimMixerConfig
     // download that carries data (counted from 0); -1 means never.
     enum class AfterReset { NewRelease, OldRelease, Never };
     uint8_t dfuStartState = 2;
+    bool noIdle = false;
     uint32_t busyReplies = 0;
     uint32_t pollTimeoutMs = 0;
     bool busyForever = false;

@@ -1,4 +1,4 @@
-#include "Vornick/UpdateLog.h"
+#include "UI/UpdateLog.h"
 
 #include "Engine/UpdateNotificationData.h"
 
@@ -17,7 +17,8 @@ using Engine = LUpdateEngineInterface;
 namespace {
 
 const char16_t* const kLoggedIds[] = {QL::NID_DEVICE_STATE_CHANGE, QL::NID_FIRMWARE_FILE_STATE_CHANGE,
-                                      QL::NID_FIRMWARE_UPDATE_PROGRESS, QL::NID_FIRMWARE_UPDATE_COMPLETED};
+                                      QL::NID_FIRMWARE_UPDATE_PROGRESS, QL::NID_FIRMWARE_UPDATE_COMPLETED,
+                                      QL::NID_ENGINE_REPORT};
 
 const char kRestartingText[] = "the device is restarting after the update";
 
@@ -158,9 +159,10 @@ std::string LUpdateLog::WantedDescription()
         return "yes (always update)";
     if (!engine->IsUpdateNeeded())
         return "no";
-    // A device in update mode does not answer the identity request: nothing
-    // was compared, the update is wanted because its version is not known.
-    if (engine->IsDeviceInUpdateMode(engine->GetSelectedDeviceIndex()))
+    // A device found in update mode does not tell its version: nothing was
+    // compared, the update is wanted because its version is not known. One
+    // switched into update mode keeps the version it told before.
+    if (engine->IsDeviceInUpdateMode(engine->GetSelectedDeviceIndex()) && !IsDeviceVersionKnown(*engine))
         return "yes (the device's version is unknown)";
     return "yes (the file is newer than the device)";
 }
@@ -173,14 +175,33 @@ std::string LUpdateLog::OutcomeDescription()
     const int32_t updateState = engine->GetUpdateState(false);
     if (updateState != Engine::Finished)
         return UpdateStateText(updateState);
-    // The transfer ended; what the device says since decides.
+    // The transfer ended; what the device says since decides. It restarted
+    // with the new version only when it reports the file's version: one
+    // that reports another never took the file (a mixer that was not in
+    // update mode, say, and only answered late).
     if (engine->GetDeviceState() == Engine::NotInUpdateMode) {
-        return engine->IsUpdateNeeded() ? "update sent, but the device still reports an older version: it does not "
-                                          "appear to have been successful"
-                                        : "update finished: the device restarted with the new version";
+        if (engine->IsUpdateNeeded())
+            return "update sent, but the device still reports an older version: it does not appear to have been "
+                   "successful";
+        Engine::FirmwareVersion device;
+        Engine::FirmwareVersion file;
+        if (QL::Succeeded(engine->GetDeviceFirmwareVersion(engine->GetSelectedDeviceIndex(), device)) &&
+            QL::Succeeded(engine->GetFirmwareVersion(file)) && Engine::FirmwareVersion::Compare(device, file, false) == 0)
+            return "update finished: the device restarted with the new version";
+        return "update sent, but the device reports version " + QL::ToUTF8String(device.text) +
+               ", not the file's " + QL::ToUTF8String(file.text) + ": it does not appear to have taken the update";
     }
     return "update sent; the device has not restarted yet, so its success is unknown (replug the device and run "
            "again to check)";
+}
+
+bool LUpdateLog::IsDeviceVersionKnown(Engine& engine)
+{
+    Engine::FirmwareVersion version;
+    if (QL::Failed(engine.GetDeviceFirmwareVersion(engine.GetSelectedDeviceIndex(), version)))
+        return false;
+    return version.majorNumber != 0 || version.minorNumber != 0 || version.buildNumber != 0 ||
+           version.revisionNumber != 0;
 }
 
 std::string LUpdateLog::DeviceDescription()
@@ -220,6 +241,9 @@ void LUpdateLog::Receive(const QL::RCPtr<QL::LNotificationDistributor>& /*sender
     } else if (Is(notification, QL::NID_FIRMWARE_UPDATE_PROGRESS)) {
         if (const auto progress = QL::DynamicCast<QL::LFirmwareUpdateProgressNotificationData>(data))
             OnProgress(progress->GetProgress());
+    } else if (Is(notification, QL::NID_ENGINE_REPORT)) {
+        if (const auto report = QL::DynamicCast<QL::LEngineReportNotificationData>(data))
+            QL::LDebugOutput::Get().Narrow() << report->GetLine() << std::endl;
     } else if (Is(notification, QL::NID_FIRMWARE_UPDATE_COMPLETED)) {
         if (const auto completed = QL::DynamicCast<QL::LFirmwareUpdateCompletedNotificationData>(data))
             OnCompleted(completed->GetSuccess());

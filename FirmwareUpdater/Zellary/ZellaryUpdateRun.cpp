@@ -1,4 +1,4 @@
-#include "Zellary/HeadlessZellary.h"
+#include "Zellary/ZellaryUpdateRun.h"
 
 #include "Zellary/ZellaryProcessor.h"
 
@@ -6,11 +6,11 @@
 
 #include <platform/clock/Clock.h>
 
-LHeadlessZellary::LHeadlessZellary() : LHeadlessUpdater("Zellary", &LZellaryProcessor::Create)
+LZellaryUpdateRun::LZellaryUpdateRun() : LUpdateRun("Zellary", &LZellaryProcessor::Create)
 {
 }
 
-void LHeadlessZellary::AfterRun()
+void LZellaryUpdateRun::AfterRun()
 {
     const QL::RCPtr<LUpdateProcessor> processor = GetProcessor();
     const QL::RCPtr<LUpdateEngineInterface> engine = processor ? processor->GetEngine() : nullptr;
@@ -19,6 +19,12 @@ void LHeadlessZellary::AfterRun()
         return;
     QL::LDebugOutput::Get().Narrow() << "Zellary: waiting for the device to restart" << std::endl;
     for (int check = 0; check < kReturnChecks; ++check) {
+        // A request to end is not kept waiting for the device.
+        if (IsEndRequested()) {
+            QL::LDebugOutput::Get().Narrow() << "Zellary: the program ends: no longer waiting for the device"
+                                             << std::endl;
+            return;
+        }
         platform::clock::SleepMs(kReturnCheckMs);
         if (QL::Failed(engine->RefreshSelectedDeviceState()))
             break;

@@ -2,8 +2,8 @@
 // in this process against a simulated mixer.
 #include "VornickTestSupport.h"
 
-#include "Vornick/CommandLine.h"
-#include "Vornick/HeadlessUpdater.h"
+#include "UI/CommandLine.h"
+#include "UI/UpdateRun.h"
 
 #include <ql/NotificationCenterManager.h>
 
@@ -81,7 +81,7 @@ TEST(ExitCode, IsMinusOneOnlyWhenStartUpFails)
         {0x8000A004u, -1}, {0x8000A021u, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.exitCode, LHeadlessUpdater::ExitCodeFor(static_cast<QLRESULT>(c.result))) << std::hex << c.result;
+        EXPECT_EQ(c.exitCode, LUpdateRun::ExitCodeFor(static_cast<QLRESULT>(c.result))) << std::hex << c.result;
 }
 
 using HeadlessRun = MidiUpdaterTest;
@@ -112,8 +112,8 @@ TEST_F(HeadlessRun, ASilentRunUpdatesTheMixerAndEndsWithOne)
     Install({UpdateModeMixer()});
     const std::vector<uint8_t> file = SysExStream(2000);
     const std::string path = folder.Write("fw.syx", file);
-    LHeadlessUpdater updater;
-    EXPECT_EQ(LHeadlessUpdater::kExitNormal, updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)));
+    LUpdateRun updater;
+    EXPECT_EQ(LUpdateRun::kExitNormal, updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)));
     // The identity request of the scan, the file, and the request with which
     // the finished update asks the mixer whether it restarted.
     const std::vector<uint8_t> recorded = Mixer().RecordedFirmware();
@@ -126,8 +126,8 @@ TEST_F(HeadlessRun, AnAutomaticStartIsFollowedToItsEnd)
     Install({UpdateModeMixer()});
     const std::vector<uint8_t> file = SysExStream(5000);
     const std::string path = folder.Write("fw.syx", file);
-    LHeadlessUpdater updater;
-    EXPECT_EQ(LHeadlessUpdater::kExitNormal,
+    LUpdateRun updater;
+    EXPECT_EQ(LUpdateRun::kExitNormal,
               updater.Run(W("-START_UPDATE_AUTOMATICALLY -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)));
     // Run returned: the transfer had ended (and the mixer was asked again).
     EXPECT_EQ(6u + file.size() + 6u, Mixer().RecordedFirmware().size());
@@ -138,8 +138,8 @@ TEST_F(HeadlessRun, AnAutomaticStartIsFollowedToItsEnd)
 TEST_F(HeadlessLog, NothingFoundIsNoStartUpFailure)
 {
     Install({});
-    LHeadlessUpdater updater;
-    EXPECT_EQ(LHeadlessUpdater::kExitNormal, updater.Run(W("-SILENT")));
+    LUpdateRun updater;
+    EXPECT_EQ(LUpdateRun::kExitNormal, updater.Run(W("-SILENT")));
     const QL::RCPtr<Engine> engine = updater.GetProcessor()->GetEngine();
     ASSERT_TRUE(engine);
     EXPECT_EQ(Engine::NoDeviceFound, engine->GetDeviceState());
@@ -167,12 +167,12 @@ TEST_P(LogLines, SayWhatHappened)
     const LogCase& c = GetParam();
     Install(c.mixers);
     const std::string path = folder.Write("fw.syx", SysExStream(300));
-    LHeadlessUpdater updater;
+    LUpdateRun updater;
     std::string options = c.options;
     const size_t at = options.find("$FILE");
     if (at != std::string::npos)
         options.replace(at, 5, path);
-    EXPECT_EQ(LHeadlessUpdater::kExitNormal, updater.Run(W(options)));
+    EXPECT_EQ(LUpdateRun::kExitNormal, updater.Run(W(options)));
     const std::string text = Log();
     for (const std::string& line : c.present)
         EXPECT_TRUE(Contains(text, line)) << line << "\n" << text;
@@ -219,7 +219,7 @@ TEST_F(HeadlessLog, ASilentRunShowsItsProgressWhileTheTransferRuns)
     const std::string path = folder.Write("fw.syx", SysExStream(128 * 20));
     GatedClock gate(10);  // the pause after the tenth of twenty slices
     platform::clock::ScopedClock scope(gate);
-    LHeadlessUpdater updater;
+    LUpdateRun updater;
     auto run = std::async(std::launch::async,
                           [&] { return updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)); });
     ASSERT_TRUE(gate.WaitUntilHeld());
@@ -233,7 +233,7 @@ TEST_F(HeadlessLog, ASilentRunShowsItsProgressWhileTheTransferRuns)
     EXPECT_TRUE(Contains(text, "Vornick: progress 50.0 %")) << text;
     EXPECT_FALSE(Contains(text, "progress 100.0 %")) << text;
     gate.Release();
-    EXPECT_EQ(LHeadlessUpdater::kExitNormal, run.get());
+    EXPECT_EQ(LUpdateRun::kExitNormal, run.get());
     text += Log();
     EXPECT_TRUE(Contains(text, "Vornick: progress 100.0 %")) << text;
 }
@@ -252,7 +252,7 @@ TEST_F(HeadlessLog, ATransferThatOutlastsTheSilentWaitIsAbortedAtTheEnd)
     LUpdateProcessor::SetSilentUpdateWait(1500);
     GatedClock gate(5);
     platform::clock::ScopedClock scope(gate);
-    LHeadlessUpdater updater;
+    LUpdateRun updater;
     auto run = std::async(std::launch::async,
                           [&] { return updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)); });
     ASSERT_TRUE(gate.WaitUntilHeld());
@@ -266,7 +266,7 @@ TEST_F(HeadlessLog, ATransferThatOutlastsTheSilentWaitIsAbortedAtTheEnd)
     EXPECT_EQ(std::future_status::timeout, run.wait_for(std::chrono::milliseconds(0)))
         << "the program must wait for its job thread";
     gate.Release();
-    EXPECT_EQ(LHeadlessUpdater::kExitNormal, run.get());
+    EXPECT_EQ(LUpdateRun::kExitNormal, run.get());
     LUpdateProcessor::SetSilentUpdateWait(LUpdateProcessor::kSilentUpdateWaitMs);
     text += Log();
 
@@ -289,19 +289,27 @@ TEST_F(HeadlessLog, AfterAFinishedUpdateTheDeviceIsAskedOnce)
 {
     struct Case {
         bool restarts;
+        std::array<uint8_t, 4> version;  // the one it restarts with
         Engine::DeviceState finalState;
         const char* outcome;
     };
-    for (const Case c : {Case{true, Engine::NotInUpdateMode, "update finished: the device restarted with the new version"},
-                         Case{false, Engine::InUpdateMode, "update sent; the device has not restarted yet"}}) {
+    for (const Case c :
+         {Case{true, {1, 1, 5, 4}, Engine::NotInUpdateMode, "update finished: the device restarted with the new version"},
+          // Back, but not with the file's version: the file was not taken.
+          Case{true, {1, 2, 0, 0}, Engine::NotInUpdateMode,
+               "update sent, but the device reports version 1.2, not the file's 1.1: it does not appear to have taken "
+               "the update"},
+          Case{false, {}, Engine::InUpdateMode, "update sent; the device has not restarted yet"}}) {
         SimMixerConfig mixer = UpdateModeMixer();
         const std::vector<uint8_t> file = SysExStream(700);
-        if (c.restarts)
+        if (c.restarts) {
             mixer.rebootAfterBytes = file.size();
+            mixer.rebootVersion = c.version;
+        }
         Install({mixer});
         const std::string path = folder.Write("fw.syx", file);
-        LHeadlessUpdater updater;
-        EXPECT_EQ(LHeadlessUpdater::kExitNormal, updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)));
+        LUpdateRun updater;
+        EXPECT_EQ(LUpdateRun::kExitNormal, updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)));
         const QL::RCPtr<Engine> engine = updater.GetProcessor()->GetEngine();
         EXPECT_EQ(c.finalState, engine->GetDeviceState()) << c.restarts;
         EXPECT_EQ(Engine::Finished, engine->GetUpdateState(false));
@@ -326,9 +334,9 @@ TEST_F(HeadlessLog, AnEndRequestedBeforeTheTransferKeepsItFromStarting)
         const std::vector<uint8_t> file = SysExStream(700);
         const std::string path = folder.Write("fw.syx", file);
         const std::string options = std::string(c.options) + " -ABSOLUTE_FIRMWARE_FILE_PATH=" + path;
-        LHeadlessUpdater::RequestEnd(c.signal);
-        LHeadlessUpdater updater;
-        EXPECT_EQ(LHeadlessUpdater::kExitNormal, updater.Run(W(options)));
+        LUpdateRun::RequestEnd(c.signal);
+        LUpdateRun updater;
+        EXPECT_EQ(LUpdateRun::kExitNormal, updater.Run(W(options)));
         EXPECT_EQ(6u, Mixer().RecordedFirmware().size()) << "only the scan's identity request: " << c.options;
         const QL::RCPtr<Engine> engine = updater.GetProcessor()->GetEngine();
         EXPECT_EQ(Engine::Idle, engine->GetUpdateState(false)) << c.options;
@@ -341,8 +349,8 @@ TEST_F(HeadlessLog, AnEndRequestedBeforeTheTransferKeepsItFromStarting)
             EXPECT_FALSE(Contains(text, line)) << line << "\n" << text;
 
         // The request was that run's.
-        LHeadlessUpdater next;
-        EXPECT_EQ(LHeadlessUpdater::kExitNormal, next.Run(W(options)));
+        LUpdateRun next;
+        EXPECT_EQ(LUpdateRun::kExitNormal, next.Run(W(options)));
         EXPECT_EQ(6u + 6u + file.size() + 6u, Mixer().RecordedFirmware().size()) << c.options;
         EXPECT_FALSE(Contains(Log(), "asked to end")) << c.options;
     }
@@ -386,11 +394,11 @@ TEST_F(HeadlessLog, AnEndRequestedDuringTheTransferAbortsIt)
     const std::string path = folder.Write("fw.syx", SysExStream(128 * 20));
     GatedClock gate(4);
     platform::clock::ScopedClock scope(gate);
-    LHeadlessUpdater updater;
+    LUpdateRun updater;
     auto run = std::async(std::launch::async,
                           [&] { return updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)); });
     ASSERT_TRUE(gate.WaitUntilHeld());
-    LHeadlessUpdater::RequestEnd(SIGINT);
+    LUpdateRun::RequestEnd(SIGINT);
     // The abort is asked for at an idle pass, while the job is held.
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -399,7 +407,7 @@ TEST_F(HeadlessLog, AnEndRequestedDuringTheTransferAbortsIt)
         text += Log();
     }
     gate.Release();
-    EXPECT_EQ(LHeadlessUpdater::kExitNormal, run.get());
+    EXPECT_EQ(LUpdateRun::kExitNormal, run.get());
     text += Log();
     EXPECT_EQ(6u + 4u * 128, Mixer().RecordedFirmware().size());
     EXPECT_EQ(Engine::Aborted, updater.GetProcessor()->GetEngine()->GetUpdateState(false));
@@ -415,8 +423,8 @@ TEST_F(HeadlessLog, TheLogReadsInTheOrderThingsHappened)
 {
     Install({UpdateModeMixer()});
     const std::string path = folder.Write("fw.syx", SysExStream(700));
-    LHeadlessUpdater updater;
-    EXPECT_EQ(LHeadlessUpdater::kExitNormal, updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)));
+    LUpdateRun updater;
+    EXPECT_EQ(LUpdateRun::kExitNormal, updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)));
     const std::string text = Log();
     const char* const order[] = {"Vornick: firmware file found", "Vornick: looking for the device",
                                  "Vornick: device found in update mode", "LUpdateEngine: sending "};
@@ -438,8 +446,8 @@ TEST_F(HeadlessLog, AFirmwareFileThatIsNoRegularFileIsRefusedAtOnce)
     for (const std::string& path : {fifo, std::string("/dev/zero")}) {
         for (const SimMixerConfig& mixer : {UpdateModeMixer(), NormalMixer()}) {
             Install({mixer});
-            LHeadlessUpdater updater;
-            EXPECT_EQ(LHeadlessUpdater::kExitNormal, updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)));
+            LUpdateRun updater;
+            EXPECT_EQ(LUpdateRun::kExitNormal, updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)));
             const QL::RCPtr<Engine> engine = updater.GetProcessor()->GetEngine();
             EXPECT_EQ(Engine::FileInvalid, engine->GetFirmwareFileState()) << path;
             EXPECT_EQ(Engine::Idle, engine->GetUpdateState(false)) << path;

@@ -57,6 +57,9 @@ private:
     std::string WantedDescription();
     // The update's outcome as the window would word it.
     std::string OutcomeDescription();
+    // Whether the selected device told a version (one found in update mode
+    // has none: all its numbers are 0).
+    static bool IsDeviceVersionKnown(LUpdateEngineInterface& engine);
 
     QL::RCPtr<LUpdateProcessor> m_processor;
     std::string m_prefix;

@@ -1,4 +1,4 @@
-#include "Vornick/CommandLine.h"
+#include "UI/CommandLine.h"
 
 #include <ql/UTF.h>
 

@@ -1,6 +1,6 @@
-#include "Vornick/HeadlessUpdater.h"
+#include "UI/UpdateRun.h"
 
-#include "Vornick/UpdateLog.h"
+#include "UI/UpdateLog.h"
 
 #include <ql/DebugOutput.h>
 #include <ql/Exception.h>
@@ -24,14 +24,14 @@ std::atomic<int> g_endRequest{0};
 
 } // namespace
 
-LHeadlessUpdater::LHeadlessUpdater(std::string programName, ProcessorFactory factory)
+LUpdateRun::LUpdateRun(std::string programName, ProcessorFactory factory)
     : m_programName(std::move(programName)), m_factory(factory)
 {
 }
 
-LHeadlessUpdater::~LHeadlessUpdater() = default;
+LUpdateRun::~LUpdateRun() = default;
 
-void LHeadlessUpdater::ReportStartupFailure(const std::string& why) const
+void LUpdateRun::ReportStartupFailure(const std::string& why) const
 {
     QL::LDebugOutput::Get().Narrow() << m_programName << ": start-up failed: " << why << std::endl;
     // Stands in for the start-up error message box, which needs the window.
@@ -39,7 +39,7 @@ void LHeadlessUpdater::ReportStartupFailure(const std::string& why) const
               << ")" << std::endl;
 }
 
-bool LHeadlessUpdater::IsQuietExit(QLRESULT result)
+bool LUpdateRun::IsQuietExit(QLRESULT result)
 {
     for (const uint32_t quiet : kQuietResults) {
         if (static_cast<uint32_t>(result) == quiet)
@@ -48,12 +48,12 @@ bool LHeadlessUpdater::IsQuietExit(QLRESULT result)
     return false;
 }
 
-int LHeadlessUpdater::ExitCodeFor(QLRESULT result)
+int LUpdateRun::ExitCodeFor(QLRESULT result)
 {
     return QL::Succeeded(result) || IsQuietExit(result) ? kExitNormal : kExitStartupFailed;
 }
 
-void LHeadlessUpdater::DrainNotifications()
+void LUpdateRun::DrainNotifications()
 {
     const QL::RCPtr<QL::LNotificationCenterManager> manager = QL::LNotificationCenterManager::GetInstance();
     for (int pass = 0; pass < kDrainPasses; ++pass) {
@@ -62,7 +62,7 @@ void LHeadlessUpdater::DrainNotifications()
     }
 }
 
-void LHeadlessUpdater::LogStart(const QL::WString& commandLine) const
+void LUpdateRun::LogStart(const QL::WString& commandLine) const
 {
     std::string program = m_programName;
     try {
@@ -76,12 +76,12 @@ void LHeadlessUpdater::LogStart(const QL::WString& commandLine) const
                                      << "\"" << std::endl;
 }
 
-void LHeadlessUpdater::RequestEnd(int signal)
+void LUpdateRun::RequestEnd(int signal)
 {
     g_endRequest.store(signal);
 }
 
-bool LHeadlessUpdater::TakeEndRequest()
+bool LUpdateRun::TakeEndRequest()
 {
     const int signal = g_endRequest.load();
     if (signal == 0 || m_endSeen)
@@ -91,19 +91,19 @@ bool LHeadlessUpdater::TakeEndRequest()
     return true;
 }
 
-bool LHeadlessUpdater::IsEndRequested()
+bool LUpdateRun::IsEndRequested()
 {
     TakeEndRequest();
     return m_endSeen;
 }
 
-void LHeadlessUpdater::OnIdle()
+void LUpdateRun::OnIdle()
 {
     DrainNotifications();
     CheckEndRequest();
 }
 
-void LHeadlessUpdater::FollowRunningUpdate()
+void LUpdateRun::FollowRunningUpdate()
 {
     const QL::RCPtr<LUpdateEngineInterface> engine = m_processor->GetEngine();
     if (!engine)
@@ -112,7 +112,7 @@ void LHeadlessUpdater::FollowRunningUpdate()
         OnIdle();
 }
 
-void LHeadlessUpdater::CheckUpdatedDevice()
+void LUpdateRun::CheckUpdatedDevice()
 {
     const QL::RCPtr<LUpdateEngineInterface> engine = m_processor->GetEngine();
     if (!engine || engine->GetUpdateState(false) != LUpdateEngineInterface::Finished ||
@@ -123,7 +123,7 @@ void LHeadlessUpdater::CheckUpdatedDevice()
     DrainNotifications();
 }
 
-void LHeadlessUpdater::EndRunningUpdate()
+void LUpdateRun::EndRunningUpdate()
 {
     const QL::RCPtr<LUpdateEngineInterface> engine = m_processor ? m_processor->GetEngine() : nullptr;
     if (!engine)
@@ -137,7 +137,7 @@ void LHeadlessUpdater::EndRunningUpdate()
     DrainNotifications();
 }
 
-void LHeadlessUpdater::Begin(const QL::WString& commandLine)
+void LUpdateRun::Begin(const QL::WString& commandLine)
 {
     LogStart(commandLine);
     m_processor = m_factory != nullptr ? m_factory() : QL::RCPtr<LUpdateProcessor>(new LUpdateProcessor());
@@ -148,11 +148,12 @@ void LHeadlessUpdater::Begin(const QL::WString& commandLine)
     m_log = LUpdateLog::Create(m_processor, m_programName);
 }
 
-void LHeadlessUpdater::End(int exitCode)
+void LUpdateRun::End(int exitCode, bool followed)
 {
     EndRunningUpdate();
     if (exitCode == kExitNormal) {
-        AfterRun();
+        if (followed)
+            AfterRun();
         DrainNotifications();
         m_log->LogSummary();
     }
@@ -163,7 +164,7 @@ void LHeadlessUpdater::End(int exitCode)
     m_endSeen = false;
 }
 
-int LHeadlessUpdater::Run(const QL::WString& commandLine)
+int LUpdateRun::Run(const QL::WString& commandLine)
 {
     Begin(commandLine);
     int exitCode = kExitNormal;
@@ -184,7 +185,7 @@ int LHeadlessUpdater::Run(const QL::WString& commandLine)
         ReportStartupFailure(error.what());
         exitCode = kExitStartupFailed;
     }
-    End(exitCode);
+    End(exitCode, true);
     // The processor (with its engine, whose job thread has ended) stays for
     // whoever ran the updater to inspect, and goes with it.
     // As the application does on its way out.
@@ -192,7 +193,7 @@ int LHeadlessUpdater::Run(const QL::WString& commandLine)
     return exitCode;
 }
 
-QLRESULT LHeadlessUpdater::Start(const QL::WString& commandLine)
+QLRESULT LUpdateRun::Start(const QL::WString& commandLine)
 {
     Begin(commandLine);
     QLRESULT result = S_OK;
@@ -200,25 +201,27 @@ QLRESULT LHeadlessUpdater::Start(const QL::WString& commandLine)
         result = m_processor->Initialize(commandLine);
     } catch (const std::exception& error) {
         QL::LDebugOutput::Get().Narrow() << m_programName << ": start-up failed: " << error.what() << std::endl;
-        End(kExitStartupFailed);
+        End(kExitStartupFailed, false);
         throw;
     }
     DrainNotifications();
     if (IsQuietExit(result)) {
         CheckUpdatedDevice();
         QL::LDebugOutput::Get().Narrow() << m_programName << ": ending quietly, as the command line asks" << std::endl;
-        End(kExitNormal);
+        End(kExitNormal, true);
     }
     return result;
 }
 
-void LHeadlessUpdater::Finish()
+void LUpdateRun::Finish()
 {
+    // The window has followed the update and waited for the device: the
+    // program ends at once.
     if (m_log)
-        End(kExitNormal);
+        End(kExitNormal, false);
 }
 
-bool LHeadlessUpdater::CheckEndRequest()
+bool LUpdateRun::CheckEndRequest()
 {
     if (TakeEndRequest()) {
         const QL::RCPtr<LUpdateEngineInterface> engine = m_processor ? m_processor->GetEngine() : nullptr;

@@ -1,11 +1,13 @@
 #pragma once
-// The updater without its window: the start-up the application will do (the
-// update processor on the command line), then the idle work of its message
-// loop, which here only drains the application's notification center so that
-// the engine's reports reach the log on this thread, while an update started
-// at once still runs.
+// One run of the update processor on the command line, shared by both
+// programs: with the window (Start at the application's start-up, then the
+// window's idle work, then Finish), or without it (Run: the idle work here
+// only drains the application's notification center so that the engine's
+// reports reach the log on this thread, while an update started at once
+// still runs). Its log (LUpdateLog) writes what the engine reports and ends
+// with the run's summary.
 #include "Engine/UpdateProcessor.h"
-#include "Vornick/UpdateLog.h"
+#include "UI/UpdateLog.h"
 
 #include <ql/QLResult.h>
 #include <ql/RCPtr.h>
@@ -14,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-class LHeadlessUpdater
+class LUpdateRun
 {
 public:
     // The process's exit codes: a start-up failure, and every other end
@@ -29,10 +31,10 @@ public:
     using ProcessorFactory = QL::RCPtr<LUpdateProcessor> (*)();
 
     // The program's name starts its log lines.
-    explicit LHeadlessUpdater(std::string programName = "Vornick", ProcessorFactory factory = nullptr);
-    virtual ~LHeadlessUpdater();
-    LHeadlessUpdater(const LHeadlessUpdater&) = delete;
-    LHeadlessUpdater& operator=(const LHeadlessUpdater&) = delete;
+    explicit LUpdateRun(std::string programName = "Vornick", ProcessorFactory factory = nullptr);
+    virtual ~LUpdateRun();
+    LUpdateRun(const LUpdateRun&) = delete;
+    LUpdateRun& operator=(const LUpdateRun&) = delete;
 
     // Runs the processor on the command line and follows an update it
     // started; the exit code.
@@ -70,9 +72,14 @@ public:
     QL::RCPtr<LUpdateProcessor> GetProcessor() const { return m_processor; }
 
 protected:
-    // After a run that started, before its summary; nothing by default.
+    // After a run that followed its update itself (without the window,
+    // or ended by the silent options), before its summary; nothing by
+    // default. The window follows its own update: the end of a windowed run
+    // goes straight to the summary.
     virtual void AfterRun() {}
     const std::string& GetProgramName() const { return m_programName; }
+    // Whether the program is asked to end (the request logged the first time).
+    bool IsEndRequested();
 
 private:
     // Drains while an update started by the processor runs.
@@ -89,13 +96,13 @@ private:
     // Whether the program is asked to end; the first time it sees the
     // request, it logs it and answers true (later: true without a word).
     bool TakeEndRequest();
-    bool IsEndRequested();
     void LogStart(const QL::WString& commandLine) const;
     void ReportStartupFailure(const std::string& why) const;
     // The start of every run: the processor with the program's hooks, the log.
     void Begin(const QL::WString& commandLine);
-    // The end of every run, with its exit code.
-    void End(int exitCode);
+    // The end of every run, with its exit code; `followed`: the run
+    // followed the update itself (AfterRun then runs).
+    void End(int exitCode, bool followed);
 
     std::string m_programName;
     ProcessorFactory m_factory;
