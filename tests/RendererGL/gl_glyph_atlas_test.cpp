@@ -75,7 +75,7 @@ TEST(GlyphAtlas, GlyphsFillRowsLeftToRightAndStartNewRowsAtColumn512)
 // a column before stays in the row.
 TEST(GlyphAtlas, ACellReachingColumn512StartsANewRow)
 {
-    for (const auto [width, newRow] : {std::pair{12, true}, std::pair{11, false}}) {
+    for (const auto& [width, newRow] : {std::pair{12, true}, std::pair{11, false}}) {
         auto atlas = MakeAtlas(12.0f);
         Glyph wide{};  // a 500 wide cell, 10 high with its border: the cursor at column 500
         ASSERT_TRUE(atlas->PlaceGlyph(wide, Bitmap(498, 8).Get(), false));

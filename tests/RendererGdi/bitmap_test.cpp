@@ -257,7 +257,7 @@ TEST_F(GdiBitmapTest, APurgedBitmapIsNoLongerHeldByTheCache)
 TEST_F(GdiBitmapTest, PixelsWrittenInPlaceAfterADrawAreShownByTheNextOne)
 {
     auto bitmap = MakeBitmap(4, 4, Pattern);
-    for (const auto [size, resize] : {std::pair{4, 0}, std::pair{8, 0}, std::pair{8, 1}}) {
+    for (const auto& [size, resize] : {std::pair{4, 0}, std::pair{8, 0}, std::pair{8, 1}}) {
         auto frame = [&] {
             BeginWhole();
             ClearFront();

@@ -365,8 +365,9 @@ TEST(CanvasSurface, AResetSurfaceCoveredByAnOpaquePictureIsThatPicture)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto picture = MakeSurface(8, 8, c.opaquePicture ? kBlue : 0x800000FF);
-        if (c.opaquePicture)
+        if (c.opaquePicture) {
             ASSERT_TRUE(picture->MakeOpaqueIfPossible());
+        }
         auto s = MakeSurface(8, 8, kRed);
         s->Reset();
         s->SetTranslation(c.translate, c.translate);
@@ -376,8 +377,9 @@ TEST(CanvasSurface, AResetSurfaceCoveredByAnOpaquePictureIsThatPicture)
         EXPECT_EQ(s->IsKnownOpaque(), c.known);
         // Whatever the picture left uncovered was cleared, never the old red.
         EXPECT_EQ(CountOf(*s, kRed), 0);
-        if (c.known)
+        if (c.known) {
             EXPECT_EQ(CountOf(*s, kBlue), 64);
+        }
     }
 }
 

@@ -204,8 +204,9 @@ TEST(FileRegistry, MachineValuesAreReadableByAllAndTheUsersStayPrivate)
                        ? 0
                        : 1;
         });
-        if (read != qltest::kCannotDropRights)
+        if (read != qltest::kCannotDropRights) {
             EXPECT_EQ(read, c.hive == Hive::CurrentUser ? 1 : 0) << "another user's read";
+        }
     }
 }
 
