@@ -81,7 +81,10 @@ struct X11Selection::Connection
     }
 };
 
-X11Selection::X11Selection(std::chrono::milliseconds patience) : m_patience(patience) {}
+X11Selection::X11Selection(std::chrono::milliseconds patience, std::chrono::milliseconds bound)
+    : m_patience(patience), m_bound(bound)
+{
+}
 
 X11Selection::~X11Selection() = default;
 
@@ -122,7 +125,8 @@ X11Selection::Transfer X11Selection::Convert(unsigned long target, std::string& 
 
     Transfer result = Transfer::Failed;
     XEvent event;
-    Clock::time_point deadline = Clock::now() + m_patience;
+    const Clock::time_point end = Clock::now() + m_bound;
+    Clock::time_point deadline = std::min(Clock::now() + m_patience, end);
     bool answered = false;
     while (!answered && NextEvent(display, event, deadline))
         answered = event.type == SelectionNotify && event.xselection.requestor == window;
@@ -140,7 +144,7 @@ X11Selection::Transfer X11Selection::Convert(unsigned long target, std::string& 
         // piece is a new value of the property, and an empty one ends it.
         bytes.clear();
         for (;;) {
-            deadline = Clock::now() + m_patience;
+            deadline = std::min(Clock::now() + m_patience, end);
             bool piece = false;
             while (!piece && NextEvent(display, event, deadline))
                 piece = event.type == PropertyNotify && event.xproperty.window == window &&
