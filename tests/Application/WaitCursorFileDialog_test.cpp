@@ -441,6 +441,25 @@ TEST_F(StandInZenity, TheFileDialogGoesThroughTheDesktopChooser)
     EXPECT_EQ("/var/tmp", QL::ToUTF8String(dialog->GetCurrentFolder()));
 }
 
+// An answer longer than the chooser's output is read to (many chosen files)
+// is refused, never handed on with its last path cut short into another.
+TEST_F(StandInZenity, AnAnswerTooLongToReadWholeIsAFailure)
+{
+    // 1.5 MB of chosen files, then one path of 2 MB (shell built-ins only:
+    // the PATH holds the stand-ins alone).
+    const char* answers[] = {"s='/media/usb/firmware.syx\\n'; i=0; while [ $i -lt 16 ]; do s=$s$s; i=$((i+1)); done; printf \"$s\"",
+                             "s=a; i=0; while [ $i -lt 21 ]; do s=$s$s; i=$((i+1)); done; printf '/media/%s\\n' \"$s\""};
+    for (const char* answer : answers) {
+        Install("zenity", "", 0, answer);
+        for (const bool multiple : {true, false}) {
+            fc::Request request;
+            request.allowMultiple = multiple;
+            EXPECT_EQ(fc::Outcome::Failed, fc::SystemFileChooser().ChooseFileToOpen(request).outcome)
+                << answer << (multiple ? ", several files" : "");
+        }
+    }
+}
+
 // The chooser's bytes are handed on whole; only an absolute path is a choice.
 TEST_F(StandInZenity, TheAnswerIsHandedOnWholeAndOnlyAnAbsolutePathIsAChoice)
 {
