@@ -231,6 +231,9 @@ TEST_F(ServicesTest, AChosenNameIsTakenWholeOrRefusedWithABox)
         {{fc::Outcome::Chosen, {std::string("/data/a\0b.syx", 14)}}, QL::LFileDialog::kNotUtf8Text},
         {{fc::Outcome::Chosen, {"/data/fw\x1B[31m.syx"}}, QL::LFileDialog::kControlCharacterText},
         {{fc::Outcome::Chosen, {"/data/fw\n2.syx"}}, QL::LFileDialog::kControlCharacterText},
+        {{fc::Outcome::Chosen, {"/data/fw\x7F.syx"}}, QL::LFileDialog::kControlCharacterText},
+        {{fc::Outcome::Chosen, {"/data/fw\xC2\x9B" "31m.syx"}}, QL::LFileDialog::kControlCharacterText},
+        {{fc::Outcome::Chosen, {"/data/fw\xC2\xA0.syx"}}, nullptr},  // a no-break space is no control
         {{fc::Outcome::Chosen, {"data/fw.syx"}}, QL::LFileDialog::kChooserFailedText},
         {{fc::Outcome::Chosen, {"Gtk-Message: fw.syx"}}, QL::LFileDialog::kChooserFailedText},
         {{fc::Outcome::Failed, {}}, QL::LFileDialog::kChooserFailedText},
