@@ -118,6 +118,18 @@ TEST_F(ClipboardOnTheDisplay, PiecesThatNeverEndAreGivenUpAfterTheTransfersBound
     EXPECT_EQ(owner, qltest::ClipboardOwner()) << "a paste never takes the clipboard";
 }
 
+// An owner that answers a request for text with something else (a list of
+// atoms, 32-bit items) has no text to paste: its items are no text.
+TEST_F(ClipboardOnTheDisplay, AnAnswerOfAtomsToARequestForTextIsNoText)
+{
+    for (const char* target : {"UTF8_STRING", "STRING"}) {
+        ASSERT_NE(0u, StartLateOwner(work, "text", 0, target, "atoms")) << target;
+        std::string pasted = "unchanged";
+        EXPECT_FALSE(clipboard.GetText(pasted)) << target << ": " << pasted.size() << " bytes pasted";
+        EXPECT_EQ("unchanged", pasted) << target;
+    }
+}
+
 // An older program offers Latin-1 text only: it arrives as UTF-8.
 TEST_F(ClipboardOnTheDisplay, LatinOneTextOfAnOlderOwnerArrivesAsUtf8)
 {

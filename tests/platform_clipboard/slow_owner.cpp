@@ -4,9 +4,10 @@
 // an older program's Latin-1). It writes its window id to a file once the
 // selection is its own, and ends when another owner takes it, or after a
 // minute. With "endless", the text goes in pieces (INCR) that never end:
-// one byte of it each `delay` after the requestor took the last one.
+// one byte of it each `delay` after the requestor took the last one. With
+// "atoms", the text target is answered with a list of atoms instead of text.
 //
-//   clipboard_slow_owner <text file> <delay in ms> <file for the window id> [target [endless]]
+//   clipboard_slow_owner <text file> <delay in ms> <file for the window id> [target [endless|atoms]]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -36,7 +37,7 @@ struct Endless {
 };
 
 void Answer(Display* display, const XSelectionRequestEvent& request, Atom targets, Atom offered,
-            const std::string& text, Endless* endless)
+            const std::string& text, Endless* endless, bool atoms)
 {
     XSelectionEvent reply{};
     reply.type = SelectionNotify;
@@ -51,6 +52,11 @@ void Answer(Display* display, const XSelectionRequestEvent& request, Atom target
         const Atom list[] = {targets, offered};
         XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(list), 2);
+        reply.property = property;
+    } else if (request.target == offered && atoms) {
+        const Atom list[] = {targets, offered, XA_STRING};
+        XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(list), 3);
         reply.property = property;
     } else if (request.target == offered && endless) {
         // Waits to hear when the requestor has taken each piece.
@@ -74,7 +80,7 @@ void Answer(Display* display, const XSelectionRequestEvent& request, Atom target
 int main(int argc, char** argv)
 {
     if (argc < 4 || argc > 6) {
-        std::fprintf(stderr, "usage: %s <text file> <delay ms> <id file> [target [endless]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <text file> <delay ms> <id file> [target [endless|atoms]]\n", argv[0]);
         return 2;
     }
     std::ostringstream content;
@@ -90,6 +96,7 @@ int main(int argc, char** argv)
     const Atom targets = XInternAtom(display, "TARGETS", False);
     const Atom offered = XInternAtom(display, argc >= 5 ? argv[4] : "UTF8_STRING", False);
     const bool endlessPieces = argc == 6 && std::string(argv[5]) == "endless";
+    const bool atoms = argc == 6 && std::string(argv[5]) == "atoms";
     Endless endless;
     XSetSelectionOwner(display, clipboard, window, CurrentTime);
     if (XGetSelectionOwner(display, clipboard) != window)
@@ -112,7 +119,8 @@ int main(int argc, char** argv)
             break;
         if (event.type == SelectionRequest) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-            Answer(display, event.xselectionrequest, targets, offered, text, endlessPieces ? &endless : nullptr);
+            Answer(display, event.xselectionrequest, targets, offered, text, endlessPieces ? &endless : nullptr,
+                   atoms);
         }
         // The requestor took the last piece: the next one, never the end.
         if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete &&

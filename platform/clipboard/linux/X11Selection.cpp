@@ -160,7 +160,9 @@ X11Selection::Transfer X11Selection::Convert(unsigned long target, std::string& 
     }
     XDestroyWindow(display, window);
     XFlush(display);
-    if (result == Transfer::Done && format != 8 && type != XA_ATOM)
+    // Text comes in bytes; only the list of targets comes as atoms.
+    const bool atoms = target == c.targets && type == XA_ATOM;
+    if (result == Transfer::Done && format != 8 && !atoms)
         result = Transfer::Refused;
     return result;
 }
