@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -118,15 +119,19 @@ TEST_F(ClipboardOnTheDisplay, PiecesThatNeverEndAreGivenUpAfterTheTransfersBound
     EXPECT_EQ(owner, qltest::ClipboardOwner()) << "a paste never takes the clipboard";
 }
 
-// An owner that answers a request for text with something else (a list of
-// atoms, 32-bit items) has no text to paste: its items are no text.
-TEST_F(ClipboardOnTheDisplay, AnAnswerOfAtomsToARequestForTextIsNoText)
+// An owner that answers a request for text with 32-bit items (a list of
+// atoms, or its text's bytes widened in pieces ended by an empty 8-bit one)
+// has no text to paste: its items are no text.
+TEST_F(ClipboardOnTheDisplay, AnAnswerOfThirtyTwoBitItemsToARequestForTextIsNoText)
 {
-    for (const char* target : {"UTF8_STRING", "STRING"}) {
-        ASSERT_NE(0u, StartLateOwner(work, "text", 0, target, "atoms")) << target;
+    const std::pair<const char*, const char*> owners[] = {
+        {"UTF8_STRING", "atoms"}, {"STRING", "atoms"}, {"UTF8_STRING", "wide"}, {"STRING", "wide"}};
+    for (const auto& [target, mode] : owners) {
+        SCOPED_TRACE(std::string(target) + ", " + mode);
+        ASSERT_NE(0u, StartLateOwner(work, "text", 0, target, mode));
         std::string pasted = "unchanged";
-        EXPECT_FALSE(clipboard.GetText(pasted)) << target << ": " << pasted.size() << " bytes pasted";
-        EXPECT_EQ("unchanged", pasted) << target;
+        EXPECT_FALSE(clipboard.GetText(pasted)) << pasted.size() << " bytes pasted";
+        EXPECT_EQ("unchanged", pasted);
     }
 }
 

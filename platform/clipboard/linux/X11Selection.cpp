@@ -142,7 +142,9 @@ X11Selection::Transfer X11Selection::Convert(unsigned long target, std::string& 
     } else {
         // In pieces: taking the INCR property asked for the first one; each
         // piece is a new value of the property, and an empty one ends it.
+        // The pieces with content tell the format (the empty end may differ).
         bytes.clear();
+        int piecesFormat = 0;
         for (;;) {
             deadline = std::min(Clock::now() + m_patience, end);
             bool piece = false;
@@ -154,8 +156,13 @@ X11Selection::Transfer X11Selection::Convert(unsigned long target, std::string& 
                 break;
             if (bytes.size() == before) {
                 result = Transfer::Done;
+                if (piecesFormat != 0)
+                    format = piecesFormat;
                 break;
             }
+            if (piecesFormat != 0 && format != piecesFormat)
+                break;  // pieces of different formats are no one value
+            piecesFormat = format;
         }
     }
     XDestroyWindow(display, window);
