@@ -20,7 +20,8 @@
 //   nothing.
 //
 // - Reading never takes the clipboard from its owner. The system backend
-//   waits a few seconds for a slow owner and takes large text in pieces.
+//   waits a few seconds for a slow owner and takes large text in pieces, and
+//   gives up on a transfer that goes on too long.
 //
 // Backends: the system one (linux/, the X11 CLIPBOARD selection: written
 // through SDL2, read through Xlib) and an in-memory one (sim/MemoryClipboard.h) that tests drive,

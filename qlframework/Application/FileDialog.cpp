@@ -70,8 +70,9 @@ const char* RefusalOf(const std::string& path, WString& name)
     if (path.find('\0') != std::string::npos ||
         name.AssignUTF8(path.data(), static_cast<int32_t>(path.size())) != S_OK)
         return LFileDialog::kNotUtf8Text;
-    for (const unsigned char c : path)
-        if (c < 0x20 || c == 0x7F)
+    // C0, DEL and C1 (U+0080-U+009F, which some terminals read as escapes).
+    for (int32_t i = 0; i < name.GetLength(); ++i)
+        if (const char16_t c = name.GetAt(i); c < 0x20 || (c >= 0x7F && c <= 0x9F))
             return LFileDialog::kControlCharacterText;
     return nullptr;
 }

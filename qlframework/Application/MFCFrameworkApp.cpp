@@ -53,7 +53,7 @@ std::string ConfigFolder()
 
 // The value of one line of user-dirs.dirs as xdg-user-dirs writes it:
 // KEY="$HOME/path" or KEY="/path", with \ escaping the next character. Empty
-// when the line is not that key or the value is no absolute path.
+// when the line is not that key or the value is no absolute UTF-8 path.
 std::string UserDirValue(const std::string& line, const std::string& key, const std::string& home)
 {
     size_t at = line.find_first_not_of(" \t");
@@ -82,6 +82,12 @@ std::string UserDirValue(const std::string& line, const std::string& key, const 
     }
     while (value.size() > 1 && value.back() == '/')
         value.pop_back();
+    // A name the folder's text cannot hold whole (a NUL, bytes that are not
+    // UTF-8) would be cut into another folder's name: not used.
+    WString whole;
+    if (value.find('\0') != std::string::npos ||
+        whole.AssignUTF8(value.data(), static_cast<int32_t>(value.size())) != S_OK)
+        return std::string();
     return !value.empty() && value[0] == '/' ? value : std::string();
 }
 

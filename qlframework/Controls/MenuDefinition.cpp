@@ -78,11 +78,27 @@ struct LMenuDescriptor::Definition {
 };
 
 // The state of one build: the groups open on the current path and the items
-// made so far, against the limit.
+// made so far, against the limits.
 struct LMenuDescriptor::Building {
     std::set<WString> open;
     uint32_t items = 0;
     bool full = false;
+    bool tooDeep = false;
+
+    // Whether a submenu may open below the groups open now; false (logged
+    // once) past the depth limit.
+    bool Deepen(const WString& group)
+    {
+        if (open.size() < kMaxDefinitionDepth)
+            return true;
+        if (!tooDeep) {
+            tooDeep = true;
+            LDebugOutput::Get().Narrow() << "menu definition: submenus nested more than " << kMaxDefinitionDepth
+                                         << " deep; group \"" << ToUTF8String(group)
+                                         << "\" opens none further" << std::endl;
+        }
+        return false;
+    }
 
     // Counts one item; false (logged once) when the limit is reached.
     bool Take(const WString& group)
@@ -158,7 +174,7 @@ void LMenuDescriptor::BuildItems(const Entries& list, const WString& group, cons
             const auto found = definition.groups.find(groupName);
             // An opener of a group already open above it would recurse for
             // ever: it is dropped like an opener of a missing group.
-            if (found == definition.groups.end() || building.open.count(groupName))
+            if (found == definition.groups.end() || building.open.count(groupName) || !building.Deepen(group))
                 continue;
             if (!building.Take(group))
                 return;

@@ -606,7 +606,7 @@ TEST_F(FolderTest, EachFolderIdHasItsPlaceAndTheDataFoldersAreMade)
     // relative path is not used.
     struct Case
     {
-        const char* file;
+        std::string file;
         std::string expected;
     };
     const Case cases[] = {
@@ -618,6 +618,9 @@ TEST_F(FolderTest, EachFolderIdHasItsPlaceAndTheDataFoldersAreMade)
         {"XDG_DOCUMENTS_DIR=\"Papers\"\n", home / "Documents"},
         {"XDG_DOCUMENTS_DIR=\"$HOME/Open\n", home / "Documents"},
         {"XDG_DOCUMENTS_DIRS=\"$HOME/Other\"\n# XDG_DOCUMENTS_DIR=\"$HOME/Note\"\n", home / "Documents"},
+        // Names that would be cut short into another folder's.
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Caf\xE9\"\n", home / "Documents"},
+        {std::string("XDG_DOCUMENTS_DIR=\"$HOME/A\0B\"\n", 30), home / "Documents"},
     };
     for (const Case& c : cases) {
         home.WriteFile(".config/user-dirs.dirs", c.file);

@@ -231,6 +231,9 @@ TEST_F(ServicesTest, AChosenNameIsTakenWholeOrRefusedWithABox)
         {{fc::Outcome::Chosen, {std::string("/data/a\0b.syx", 14)}}, QL::LFileDialog::kNotUtf8Text},
         {{fc::Outcome::Chosen, {"/data/fw\x1B[31m.syx"}}, QL::LFileDialog::kControlCharacterText},
         {{fc::Outcome::Chosen, {"/data/fw\n2.syx"}}, QL::LFileDialog::kControlCharacterText},
+        {{fc::Outcome::Chosen, {"/data/fw\x7F.syx"}}, QL::LFileDialog::kControlCharacterText},
+        {{fc::Outcome::Chosen, {"/data/fw\xC2\x9B" "31m.syx"}}, QL::LFileDialog::kControlCharacterText},
+        {{fc::Outcome::Chosen, {"/data/fw\xC2\xA0.syx"}}, nullptr},  // a no-break space is no control
         {{fc::Outcome::Chosen, {"data/fw.syx"}}, QL::LFileDialog::kChooserFailedText},
         {{fc::Outcome::Chosen, {"Gtk-Message: fw.syx"}}, QL::LFileDialog::kChooserFailedText},
         {{fc::Outcome::Failed, {}}, QL::LFileDialog::kChooserFailedText},
@@ -439,6 +442,25 @@ TEST_F(StandInZenity, TheFileDialogGoesThroughTheDesktopChooser)
     ASSERT_EQ(S_OK, dialog->ShowOpenDialog(WString(u"Image|*.bin|"), WString(u"bin"), WString(u"Image"), false));
     EXPECT_EQ("/var/tmp/image.bin", QL::ToUTF8String(dialog->GetFileName()));
     EXPECT_EQ("/var/tmp", QL::ToUTF8String(dialog->GetCurrentFolder()));
+}
+
+// An answer longer than the chooser's output is read to (many chosen files)
+// is refused, never handed on with its last path cut short into another.
+TEST_F(StandInZenity, AnAnswerTooLongToReadWholeIsAFailure)
+{
+    // 1.5 MB of chosen files, then one path of 2 MB (shell built-ins only:
+    // the PATH holds the stand-ins alone).
+    const char* answers[] = {"s='/media/usb/firmware.syx\\n'; i=0; while [ $i -lt 16 ]; do s=$s$s; i=$((i+1)); done; printf \"$s\"",
+                             "s=a; i=0; while [ $i -lt 21 ]; do s=$s$s; i=$((i+1)); done; printf '/media/%s\\n' \"$s\""};
+    for (const char* answer : answers) {
+        Install("zenity", "", 0, answer);
+        for (const bool multiple : {true, false}) {
+            fc::Request request;
+            request.allowMultiple = multiple;
+            EXPECT_EQ(fc::Outcome::Failed, fc::SystemFileChooser().ChooseFileToOpen(request).outcome)
+                << answer << (multiple ? ", several files" : "");
+        }
+    }
 }
 
 // The chooser's bytes are handed on whole; only an absolute path is a choice.

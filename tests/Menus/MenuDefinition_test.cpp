@@ -170,6 +170,31 @@ TEST(MenuDefinition, OneDefinitionBuildsAtMostItsLimitOfItems)
     }
 }
 
+// Submenus nested deeper than their own limit (far below the item limit):
+// a chain of groups each opening the next one is cut where it gets too deep,
+// instead of building, walking and freeing a tree thousands of levels deep
+// on the stack.
+TEST(MenuDefinition, AChainOfGroupsStopsAtTheDepthLimit)
+{
+    constexpr uint32_t kDepth = QL::LMenuDescriptor::kMaxDefinitionDepth;
+    constexpr int kGroups = 9000;
+    QL::LMenuDescriptor::Entries chain = {{W("0.G00000."), W("g")}};
+    char key[32];
+    for (int group = 0; group < kGroups; ++group) {
+        std::snprintf(key, sizeof key, "G%05d.0.G%05d.", group, group + 1);
+        chain.emplace_back(W(key), W("deeper"));
+    }
+    platform::debug::CaptureSink capture;
+    QL::RCPtr<QL::LMenuDescriptor> menu = QL::LMenuDescriptor::BuildFromEntries(chain);
+    ASSERT_TRUE(menu);
+    uint32_t depth = 0;
+    for (const QL::LMenuDescriptor* level = menu.Get(); level->GetItemCount() > 0; level = level->GetItem(0).Get())
+        ++depth;
+    EXPECT_EQ(depth, kDepth);
+    const std::string logged = Logged(capture);
+    EXPECT_NE(logged.find("deep"), std::string::npos) << logged;
+}
+
 TEST(MenuDefinition, ContextMenusComeFromTheControlsStringTable)
 {
     const struct {

@@ -2,7 +2,8 @@
 // arrives through the window system's text input, is selected with the
 // keyboard, copied through the edit request and read back by another
 // program (xclip) from the X CLIPBOARD selection; and the other way round,
-// text that xclip owns is pasted in, with ill-formed UTF-8 made safe.
+// text that xclip owns is pasted in, with ill-formed UTF-8 made safe. A
+// double click from the window system selects the word under the pointer.
 #include "ClipboardOwner.h"
 #include "RealWindow.h"
 #include "TextBoxTestSupport.h"
@@ -165,6 +166,22 @@ TEST_F(WindowedTextBoxTest, TypedTextIsCopiedToTheXClipboardAndReadByAnotherProg
 
     Request(QL::NID_EDIT_COPY_REQ);
     EXPECT_EQ(PastedByXclip(), typed);
+}
+
+// A double click that the window system reports, on the left edge of a
+// word's first letter, selects that word: the press before it left the caret
+// in front of the letter, and the word before it must not be taken.
+TEST_F(WindowedTextBoxTest, ADoubleClickOnAWordsFirstLetterSelectsThatWord)
+{
+    box->SetText(W("ab cd ef"));
+    const QL::RectF c = box->GetCharacterRect(3);
+    const int32_t y = 12;
+    ASSERT_EQ(3, box->CharacterFromPoint(QL::PointD{c.x + 1.0, double(y)})) << "the point lies on \"c\"";
+    const int32_t x = 10 + static_cast<int32_t>(c.x) + 1;
+    ASSERT_EQ(Shell("xdotool mousemove --sync " + ScreenPoint(x, 15 + y) + " click --repeat 2 --delay 60 1"), 0);
+    EXPECT_TRUE(PumpUntil([&] { return box->GetSelectedText() == W("cd"); })) << U8(box->GetSelectedText());
+    EXPECT_EQ(box->GetSelectionStart(), 3);
+    real->SaveScreenshot("text-box-double-click");
 }
 
 TEST_F(WindowedTextBoxTest, TextAnotherProgramOwnsIsPastedCheckedAsUtf8)

@@ -10,14 +10,17 @@
 #include <ql/WrapperStringable.h>
 
 #include <platform/clipboard/Clipboard.h>
+#include <platform/clipboard/linux/X11Selection.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -75,12 +78,12 @@ TEST_F(ClipboardOnTheDisplay, TenMegabytesThatXclipOffersArePastedWhole)
 // Another program owns the clipboard with the text, answering each request
 // `delayMs` late and offering only `target`; returns its window, or 0.
 uint64_t StartLateOwner(const qltest::TempFolder& work, const std::string& text, int delayMs,
-                             const std::string& target = "UTF8_STRING")
+                             const std::string& target = "UTF8_STRING", const std::string& mode = "")
 {
     const uint64_t before = qltest::ClipboardOwner();
     work.WriteFile("offered", text);
     if (Shell(std::string("'") + SLOW_OWNER + "' '" + (work / "offered") + "' " + std::to_string(delayMs) + " '" +
-              (work / "owner-id") + "' " + target + " >/dev/null 2>&1 &") != 0)
+              (work / "owner-id") + "' " + target + " " + mode + " >/dev/null 2>&1 &") != 0)
         return 0;
     return qltest::WaitForNewClipboardOwner(before);
 }
@@ -98,6 +101,38 @@ TEST_F(ClipboardOnTheDisplay, AnOwnerThatAnswersLateIsWaitedForAndKeepsTheClipbo
     EXPECT_EQ(text, pasted);
     EXPECT_EQ(owner, qltest::ClipboardOwner()) << "a paste never takes the clipboard";
     EXPECT_FALSE(clipboard.HasMarker());
+}
+
+// An owner that sends a piece of its text every now and then but never the
+// last one holds a paste up for the whole transfer's bound at most, not for
+// as long as it goes on (here a minute), and keeps the clipboard.
+TEST_F(ClipboardOnTheDisplay, PiecesThatNeverEndAreGivenUpAfterTheTransfersBound)
+{
+    const uint64_t owner = StartLateOwner(work, "never ends", 100, "UTF8_STRING", "endless");
+    ASSERT_NE(0u, owner) << "the endless owner never took the clipboard";
+    // Each piece well within the patience; the whole transfer bounded.
+    cb::X11Selection selection(std::chrono::seconds(2), std::chrono::seconds(3));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(std::nullopt, selection.ReadText());
+    // The owner goes on for a minute: far longer than the bound.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
+    EXPECT_EQ(owner, qltest::ClipboardOwner()) << "a paste never takes the clipboard";
+}
+
+// An owner that answers a request for text with 32-bit items (a list of
+// atoms, or its text's bytes widened in pieces ended by an empty 8-bit one)
+// has no text to paste: its items are no text.
+TEST_F(ClipboardOnTheDisplay, AnAnswerOfThirtyTwoBitItemsToARequestForTextIsNoText)
+{
+    const std::pair<const char*, const char*> owners[] = {
+        {"UTF8_STRING", "atoms"}, {"STRING", "atoms"}, {"UTF8_STRING", "wide"}, {"STRING", "wide"}};
+    for (const auto& [target, mode] : owners) {
+        SCOPED_TRACE(std::string(target) + ", " + mode);
+        ASSERT_NE(0u, StartLateOwner(work, "text", 0, target, mode));
+        std::string pasted = "unchanged";
+        EXPECT_FALSE(clipboard.GetText(pasted)) << pasted.size() << " bytes pasted";
+        EXPECT_EQ("unchanged", pasted);
+    }
 }
 
 // An older program offers Latin-1 text only: it arrives as UTF-8.

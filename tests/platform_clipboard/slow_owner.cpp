@@ -3,9 +3,13 @@
 // one text target (UTF8_STRING unless another is named, such as STRING for
 // an older program's Latin-1). It writes its window id to a file once the
 // selection is its own, and ends when another owner takes it, or after a
-// minute.
+// minute. With "endless", the text goes in pieces (INCR) that never end:
+// one byte of it each `delay` after the requestor took the last one. With
+// "atoms", the text target is answered with a list of atoms instead of text;
+// with "wide", in pieces of which the first holds the text's bytes as 32-bit
+// items and the next one, empty, ends the transfer.
 //
-//   clipboard_slow_owner <text file> <delay in ms> <file for the window id> [target]
+//   clipboard_slow_owner <text file> <delay in ms> <file for the window id> [target [endless|atoms|wide]]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -16,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 
@@ -27,8 +32,16 @@ int IgnoreErrors(Display*, XErrorEvent*)
     return 0;
 }
 
+// A requestor being sent pieces that never end (or, wide, two pieces).
+struct Endless {
+    Window requestor = None;
+    Atom property = None;
+    size_t sent = 0;
+    bool wide = false;
+};
+
 void Answer(Display* display, const XSelectionRequestEvent& request, Atom targets, Atom offered,
-            const std::string& text)
+            const std::string& text, Endless* endless, bool atoms)
 {
     XSelectionEvent reply{};
     reply.type = SelectionNotify;
@@ -44,6 +57,19 @@ void Answer(Display* display, const XSelectionRequestEvent& request, Atom target
         XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(list), 2);
         reply.property = property;
+    } else if (request.target == offered && atoms) {
+        const Atom list[] = {targets, offered, XA_STRING};
+        XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(list), 3);
+        reply.property = property;
+    } else if (request.target == offered && endless) {
+        // Waits to hear when the requestor has taken each piece.
+        XSelectInput(display, request.requestor, PropertyChangeMask);
+        const long size = static_cast<long>(text.size());
+        XChangeProperty(display, request.requestor, property, XInternAtom(display, "INCR", False), 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
+        reply.property = property;
+        *endless = Endless{request.requestor, property, 0, endless->wide};
     } else if (request.target == offered) {
         XChangeProperty(display, request.requestor, property, offered, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
@@ -57,8 +83,8 @@ void Answer(Display* display, const XSelectionRequestEvent& request, Atom target
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: %s <text file> <delay ms> <id file> [target]\n", argv[0]);
+    if (argc < 4 || argc > 6) {
+        std::fprintf(stderr, "usage: %s <text file> <delay ms> <id file> [target [endless|atoms|wide]]\n", argv[0]);
         return 2;
     }
     std::ostringstream content;
@@ -72,7 +98,12 @@ int main(int argc, char** argv)
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
     const Atom targets = XInternAtom(display, "TARGETS", False);
-    const Atom offered = XInternAtom(display, argc == 5 ? argv[4] : "UTF8_STRING", False);
+    const Atom offered = XInternAtom(display, argc >= 5 ? argv[4] : "UTF8_STRING", False);
+    const bool wide = argc == 6 && std::string(argv[5]) == "wide";
+    const bool endlessPieces = wide || (argc == 6 && std::string(argv[5]) == "endless");
+    const bool atoms = argc == 6 && std::string(argv[5]) == "atoms";
+    Endless endless;
+    endless.wide = wide;
     XSetSelectionOwner(display, clipboard, window, CurrentTime);
     if (XGetSelectionOwner(display, clipboard) != window)
         return 4;
@@ -94,7 +125,25 @@ int main(int argc, char** argv)
             break;
         if (event.type == SelectionRequest) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-            Answer(display, event.xselectionrequest, targets, offered, text);
+            Answer(display, event.xselectionrequest, targets, offered, text, endlessPieces ? &endless : nullptr,
+                   atoms);
+        }
+        // The requestor took the last piece: the next one, never the end.
+        if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete &&
+            event.xproperty.window == endless.requestor && event.xproperty.atom == endless.property &&
+            !text.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            if (!endless.wide) {
+                XChangeProperty(display, endless.requestor, endless.property, offered, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(&text[endless.sent++ % text.size()]), 1);
+            } else if (endless.sent++ == 0) {
+                const std::vector<long> items(text.begin(), text.end());
+                XChangeProperty(display, endless.requestor, endless.property, offered, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+            } else if (endless.sent == 2) {
+                XChangeProperty(display, endless.requestor, endless.property, offered, 8, PropModeReplace, nullptr, 0);
+            }
+            XFlush(display);
         }
     }
     XCloseDisplay(display);

@@ -21,8 +21,10 @@ namespace platform::clipboard {
 
 namespace {
 
-// How long an owner may take over each step of a transfer.
+// How long an owner may take over each step of a transfer, and over all of
+// it: far more than the largest text takes from a working owner.
 constexpr std::chrono::seconds kOwnerPatience{5};
+constexpr std::chrono::seconds kTransferBound{30};
 
 class SdlClipboard final : public IClipboard
 {
@@ -103,7 +105,7 @@ private:
         return true;
     }
 
-    X11Selection m_selection{kOwnerPatience};
+    X11Selection m_selection{kOwnerPatience, kTransferBound};
     bool m_triedInit = false;
     bool m_ready = false;
     uint64_t m_ownWindow = 0;           // the owner while we own the clipboard

@@ -81,7 +81,10 @@ struct X11Selection::Connection
     }
 };
 
-X11Selection::X11Selection(std::chrono::milliseconds patience) : m_patience(patience) {}
+X11Selection::X11Selection(std::chrono::milliseconds patience, std::chrono::milliseconds bound)
+    : m_patience(patience), m_bound(bound)
+{
+}
 
 X11Selection::~X11Selection() = default;
 
@@ -122,7 +125,8 @@ X11Selection::Transfer X11Selection::Convert(unsigned long target, std::string& 
 
     Transfer result = Transfer::Failed;
     XEvent event;
-    Clock::time_point deadline = Clock::now() + m_patience;
+    const Clock::time_point end = Clock::now() + m_bound;
+    Clock::time_point deadline = std::min(Clock::now() + m_patience, end);
     bool answered = false;
     while (!answered && NextEvent(display, event, deadline))
         answered = event.type == SelectionNotify && event.xselection.requestor == window;
@@ -138,9 +142,11 @@ X11Selection::Transfer X11Selection::Convert(unsigned long target, std::string& 
     } else {
         // In pieces: taking the INCR property asked for the first one; each
         // piece is a new value of the property, and an empty one ends it.
+        // The pieces with content tell the format (the empty end may differ).
         bytes.clear();
+        int piecesFormat = 0;
         for (;;) {
-            deadline = Clock::now() + m_patience;
+            deadline = std::min(Clock::now() + m_patience, end);
             bool piece = false;
             while (!piece && NextEvent(display, event, deadline))
                 piece = event.type == PropertyNotify && event.xproperty.window == window &&
@@ -150,13 +156,20 @@ X11Selection::Transfer X11Selection::Convert(unsigned long target, std::string& 
                 break;
             if (bytes.size() == before) {
                 result = Transfer::Done;
+                if (piecesFormat != 0)
+                    format = piecesFormat;
                 break;
             }
+            if (piecesFormat != 0 && format != piecesFormat)
+                break;  // pieces of different formats are no one value
+            piecesFormat = format;
         }
     }
     XDestroyWindow(display, window);
     XFlush(display);
-    if (result == Transfer::Done && format != 8 && type != XA_ATOM)
+    // Text comes in bytes; only the list of targets comes as atoms.
+    const bool atoms = target == c.targets && type == XA_ATOM;
+    if (result == Transfer::Done && format != 8 && !atoms)
         result = Transfer::Refused;
     return result;
 }

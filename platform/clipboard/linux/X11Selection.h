@@ -6,8 +6,9 @@
 // selection: reading never changes who owns the clipboard.
 //
 // A slow owner is waited for: each step of a transfer (the answer, every
-// piece) may take up to `patience`; a transfer that stalls longer, or text
-// larger than kMaxTextBytes, reads as failed.
+// piece) may take up to `patience`, the whole transfer up to `bound`; a
+// transfer that stalls longer or goes on longer (an owner that never sends
+// the last piece), or text larger than kMaxTextBytes, reads as failed.
 //
 // UI thread only (the connection is used by one thread); each read blocks it
 // until the owner has answered or given up.
@@ -24,7 +25,7 @@ class X11Selection
 public:
     static constexpr size_t kMaxTextBytes = size_t(64) << 20;
 
-    explicit X11Selection(std::chrono::milliseconds patience);
+    X11Selection(std::chrono::milliseconds patience, std::chrono::milliseconds bound);
     ~X11Selection();
     X11Selection(const X11Selection&) = delete;
     X11Selection& operator=(const X11Selection&) = delete;
@@ -46,6 +47,7 @@ private:
     Transfer Convert(unsigned long target, std::string& bytes, unsigned long& type);
 
     std::chrono::milliseconds m_patience;
+    std::chrono::milliseconds m_bound;
     bool m_tried = false;
     std::unique_ptr<Connection> m_connection;
 };

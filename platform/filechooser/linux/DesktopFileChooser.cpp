@@ -24,7 +24,8 @@ namespace platform::filechooser {
 
 namespace {
 
-// A chosen path never needs more; a chooser that writes on is cut off.
+// A chosen path never needs more; a chooser that writes on is read to its
+// end but its answer is not taken (its last path would be cut short).
 constexpr size_t kMaxOutput = 1 << 20;
 
 // The program's full path: as given when it holds a slash, else the first
@@ -63,10 +64,12 @@ uint64_t OwnerId(void* owner)
 // How often the requester hears from us while the chooser is open.
 constexpr int kWaitingStepMs = 20;
 
-// Runs the program with the arguments; its exit status and what it wrote.
+// Runs the program with the arguments; its exit status and what it wrote,
+// false also when that was more than kMaxOutput.
 bool Run(const std::string& program, const std::vector<std::string>& arguments,
          const std::function<void()>& whileWaiting, int& status, std::string& output)
 {
+    bool whole = true;
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return false;
@@ -103,15 +106,17 @@ bool Run(const std::string& program, const std::vector<std::string>& arguments,
             continue;
         if (n <= 0)
             break;
-        if (output.size() < kMaxOutput)
+        if (output.size() + static_cast<size_t>(n) <= kMaxOutput)
             output.append(buffer, static_cast<size_t>(n));
+        else
+            whole = false;
     }
     close(out[0]);
     // A chooser may close its output before it ends.
     for (;;) {
         const pid_t ended = waitpid(pid, &status, WNOHANG);
         if (ended == pid)
-            return true;
+            return whole;
         if (ended < 0 && errno != EINTR)
             return false;
         if (ended == 0) {

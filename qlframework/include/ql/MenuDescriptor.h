@@ -87,6 +87,9 @@ public:
     static RCPtr<LMenuDescriptor> BuildFromEntries(const Entries& entries);
     // Far above any real menu (a full menu bar has a few hundred items).
     static constexpr uint32_t kMaxDefinitionItems = 10000;
+    // Submenus nest at most this deep (openers below are dropped, logged):
+    // building, walking and freeing a tree goes down it on the stack.
+    static constexpr uint32_t kMaxDefinitionDepth = 32;
 
     // The right-click menu definitions of a string table: its "CONTEXT_MENU."
     // entries as one menu when there are any, otherwise one menu per distinct
