@@ -104,6 +104,19 @@ protected:
         return text;
     }
 
+    // What is logged until `line` shows (or ten seconds pass): for a run
+    // held mid-way on another thread.
+    std::string LogUntil(const std::string& line)
+    {
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!Contains(text, line) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            text += Log();
+        }
+        return text;
+    }
+
     platform::debug::CaptureSink capture;
 };
 
@@ -224,12 +237,7 @@ TEST_F(HeadlessLog, ASilentRunShowsItsProgressWhileTheTransferRuns)
                           [&] { return updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)); });
     ASSERT_TRUE(gate.WaitUntilHeld());
     // Half the file is sent and the rest waits: the log already says so.
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Contains(text, "Vornick: progress 50.0 %") && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        text += Log();
-    }
+    std::string text = LogUntil("Vornick: progress 50.0 %");
     EXPECT_TRUE(Contains(text, "Vornick: progress 50.0 %")) << text;
     EXPECT_FALSE(Contains(text, "progress 100.0 %")) << text;
     gate.Release();
@@ -257,12 +265,7 @@ TEST_F(HeadlessLog, ATransferThatOutlastsTheSilentWaitIsAbortedAtTheEnd)
                           [&] { return updater.Run(W("-SILENT -ABSOLUTE_FIRMWARE_FILE_PATH=" + path)); });
     ASSERT_TRUE(gate.WaitUntilHeld());
     // The program reaches its end while the job is held in its pause.
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Contains(text, "aborting it") && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        text += Log();
-    }
+    std::string text = LogUntil("aborting it");
     EXPECT_EQ(std::future_status::timeout, run.wait_for(std::chrono::milliseconds(0)))
         << "the program must wait for its job thread";
     gate.Release();
@@ -400,12 +403,7 @@ TEST_F(HeadlessLog, AnEndRequestedDuringTheTransferAbortsIt)
     ASSERT_TRUE(gate.WaitUntilHeld());
     LUpdateRun::RequestEnd(SIGINT);
     // The abort is asked for at an idle pass, while the job is held.
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Contains(text, "Vornick: aborting the update") && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        text += Log();
-    }
+    std::string text = LogUntil("Vornick: aborting the update");
     gate.Release();
     EXPECT_EQ(LUpdateRun::kExitNormal, run.get());
     text += Log();
