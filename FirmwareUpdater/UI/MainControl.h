@@ -71,7 +71,8 @@ public:
     void RefreshDisplay();
     QLRESULT StartFirmwareUpdate();
     // Polls the device until it is in update mode: S_OK, or E_FAIL when the
-    // engine does not want the window to wait or after kWaitSteps polls.
+    // engine does not want the window to wait, after kWaitSteps polls, or
+    // once the program is asked to end.
     QLRESULT WaitForUpdateMode();
     // The processor's set-up again, with a new engine.
     QLRESULT Reinitialize();
@@ -134,14 +135,16 @@ private:
     void SetChildText(StatusDisplay::Child label, const WString& text);
     void RedrawNow();
     void Sleep(uint32_t milliseconds);
+    // Whether the program is asked to end (the processor knows).
+    bool IsEndRequested() const;
     // RefreshDisplay, and with `logTexts` the texts logged as the user
     // reads them.
     void ShowStates(int32_t updateState, int32_t deviceState, int32_t fileState, bool logTexts);
     // Logs each label's text as the user reads it (shown, new or changed).
     void LogShownTexts();
     // After a completed update without a rescan button: polls until the
-    // device is back in its normal mode (or the polls run out), then stops
-    // following the update.
+    // device is back in its normal mode (or the polls run out, or the
+    // program is asked to end), then stops following the update.
     void WaitForDeviceAfterUpdate();
 
     RCPtr<Handler> m_handler;
