@@ -89,6 +89,8 @@ public:
     int32_t GetInitialDeviceState() const noexcept { return m_initialDeviceState; }
     const RCPtr<LMainMenu>& GetMainMenu() const noexcept { return m_mainMenu; }
     void SetSleeper(Sleeper sleeper) { m_sleeper = std::move(sleeper); }
+    // Whether the program is asked to end (the processor knows).
+    bool IsEndRequested() const;
 
     // --- Handlers (each returns 1: handled) ------------------------------------------
     int32_t OnDeviceStateChangeNotification(const RCPtr<LNotificationDistributor>& sender,
@@ -135,8 +137,6 @@ private:
     void SetChildText(StatusDisplay::Child label, const WString& text);
     void RedrawNow();
     void Sleep(uint32_t milliseconds);
-    // Whether the program is asked to end (the processor knows).
-    bool IsEndRequested() const;
     // RefreshDisplay, and with `logTexts` the texts logged as the user
     // reads them.
     void ShowStates(int32_t updateState, int32_t deviceState, int32_t fileState, bool logTexts);
