@@ -208,6 +208,34 @@ TEST(ProgramDisplay, ALostDisplayEndsTheProgramInOrder)
     }
 }
 
+// A message box waits for its answer in a loop of its own: a display that
+// goes away under it ends the box (as its close button would), and the
+// program then ends in order. Here Zellary cannot start the MIDI updater
+// (its copy has no STM32 folder beside it) and says so in a box.
+TEST(ProgramDisplay, ALostDisplayEndsAMessageBox)
+{
+    const qltest::TempFolder folder;
+    const std::filesystem::path built = std::filesystem::path(ZELLARY_EXECUTABLE).parent_path();
+    for (const char* file : {"Zellary", "libIniFileManager.so", "kq27_xmos_update_0x0100.bin"})
+        std::filesystem::copy_file(built / file, std::filesystem::path(folder.Path()) / file);
+    const std::string copy = folder.Path() + "/Zellary";
+    const Program zellary{"Zellary", copy.c_str(), kZellary.mixer};
+    OnPrivateDisplay run(zellary, "QL_SIMULATED_USB_MIXER=release=0100", "");
+    ASSERT_TRUE(run.IsUp());
+    ASSERT_TRUE(run.Process().ReadUntilOutput("could not be started", 60000)) << run.Process().output;
+    bool shown = false;
+    for (int i = 0; i < 300 && !shown; ++i) {
+        shown = !run.Display().Run("xdotool search --onlyvisible --name 'Error launching' 2>/dev/null").empty();
+        if (!shown)
+            std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(shown) << run.Process().output;
+    const qltest::ProgramOutcome outcome = run.LoseDisplay();
+    EXPECT_EQ(1, outcome.exitCode) << outcome.output;
+    EXPECT_TRUE(Contains(outcome.output, "Zellary: asked to end (signal 1)")) << outcome.output;
+    ExpectNoCrashReport(outcome.output);
+}
+
 // The main window's class is the application's name, as a second start or
 // a desktop finds it by; and the window shows its frames, drawn in
 // software, without loading a GL driver (SDL would otherwise show them

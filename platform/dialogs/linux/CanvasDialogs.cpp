@@ -1,8 +1,10 @@
 #include <platform/dialogs/linux/CanvasDialogs.h>
 
 #include <platform/dialogs/linux/XmessageDialogs.h>
+#include <platform/window/DisplayLoss.h>
 #include <platform/window/Window.h>
 #include <platform/window/linux/SdlVideo.h>
+#include <platform/window/linux/X11Connection.h>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -154,12 +156,19 @@ private:
         std::unique_ptr<canvas::Surface> surface = canvas::Surface::Create(layout.width, layout.height);
         if (!surface)
             return false;
+        if (IsDisplayGone())
+            return false;
         // Made hidden: a window manager reads the owner and the place when
         // the window is mapped.
         SDL_Window* window = SDL_CreateWindow(caption.c_str(), m_x == kCentred ? SDL_WINDOWPOS_CENTERED : m_x,
                                               m_y == kCentred ? SDL_WINDOWPOS_CENTERED : m_y,
                                               layout.width, layout.height, SDL_WINDOW_HIDDEN);
         if (!window)
+            return false;
+        // SDL does not expect a dead connection (it reads a null visual from
+        // it): the display is asked before each step that talks to it. A box
+        // that cannot be shown leaves its text to the fallback.
+        if (IsDisplayGone())
             return false;
         // The drawing surface is made first: SDL may make a new X window for
         // it, which would lose the owner and the place set below.
@@ -172,6 +181,12 @@ private:
         int pressed = -1;
         Redraw(window, *surface, layout, *font, flags, pressed);
         while (answer == 0) {
+            // A lost display answers nothing any more (its calls return at
+            // once): the box closes, as its close button would close it.
+            if (IsDisplayGone()) {
+                answer = AnswerForInput(flags, BoxInput::Close);
+                break;
+            }
             SDL_Event event;
             if (!SDL_WaitEventTimeout(&event, 100))
                 continue;
@@ -221,7 +236,10 @@ private:
                 break;
             }
         }
-        SDL_DestroyWindow(window);
+        // A lost display is not asked anything more: SDL would wait on it
+        // for the window's unmapping for ever.
+        if (!IsDisplayGone())
+            SDL_DestroyWindow(window);
         for (SDL_Event& event : others)
             SDL_PushEvent(&event);
         return true;
@@ -321,11 +339,16 @@ private:
         return true;
     }
 
+    // Whether the display has gone away (found without reading from it).
+    static bool IsDisplayGone() { return window::IsDisplayLost() || window::IsConnectionClosed(window::SdlDisplay()); }
+
     static void Redraw(SDL_Window* window, canvas::Surface& surface, const BoxLayout& layout,
                        const canvas::Font& font, uint32_t flags, int pressed)
     {
         DrawBox(surface, layout, font, flags, pressed);
         surface.Flush();
+        if (IsDisplayGone())
+            return;
         SDL_Surface* target = SDL_GetWindowSurface(window);
         if (!target)
             return;
