@@ -220,20 +220,34 @@ TEST(ProgramDisplay, ALostDisplayEndsAMessageBox)
         std::filesystem::copy_file(built / file, std::filesystem::path(folder.Path()) / file);
     const std::string copy = folder.Path() + "/Zellary";
     const Program zellary{"Zellary", copy.c_str(), kZellary.mixer};
-    OnPrivateDisplay run(zellary, "QL_SIMULATED_USB_MIXER=release=0100", "");
-    ASSERT_TRUE(run.IsUp());
-    ASSERT_TRUE(run.Process().ReadUntilOutput("could not be started", 60000)) << run.Process().output;
-    bool shown = false;
-    for (int i = 0; i < 300 && !shown; ++i) {
-        shown = !run.Display().Run("xdotool search --onlyvisible --name 'Error launching' 2>/dev/null").empty();
-        if (!shown)
-            std::this_thread::sleep_for(100ms);
+    // The display goes away under the box, or an end signal comes while it waits.
+    for (const int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        OnPrivateDisplay run(zellary, "QL_SIMULATED_USB_MIXER=release=0100", "");
+        ASSERT_TRUE(run.IsUp());
+        ASSERT_TRUE(run.Process().ReadUntilOutput("could not be started", 60000)) << run.Process().output;
+        bool shown = false;
+        for (int i = 0; i < 300 && !shown; ++i) {
+            shown = !run.Display().Run("xdotool search --onlyvisible --name 'Error launching' 2>/dev/null").empty();
+            if (!shown)
+                std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_TRUE(shown) << run.Process().output;
+        qltest::ProgramOutcome outcome;
+        if (signal == SIGHUP) {
+            outcome = run.LoseDisplay();
+        } else {
+            run.Process().Signal(SIGTERM);
+            run.Process().ReadUntilOutput("Zellary: device:", 60000);
+            if (!Contains(run.Process().output, "Zellary: device:"))
+                run.Process().Signal(SIGKILL);
+            outcome = run.Process().Wait();
+        }
+        EXPECT_EQ(1, outcome.exitCode) << outcome.output;
+        EXPECT_TRUE(Contains(outcome.output, "Zellary: asked to end (signal " + std::to_string(signal) + ")"))
+            << outcome.output;
+        ExpectNoCrashReport(outcome.output);
     }
-    ASSERT_TRUE(shown) << run.Process().output;
-    const qltest::ProgramOutcome outcome = run.LoseDisplay();
-    EXPECT_EQ(1, outcome.exitCode) << outcome.output;
-    EXPECT_TRUE(Contains(outcome.output, "Zellary: asked to end (signal 1)")) << outcome.output;
-    ExpectNoCrashReport(outcome.output);
 }
 
 // The main window's class is the application's name, as a second start or

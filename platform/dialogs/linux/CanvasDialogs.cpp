@@ -1,6 +1,7 @@
 #include <platform/dialogs/linux/CanvasDialogs.h>
 
 #include <platform/dialogs/linux/XmessageDialogs.h>
+#include <platform/endsignal/EndSignal.h>
 #include <platform/window/DisplayLoss.h>
 #include <platform/window/Window.h>
 #include <platform/window/linux/SdlVideo.h>
@@ -183,7 +184,9 @@ private:
         while (answer == 0) {
             // A lost display answers nothing any more (its calls return at
             // once): the box closes, as its close button would close it.
-            if (IsDisplayGone()) {
+            // So does a request to end the program: it must not wait for a
+            // user who may be gone.
+            if (IsDisplayGone() || endsignal::Requested() != 0) {
                 answer = AnswerForInput(flags, BoxInput::Close);
                 break;
             }
