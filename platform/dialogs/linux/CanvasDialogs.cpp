@@ -12,6 +12,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -191,8 +193,10 @@ private:
                 break;
             }
             SDL_Event event;
-            if (!SDL_WaitEventTimeout(&event, 100))
+            if (!SDL_PollEvent(&event)) {
+                WaitForInput(100);
                 continue;
+            }
             if (!BelongsTo(event, id)) {
                 if (event.type == SDL_QUIT)
                     answer = AnswerForInput(flags, BoxInput::Close);
@@ -340,6 +344,19 @@ private:
         frame = BoxRect{x - border, y - border, attributes.width + 2 * border, attributes.height + 2 * border};
         screen = BoxRect{0, 0, rootAttributes.width, rootAttributes.height};
         return true;
+    }
+
+    // The wait is ours, not SDL's: a server that goes away during it is
+    // found before SDL reads from the connection (SDL takes a dead
+    // connection's empty answers for real ones and crashes on them).
+    static void WaitForInput(int milliseconds)
+    {
+        if (Display* display = window::SdlDisplay()) {
+            pollfd ready{ConnectionNumber(display), POLLIN, 0};
+            ::poll(&ready, 1, milliseconds);
+        } else {
+            SDL_Delay(static_cast<uint32_t>(milliseconds));
+        }
     }
 
     // Whether the display has gone away (found without reading from it).
