@@ -57,6 +57,8 @@ public:
     // get part of a stream; and the engine's waits for a device's answer
     // give up. None by default: never.
     void SetEndRequested(std::function<bool()> endRequested) { m_endRequested = std::move(endRequested); }
+    // Whether that request has come; the window's own waits ask it too.
+    bool IsEndRequested() const { return m_endRequested && m_endRequested(); }
 
     // How long a silent run waits for its update: kSilentUpdateWaitMs unless
     // a test sets another (it applies to processors initialised afterwards).
@@ -86,7 +88,6 @@ private:
     // Brings the device into update mode when it needs it and starts the
     // update, unless the program is asked to end before the start.
     void StartUpdateUnlessEnding();
-    bool IsEndRequested() const { return m_endRequested && m_endRequested(); }
 
     std::function<void()> m_idleDuringWait;
     std::function<bool()> m_endRequested;

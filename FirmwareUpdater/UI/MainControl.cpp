@@ -287,6 +287,11 @@ void LMainControl::RedrawNow()
         root->RedrawNow();
 }
 
+bool LMainControl::IsEndRequested() const
+{
+    return m_processor && m_processor->IsEndRequested();
+}
+
 void LMainControl::Sleep(uint32_t milliseconds)
 {
     if (m_sleeper)
@@ -394,9 +399,11 @@ int32_t LMainControl::OnFirmwareUpdateCompletedNotification(const RCPtr<LNotific
 void LMainControl::WaitForDeviceAfterUpdate()
 {
     const RCPtr<Engine> engine = GetUpdateEngine();
-    for (int32_t step = 0; step < kWaitSteps; ++step) {
+    // A request to end (a signal, a lost display) is not kept waiting for
+    // the device: the window's waits hold its thread.
+    for (int32_t step = 0; step < kWaitSteps && !IsEndRequested(); ++step) {
         Sleep(kWaitStepMs);
-        if (Failed(engine->RefreshSelectedDeviceState()))
+        if (IsEndRequested() || Failed(engine->RefreshSelectedDeviceState()))
             break;
         if (engine->GetDeviceState() == Engine::NotInUpdateMode)
             break;
@@ -422,7 +429,8 @@ QLRESULT LMainControl::StartFirmwareUpdate()
     }
     RefreshDisplay();
     QLRESULT result = S_FALSE;
-    if (engine->GetDeviceState() == Engine::InUpdateMode) {
+    // A program asked to end never starts a transfer.
+    if (engine->GetDeviceState() == Engine::InUpdateMode && !IsEndRequested()) {
         m_updateStarted = true;
         if (const RCPtr<LProgressBar> bar = RCPtr<LProgressBar>(GetChild(ProgressBar))) {
             bar->SetValue(0.0);
@@ -443,11 +451,11 @@ QLRESULT LMainControl::WaitForUpdateMode()
     const RCPtr<Engine> engine = GetUpdateEngine();
     if (!engine || engine->GetUpdateModeEntryKind() != 4)
         return E_FAIL;
-    for (int32_t step = 0; step < kWaitSteps; ++step) {
+    for (int32_t step = 0; step < kWaitSteps && !IsEndRequested(); ++step) {
         InvalidateWhole();
         LWaitCursor wait(GetApplicationString(kUpdateModeCursorTitleKey));
         Sleep(kWaitStepMs);
-        if (Succeeded(engine->RefreshSelectedDeviceState()) && engine->GetDeviceState() == Engine::InUpdateMode)
+        if (!IsEndRequested() && Succeeded(engine->RefreshSelectedDeviceState()) && engine->GetDeviceState() == Engine::InUpdateMode)
             return S_OK;
     }
     return E_FAIL;

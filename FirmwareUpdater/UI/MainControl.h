@@ -71,7 +71,8 @@ public:
     void RefreshDisplay();
     QLRESULT StartFirmwareUpdate();
     // Polls the device until it is in update mode: S_OK, or E_FAIL when the
-    // engine does not want the window to wait or after kWaitSteps polls.
+    // engine does not want the window to wait, after kWaitSteps polls, or
+    // once the program is asked to end.
     QLRESULT WaitForUpdateMode();
     // The processor's set-up again, with a new engine.
     QLRESULT Reinitialize();
@@ -88,6 +89,8 @@ public:
     int32_t GetInitialDeviceState() const noexcept { return m_initialDeviceState; }
     const RCPtr<LMainMenu>& GetMainMenu() const noexcept { return m_mainMenu; }
     void SetSleeper(Sleeper sleeper) { m_sleeper = std::move(sleeper); }
+    // Whether the program is asked to end (the processor knows).
+    bool IsEndRequested() const;
 
     // --- Handlers (each returns 1: handled) ------------------------------------------
     int32_t OnDeviceStateChangeNotification(const RCPtr<LNotificationDistributor>& sender,
@@ -140,8 +143,8 @@ private:
     // Logs each label's text as the user reads it (shown, new or changed).
     void LogShownTexts();
     // After a completed update without a rescan button: polls until the
-    // device is back in its normal mode (or the polls run out), then stops
-    // following the update.
+    // device is back in its normal mode (or the polls run out, or the
+    // program is asked to end), then stops following the update.
     void WaitForDeviceAfterUpdate();
 
     RCPtr<Handler> m_handler;

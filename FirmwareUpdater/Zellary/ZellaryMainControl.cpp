@@ -91,7 +91,8 @@ bool LZellaryMainControl::LaunchStm32Updater()
 void LZellaryMainControl::HandOver()
 {
     const RCPtr<Engine> engine = GetUpdateEngine();
-    if (!engine || m_handedOver)
+    // A program asked to end (a signal, a lost display) starts no other.
+    if (!engine || m_handedOver || IsEndRequested())
         return;
     const auto ready = [&] {
         return IsReadyToLaunchStm32Updater(engine->GetDeviceState(), engine->GetUpdateState(false),

@@ -208,6 +208,50 @@ TEST(ProgramDisplay, ALostDisplayEndsTheProgramInOrder)
     }
 }
 
+// A message box waits for its answer in a loop of its own: a request to end
+// the program closes the box (as its close button would), and the program
+// then ends in order. Here Zellary cannot start the MIDI updater
+// (its copy has no STM32 folder beside it) and says so in a box.
+TEST(ProgramDisplay, AnEndSignalEndsAMessageBox)
+{
+    const qltest::TempFolder folder;
+    const std::filesystem::path built = std::filesystem::path(ZELLARY_EXECUTABLE).parent_path();
+    for (const char* file : {"Zellary", "libIniFileManager.so", "kq27_xmos_update_0x0100.bin"})
+        std::filesystem::copy_file(built / file, std::filesystem::path(folder.Path()) / file);
+    const std::string copy = folder.Path() + "/Zellary";
+    const Program zellary{"Zellary", copy.c_str(), kZellary.mixer};
+    // An end signal comes while the box waits. (A display that goes away
+    // under the box is not a case here: SDL may still crash when the server
+    // dies while it reads from the connection.)
+    for (const int signal : {SIGTERM}) {
+        SCOPED_TRACE(signal);
+        OnPrivateDisplay run(zellary, "QL_SIMULATED_USB_MIXER=release=0100", "");
+        ASSERT_TRUE(run.IsUp());
+        ASSERT_TRUE(run.Process().ReadUntilOutput("could not be started", 60000)) << run.Process().output;
+        bool shown = false;
+        for (int i = 0; i < 300 && !shown; ++i) {
+            shown = !run.Display().Run("xdotool search --onlyvisible --name 'Error launching' 2>/dev/null").empty();
+            if (!shown)
+                std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_TRUE(shown) << run.Process().output;
+        qltest::ProgramOutcome outcome;
+        if (signal == SIGHUP) {
+            outcome = run.LoseDisplay();
+        } else {
+            run.Process().Signal(SIGTERM);
+            run.Process().ReadUntilOutput("Zellary: device:", 60000);
+            if (!Contains(run.Process().output, "Zellary: device:"))
+                run.Process().Signal(SIGKILL);
+            outcome = run.Process().Wait();
+        }
+        EXPECT_EQ(1, outcome.exitCode) << outcome.output;
+        EXPECT_TRUE(Contains(outcome.output, "Zellary: asked to end (signal " + std::to_string(signal) + ")"))
+            << outcome.output;
+        ExpectNoCrashReport(outcome.output);
+    }
+}
+
 // The main window's class is the application's name, as a second start or
 // a desktop finds it by; and the window shows its frames, drawn in
 // software, without loading a GL driver (SDL would otherwise show them

@@ -452,6 +452,7 @@ struct ComebackRow
     int backAtRefresh;  // 0: never
     bool refreshFails;
     size_t sleeps;
+    int endAtSleep = 0;  // the program is asked to end during this sleep; 0: never
 };
 
 // Without a rescan button (Zellary) the window waits for the device itself:
@@ -478,6 +479,9 @@ TEST_P(DeviceComebackTest, WithoutRescanButtonTheWindowWaitsForTheDevice)
             return S_OK;
         };
     });
+    bool ending = false;
+    source.processor->SetEndRequested([&ending] { return ending; });
+    onSleep = [&] { ending = ending || slept.size() == static_cast<size_t>(row.endAtSleep); };
     UpdateAndWait();
     EXPECT_EQ(slept, std::vector<uint32_t>(row.sleeps, 500u));
     EXPECT_FALSE(main->IsUpdateStarted());
@@ -486,7 +490,8 @@ TEST_P(DeviceComebackTest, WithoutRescanButtonTheWindowWaitsForTheDevice)
 INSTANTIATE_TEST_SUITE_P(Rows, DeviceComebackTest,
                          ::testing::Values(ComebackRow{"back at the third poll", 3, false, 3},
                                            ComebackRow{"never back", 0, false, 20},
-                                           ComebackRow{"the refresh fails", 0, true, 1}));
+                                           ComebackRow{"the refresh fails", 0, true, 1},
+                                           ComebackRow{"the program is asked to end", 0, false, 2, 2}));
 
 TEST_F(MainControlTest, AFailedUpdateShowsItsReasonWithExitAndRestart)
 {
@@ -538,6 +543,38 @@ TEST_F(MainControlTest, UpdateModeThatNeverComesEndsAfterTwentyPolls)
     EngineNow()->onRefresh = [](ScriptedEngine&) { return S_OK; };
     EXPECT_EQ(main->WaitForUpdateMode(), E_FAIL);
     EXPECT_EQ(slept, std::vector<uint32_t>(20, 500u));
+}
+
+// A request to end (a signal, a lost display) that comes while the window
+// waits for update mode starts no transfer, even when the device has just
+// reached update mode; a request before a poll stops the wait at once.
+TEST_F(MainControlTest, AskedToEndWhileWaitingForUpdateModeStartsNothing)
+{
+    bool ending = false;
+    Open(ProgramTexts::Zellary, [&ending](ScriptedEngine& e) {
+        e.entryKind = 4;
+        e.onEnterUpdateMode = [](ScriptedEngine& engine) {
+            engine.SetDeviceState(Engine::TransitioningToUpdateMode);
+            return S_OK;
+        };
+        e.onRefresh = [&ending](ScriptedEngine& engine) {
+            engine.inUpdateMode = true;
+            engine.SetDeviceState(Engine::InUpdateMode);
+            ending = true;
+            return S_OK;
+        };
+    });
+    source.processor->SetEndRequested([&ending] { return ending; });
+    Click("buttonUpdateFirmware");
+    Drain();
+    EXPECT_EQ(slept, std::vector<uint32_t>(1, 500u));
+    EXPECT_EQ(EngineNow()->performCalls.load(), 0);
+    EXPECT_FALSE(main->IsUpdateStarted());
+
+    EngineNow()->SetDeviceState(Engine::TransitioningToUpdateMode);
+    slept.clear();
+    EXPECT_EQ(main->WaitForUpdateMode(), E_FAIL);
+    EXPECT_TRUE(slept.empty());
 }
 
 // Vornick's user confirms update mode with "NEXT" instead of a wait.

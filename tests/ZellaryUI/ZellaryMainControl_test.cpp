@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <string>
 #include <vector>
 
@@ -211,6 +213,28 @@ TEST_F(ZellaryMainControlTest, AnOlderMixerIsHandedOverOnceUpdatedAndBack)
     EXPECT_EQ(EngineNow()->GetDeviceState(), Engine::NotInUpdateMode);
     EXPECT_EQ(launcher.Paths(), std::vector<std::string>{Stm32UpdaterPath()});
     EXPECT_EQ(ExitRequests(), 1);
+}
+
+// Asked to end (a signal, a lost display) while the transfer ends: the
+// mixer comes back, but no updater is started.
+TEST_F(ZellaryMainControlTest, AProgramAskedToEndHandsNothingOver)
+{
+    Open(kOlderVersion);
+    std::atomic<bool> ending{false};
+    source.processor->SetEndRequested([&ending] { return ending.load(); });
+    EngineNow()->onPerform = [&ending](ScriptedEngine& engine) {
+        engine.SetUpdateState(Engine::InProgress);
+        ending = true;
+        engine.inUpdateMode = false;
+        engine.SetDeviceVersion(engine.versionAfterUpdate);
+        engine.SetStateFromDevice();
+        engine.SetUpdateState(Engine::Finished);
+        return S_OK;
+    };
+    Update();
+    EXPECT_EQ(EngineNow()->GetDeviceState(), Engine::NotInUpdateMode);
+    EXPECT_TRUE(launcher.Paths().empty());
+    EXPECT_EQ(ExitRequests(), 0);
 }
 
 TEST_F(ZellaryMainControlTest, AMixerBackWithItsOldVersionIsNotHandedOver)

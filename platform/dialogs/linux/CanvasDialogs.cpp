@@ -1,13 +1,18 @@
 #include <platform/dialogs/linux/CanvasDialogs.h>
 
 #include <platform/dialogs/linux/XmessageDialogs.h>
+#include <platform/endsignal/EndSignal.h>
+#include <platform/window/DisplayLoss.h>
 #include <platform/window/Window.h>
 #include <platform/window/linux/SdlVideo.h>
+#include <platform/window/linux/X11Connection.h>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
@@ -154,12 +159,19 @@ private:
         std::unique_ptr<canvas::Surface> surface = canvas::Surface::Create(layout.width, layout.height);
         if (!surface)
             return false;
+        if (IsDisplayGone())
+            return false;
         // Made hidden: a window manager reads the owner and the place when
         // the window is mapped.
         SDL_Window* window = SDL_CreateWindow(caption.c_str(), m_x == kCentred ? SDL_WINDOWPOS_CENTERED : m_x,
                                               m_y == kCentred ? SDL_WINDOWPOS_CENTERED : m_y,
                                               layout.width, layout.height, SDL_WINDOW_HIDDEN);
         if (!window)
+            return false;
+        // SDL does not expect a dead connection (it reads a null visual from
+        // it): the display is asked before each step that talks to it. A box
+        // that cannot be shown leaves its text to the fallback.
+        if (IsDisplayGone())
             return false;
         // The drawing surface is made first: SDL may make a new X window for
         // it, which would lose the owner and the place set below.
@@ -172,9 +184,19 @@ private:
         int pressed = -1;
         Redraw(window, *surface, layout, *font, flags, pressed);
         while (answer == 0) {
+            // A lost display answers nothing any more (its calls return at
+            // once): the box closes, as its close button would close it.
+            // So does a request to end the program: it must not wait for a
+            // user who may be gone.
+            if (IsDisplayGone() || endsignal::Requested() != 0) {
+                answer = AnswerForInput(flags, BoxInput::Close);
+                break;
+            }
             SDL_Event event;
-            if (!SDL_WaitEventTimeout(&event, 100))
+            if (!SDL_PollEvent(&event)) {
+                WaitForInput(100);
                 continue;
+            }
             if (!BelongsTo(event, id)) {
                 if (event.type == SDL_QUIT)
                     answer = AnswerForInput(flags, BoxInput::Close);
@@ -221,7 +243,10 @@ private:
                 break;
             }
         }
-        SDL_DestroyWindow(window);
+        // A lost display is not asked anything more: SDL would wait on it
+        // for the window's unmapping for ever.
+        if (!IsDisplayGone())
+            SDL_DestroyWindow(window);
         for (SDL_Event& event : others)
             SDL_PushEvent(&event);
         return true;
@@ -321,11 +346,29 @@ private:
         return true;
     }
 
+    // The wait is ours, not SDL's: a server that goes away during it is
+    // found before SDL reads from the connection (SDL takes a dead
+    // connection's empty answers for real ones and crashes on them).
+    static void WaitForInput(int milliseconds)
+    {
+        if (Display* display = window::SdlDisplay()) {
+            pollfd ready{ConnectionNumber(display), POLLIN, 0};
+            ::poll(&ready, 1, milliseconds);
+        } else {
+            SDL_Delay(static_cast<uint32_t>(milliseconds));
+        }
+    }
+
+    // Whether the display has gone away (found without reading from it).
+    static bool IsDisplayGone() { return window::IsDisplayLost() || window::IsConnectionClosed(window::SdlDisplay()); }
+
     static void Redraw(SDL_Window* window, canvas::Surface& surface, const BoxLayout& layout,
                        const canvas::Font& font, uint32_t flags, int pressed)
     {
         DrawBox(surface, layout, font, flags, pressed);
         surface.Flush();
+        if (IsDisplayGone())
+            return;
         SDL_Surface* target = SDL_GetWindowSurface(window);
         if (!target)
             return;
