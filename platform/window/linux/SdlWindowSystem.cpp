@@ -291,8 +291,9 @@ protected:
                 fed = Feed(event);
             }
         }
-        // The display may still go away inside these calls.
-        while (!Dead() && SDL_PollEvent(&event) != 0)
+        // The display may still go away inside SDL's read: the read is then
+        // left where the break is found.
+        while (!Dead() && PollLeavingOnLoss(event))
             fed = Feed(event) || fed;
         return fed;
     }
@@ -317,6 +318,26 @@ protected:
     }
 
 private:
+    struct PollCall
+    {
+        SDL_Event* event;
+        int got;
+    };
+
+    // SDL_PollEvent; false when the queue is empty or the display broke
+    // inside it.
+    static bool PollLeavingOnLoss(SDL_Event& event)
+    {
+        PollCall call{&event, 0};
+        const bool whole = ReadLeavingOnLoss(
+            [](void* context) {
+                auto* c = static_cast<PollCall*>(context);
+                c->got = SDL_PollEvent(c->event);
+            },
+            &call);
+        return whole && call.got != 0;
+    }
+
     // Until the server sends something, SDL's queue has an event or the
     // loop is woken (at most `timeoutMs`).
     void WaitForInput(Display* display, uint32_t timeoutMs)

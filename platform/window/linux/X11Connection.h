@@ -15,6 +15,14 @@ void KeepOnLoss(Display* display);
 // not expect a dead one (SDL) asks first, so that the break is found here.
 bool IsConnectionClosed(Display* display);
 
+// Runs `read(context)`, a call into code that reads the connection (SDL's
+// event pump). When the connection breaks inside it, that code would go on
+// with the dead connection's empty answers and crash on them (SDL does, on a
+// property name that comes back null), so the break leaves the call there
+// instead: false is returned, and the connection must not be used again.
+// `read` and what it calls hold nothing that needs a destructor.
+bool ReadLeavingOnLoss(void (*read)(void*), void* context);
+
 // SDL's connection, once its video runs on X11 (else null).
 Display* SdlDisplay();
 

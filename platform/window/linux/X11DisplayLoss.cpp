@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 
 namespace platform::window {
@@ -37,7 +38,16 @@ int OnConnectionBroken(Display* display)
     return 0;
 }
 
-void StayDead(Display*, void*) {}
+// Where a break found inside ReadLeavingOnLoss goes, on that thread.
+thread_local std::jmp_buf* t_leave = nullptr;
+
+void StayDead(Display*, void*)
+{
+    if (std::jmp_buf* const leave = t_leave) {
+        t_leave = nullptr;
+        std::longjmp(*leave, 1);
+    }
+}
 
 } // namespace
 
@@ -74,6 +84,20 @@ bool IsConnectionClosed(Display* display)
     if (closed && g_watching.load())
         OnConnectionBroken(display);
     return closed;
+}
+
+bool ReadLeavingOnLoss(void (*read)(void*), void* context)
+{
+    std::jmp_buf leave;
+    std::jmp_buf* const outer = t_leave;
+    if (setjmp(leave) != 0) {
+        t_leave = outer;
+        return false;
+    }
+    t_leave = &leave;
+    read(context);
+    t_leave = outer;
+    return true;
 }
 
 void KeepOnLoss(Display* display)
